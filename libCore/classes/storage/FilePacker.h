@@ -1,0 +1,70 @@
+// The resource archive: named files in one scrambled file, held whole in memory.
+//
+// Load reads the whole file, Save writes the whole archive back. Lookups are
+// exact byte-wise name matches. One thread at a time; no lock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/CZLogger.h"
+
+class FilePacker {
+public:
+    struct FileInfo {
+        std::string name;
+        unsigned int size = 0;
+        std::unique_ptr<unsigned char[]> data;
+    };
+
+    // Creates logDirectory + "logs" and opens logDirectory + "logs/filepacker.log"
+    // afresh. An empty logDirectory keeps no log.
+    FilePacker(const std::string& key, const std::string& logDirectory);
+    ~FilePacker();
+    FilePacker(const FilePacker&) = delete;
+    FilePacker& operator=(const FilePacker&) = delete;
+
+    // After a failed Load the archive is empty, whatever it held before.
+    bool Load(const std::string& path);
+    // Writes a temporary file beside the target and renames it over the target,
+    // so a failed save leaves the old file whole. An empty path means the
+    // remembered one. Entries are unchanged on failure.
+    bool Save(const std::string& path = std::string());
+
+    // The entry's bytes, owned by the archive, valid until the entry is rewritten
+    // or removed or the archive is cleared, reloaded or destroyed. Null when
+    // absent (size is then untouched).
+    unsigned char* getfiledata(const std::string& name, unsigned int* size = nullptr);
+    bool IsFileExists(const std::string& name) const;
+    // Appends a new entry; false when the name is taken (use RewriteFile).
+    bool AddFile(const std::string& name, const unsigned char* bytes, unsigned int size);
+    // Reads a file from disk whole; the entry is named by the path as given.
+    bool AddFile(const std::string& path);
+    bool RewriteFile(const std::string& name, const unsigned char* bytes, unsigned int size);
+    bool RemoveFile(const std::string& name);
+    // Removes every entry whose name begins with prefix (plain text, so "img/ui"
+    // also matches "img/ui2/a.png"); appends their names in table order.
+    bool RemoveDir(const std::string& prefix, std::vector<std::string>* removed = nullptr);
+    int GetFileCount() const { return static_cast<int>(m_table.size()); }
+    std::string GetFileNameByIndex(int index) const;
+    void Clear();
+
+    const std::string& getPath() const { return m_path; }
+    const std::string& getKey() const { return m_key; }
+
+private:
+    bool parse(unsigned char* bytes, size_t length);
+    bool serialise(std::string& out) const;
+
+    std::string m_key;
+    std::string m_magic;
+    int m_version;
+    int m_reserved;
+    int m_count;
+    std::string m_path;
+    std::vector<std::unique_ptr<FileInfo>> m_table;
+    std::map<std::string, FileInfo*> m_lookup;
+    CZLogger m_log;
+};
