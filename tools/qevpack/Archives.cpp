@@ -1,0 +1,106 @@
+#include "Archives.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ToolError.h"
+#include "storage/ArchiveFormat.h"
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw inputError(path + ": cannot read: " + std::strerror(errno));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw inputError(path + ": read failed");
+    return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::error_code error;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw inputError(path + ": cannot write: " + std::strerror(errno));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw inputError(path + ": write failed");
+}
+
+std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) throw inputError(path + ": no such archive");
+    const auto size = fs::file_size(path, error);
+    if (error) throw inputError(path + ": cannot read: " + error.message());
+    if (size % archive_format::kBlockSize != 0) {
+        throw inputError(path + ": not an archive: size " + std::to_string(size) +
+                         " is not a multiple of 16");
+    }
+    auto archive = std::make_unique<FilePacker>(key, std::string());
+    if (!archive->Load(path)) {
+        throw inputError(path + ": not an archive: bad header, entry table or data section");
+    }
+    return archive;
+}
+
+void saveArchive(FilePacker& archive, const std::string& path) {
+    if (archive.GetFileCount() == 0) {
+        throw inputError(path + ": an archive needs at least one entry");
+    }
+    if (archive.GetFileCount() > archive_format::kMaxEntries) {
+        throw inputError(path + ": " + std::to_string(archive.GetFileCount()) +
+                         " entries; an archive holds at most 10000");
+    }
+    for (int i = 0; i < archive.GetFileCount(); ++i) {
+        if (archive.GetFileNameByIndex(i).size() > archive_format::kMaxNameBytes) {
+            throw inputError(path + ": entry name longer than 32767 bytes");
+        }
+    }
+    std::error_code error;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, error);
+    if (!archive.Save(path)) {
+        throw inputError(path + ": cannot write the archive (over 32 MiB, or the folder is not writable)");
+    }
+}
+
+std::map<std::string, std::string> collectFiles(const std::string& dir,
+                                                std::vector<std::string>* folders) {
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) throw inputError(dir + ": not a directory");
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), dir).generic_string();
+        if (it->is_directory()) {
+            if (folders) folders->push_back(relative);
+        } else if (it->is_regular_file()) {
+            files.emplace(relative, readFile(it->path().string()));
+        }
+    }
+    if (error) throw inputError(dir + ": cannot list: " + error.message());
+    if (folders) std::sort(folders->begin(), folders->end());
+    return files;
+}
+
+void writeArchive(const std::string& path, const std::string& key,
+                  const std::map<std::string, std::string>& entries) {
+    FilePacker archive(key, std::string());
+    for (const auto& [name, bytes] : entries) {
+        archive.AddFile(name, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<unsigned int>(bytes.size()));
+    }
+    saveArchive(archive, path);
+}
+
+std::string entryBytes(FilePacker& archive, const std::string& name) {
+    unsigned int size = 0;
+    const unsigned char* data = archive.getfiledata(name, &size);
+    if (!data) return {};
+    return std::string(reinterpret_cast<const char*>(data), size);
+}

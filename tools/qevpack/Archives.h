@@ -1,0 +1,28 @@
+// Archive and file-tree helpers for qevpack; every failure is a ToolError
+// naming the file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/FilePacker.h"
+
+std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key);
+void saveArchive(FilePacker& archive, const std::string& path);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// Every regular file below dir, by its path relative to dir with "/"
+// separators, in byte-wise name order. Directories are listed in `folders`
+// when it is given.
+std::map<std::string, std::string> collectFiles(const std::string& dir,
+                                                std::vector<std::string>* folders = nullptr);
+
+// An archive of the given entries, in the map's (byte-wise) order.
+void writeArchive(const std::string& path, const std::string& key,
+                  const std::map<std::string, std::string>& entries);
+
+std::string entryBytes(FilePacker& archive, const std::string& name);

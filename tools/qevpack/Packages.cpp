@@ -1,0 +1,269 @@
+#include "Packages.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "Archives.h"
+#include "ToolError.h"
+#include "qev/BuildSettings.h"
+#include "storage/Md5.h"
+#include "storage/MemoryStream.h"
+#include "storage/PacketDifference.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isArchived(const std::string& relative) {
+    return relative.rfind("luaScript/", 0) == 0 || relative.rfind("config/", 0) == 0;
+}
+
+bool isReleaseOwnFile(const std::string& relative) {
+    return relative == kArchiveName || relative == kVersionFile;
+}
+
+std::string md5Of(const std::string& bytes) { return md5Hex(bytes.data(), bytes.size()); }
+
+unsigned int sizeOf(const std::string& bytes) { return static_cast<unsigned int>(bytes.size()); }
+
+struct Tree {
+    std::map<std::string, std::string> files;
+    std::set<std::string> folders;
+};
+
+// A release's plain files and folders, without its archive and version file.
+Tree plainTree(const std::string& release) {
+    std::vector<std::string> folders;
+    Tree tree;
+    for (auto& [name, bytes] : collectFiles(release, &folders)) {
+        if (!isReleaseOwnFile(name)) tree.files.emplace(name, std::move(bytes));
+    }
+    tree.folders.insert(folders.begin(), folders.end());
+    return tree;
+}
+
+std::map<std::string, std::string> archiveEntries(const std::string& release) {
+    auto archive = loadArchive(release + "/" + kArchiveName, qev::settings::kMainArchiveKey);
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < archive->GetFileCount(); ++i) {
+        const std::string name = archive->GetFileNameByIndex(i);
+        entries.emplace(name, entryBytes(*archive, name));
+    }
+    return entries;
+}
+
+bool hasAncestorIn(const std::string& path, const std::set<std::string>& folders) {
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (folders.count(path.substr(0, slash))) return true;
+    }
+    return false;
+}
+
+class PackageBuilder {
+public:
+    void added(const std::string& name, const std::string& bytes, bool encrypt) {
+        claim(name);
+        list.pushFileAdded(name, sizeOf(bytes), md5Of(bytes), false, encrypt);
+        contents.emplace(name, bytes);
+    }
+    void deleted(const std::string& name, const std::string& bytes, bool encrypt) {
+        claim(name);
+        list.pushFileDeleted(name, sizeOf(bytes), md5Of(bytes), false, encrypt);
+    }
+    // The first size and MD5 describe the new file, the second pair the old one.
+    void modified(const std::string& name, const std::string& newer, const std::string& older,
+                  bool encrypt) {
+        claim(name);
+        list.pushFileModified(name, sizeOf(newer), md5Of(newer), sizeOf(older), md5Of(older), false,
+                              encrypt);
+        contents.emplace(name, newer);
+    }
+    void folder(const std::string& name, bool appeared) {
+        claim(name);
+        if (appeared) {
+            list.pushFileAdded(name, 0, std::string(), true, false);
+        } else {
+            list.pushFileDeleted(name, 0, std::string(), true, false);
+        }
+    }
+
+    PackageSummary write(const std::string& out) {
+        DataBlock block(2048);
+        CMemoryStream stream(&block, CMemoryStream::LittleEndian);
+        list.SaveToStream(stream);
+        std::map<std::string, std::string> entries = std::move(contents);
+        entries.emplace(PacketDifference::kIndexEntryName, std::string(block.rd_ptr(), block.length()));
+        writeArchive(out, qev::settings::kPackageKey, entries);
+        std::error_code error;
+        return {list.count(), static_cast<size_t>(fs::file_size(out, error))};
+    }
+
+private:
+    // One record per name: an archive entry and a plain file of the same name, or a
+    // file that became a folder, cannot both be said.
+    void claim(const std::string& name) {
+        if (!names.insert(name).second) {
+            throw inputError(name + ": changes both as a file and as a folder (or in the archive and "
+                                    "on disk); split the change over two releases");
+        }
+    }
+
+    PacketDifference list;
+    std::map<std::string, std::string> contents;
+    std::set<std::string> names;
+};
+
+}  // namespace
+
+CZVersion releaseVersion(const std::string& releaseDir) {
+    const std::string text = readFile(releaseDir + "/" + kVersionFile);
+    CZVersion version;
+    if (!version.fromString(text.c_str())) {
+        throw inputError(releaseDir + "/" + kVersionFile + ": holds no version (a.b.c.d)");
+    }
+    return version;
+}
+
+std::string packageFileName(const CZVersion& v) {
+    char name[80];
+    std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", v.m_major, v.m_minor, v.m_revision, v.m_build);
+    return name;
+}
+
+void buildRelease(const std::string& source, const std::string& out, const CZVersion& version) {
+    std::map<std::string, std::string> archived;
+    std::map<std::string, std::string> plain;
+    for (auto& [name, bytes] : collectFiles(source)) {
+        if (isArchived(name)) {
+            archived.emplace(name, std::move(bytes));
+        } else if (!isReleaseOwnFile(name)) {
+            plain.emplace(name, std::move(bytes));
+        }
+    }
+    if (archived.empty()) throw inputError(source + ": no files below luaScript/ or config/");
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (error) throw inputError(out + ": cannot create: " + error.message());
+    writeArchive(out + "/" + kArchiveName, qev::settings::kMainArchiveKey, archived);
+    for (const auto& [name, bytes] : plain) writeFile(out + "/" + name, bytes);
+    // Empty folders are part of a release too.
+    std::vector<std::string> folders;
+    collectFiles(source, &folders);
+    for (const std::string& folder : folders) {
+        if (!isArchived(folder + "/")) {
+            fs::create_directories(out + "/" + folder, error);
+        }
+    }
+    writeFile(out + "/" + kVersionFile, version.toString());
+}
+
+PackageSummary makePackage(const std::string& older, const std::string& newer, const std::string& out) {
+    PackageBuilder package;
+
+    const auto oldEntries = archiveEntries(older);
+    const auto newEntries = archiveEntries(newer);
+    for (const auto& [name, bytes] : newEntries) {
+        auto old = oldEntries.find(name);
+        if (old == oldEntries.end()) {
+            package.added(name, bytes, true);
+        } else if (old->second != bytes) {
+            package.modified(name, bytes, old->second, true);
+        }
+    }
+    for (const auto& [name, bytes] : oldEntries) {
+        if (!newEntries.count(name)) package.deleted(name, bytes, true);
+    }
+
+    const Tree oldTree = plainTree(older);
+    const Tree newTree = plainTree(newer);
+    std::set<std::string> goneFolders;
+    for (const std::string& folder : oldTree.folders) {
+        if (!newTree.folders.count(folder)) goneFolders.insert(folder);
+    }
+    for (const std::string& folder : goneFolders) {
+        // Deleting the outermost folder takes everything inside it.
+        if (!hasAncestorIn(folder, goneFolders)) package.folder(folder, false);
+    }
+    for (const std::string& folder : newTree.folders) {
+        if (!oldTree.folders.count(folder)) package.folder(folder, true);
+    }
+    for (const auto& [name, bytes] : newTree.files) {
+        auto old = oldTree.files.find(name);
+        if (old == oldTree.files.end()) {
+            package.added(name, bytes, false);
+        } else if (old->second != bytes) {
+            package.modified(name, bytes, old->second, false);
+        }
+    }
+    for (const auto& [name, bytes] : oldTree.files) {
+        if (!newTree.files.count(name) && !hasAncestorIn(name, goneFolders)) {
+            package.deleted(name, bytes, false);
+        }
+    }
+    return package.write(out);
+}
+
+void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOptions& options) {
+    if (releases.empty()) throw usageError("release: name at least one release folder");
+    std::vector<std::pair<CZVersion, std::string>> ordered;
+    for (const std::string& dir : releases) ordered.emplace_back(releaseVersion(dir), dir);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        if (ordered[i].first == ordered[i - 1].first) {
+            throw inputError(ordered[i - 1].second + " and " + ordered[i].second + ": both are version " +
+                             ordered[i].first.toString());
+        }
+    }
+
+    std::error_code error;
+    fs::create_directories(options.out, error);
+    if (error) throw inputError(options.out + ": cannot create: " + error.message());
+
+    Json::Value history(Json::arrayValue);
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        const CZVersion& version = ordered[i].first;
+        const std::string file = options.out + "/" + packageFileName(version);
+        if (options.progress) {
+            std::fprintf(stderr, "[%zu/%zu] %s -> %s\n", i, ordered.size() - 1,
+                         ordered[i - 1].first.toString().c_str(), version.toString().c_str());
+        }
+        makePackage(ordered[i - 1].second, ordered[i].second, file);
+        const std::string bytes = readFile(file);
+        Json::Value element;
+        element["v"] = version.toString();
+        element["m"] = md5Of(bytes);
+        element["s"] = static_cast<Json::UInt>(bytes.size());
+        element["a"] = false;
+        history.append(element);
+    }
+    for (const AppBuild& build : options.appBuilds) {
+        Json::Value element;
+        element["v"] = build.version.toString();
+        element["a"] = true;
+        element["u"] = build.url;
+        history.append(element);
+    }
+
+    CZVersion minimum = ordered.front().first;
+    if (!options.minimum.empty() && !minimum.fromString(options.minimum.c_str())) {
+        throw usageError("--min: '" + options.minimum + "' is not a version (a.b.c.d)");
+    }
+    Json::Value detail;
+    detail["h"] = history;
+    Json::Value manifest;
+    manifest["ver"] = ordered.back().first.toString();
+    manifest["min"] = minimum.toString();
+
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    const std::string suffix = options.test ? "_test.txt" : ".txt";
+    writeFile(options.out + "/verdetail" + suffix, Json::writeString(writer, detail) + "\n");
+    writeFile(options.out + "/ver" + suffix, Json::writeString(writer, manifest) + "\n");
+}
