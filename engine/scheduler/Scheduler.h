@@ -1,0 +1,124 @@
+// Frame-driven calls: per-frame updates ordered by priority, keyed timers, and
+// timers that call script functions. Main thread only.
+//
+// A tick runs the per-frame updates (lower priority first; equal priorities in
+// the order they were scheduled), then the timers, then the script timers. Entries
+// may be added or removed from inside a callback: removals take effect at once,
+// additions run from the next tick on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Scheduler : public Ref {
+public:
+    using Callback = std::function<void(float)>;
+    static constexpr unsigned int kRepeatForever = 0xffffffffu;
+    // Engine services (the action manager) run before every node's update.
+    static constexpr int kPrioritySystem = INT32_MIN;
+
+    Scheduler();
+    ~Scheduler() override;
+
+    // Multiplies every dt handed to callbacks; 1 by default.
+    void setTimeScale(float scale) { timeScale_ = scale; }
+    float getTimeScale() const { return timeScale_; }
+
+    // A timer: calls back with the time since its last call once `interval`
+    // seconds have passed (interval 0: every tick). `repeat` counts the calls after
+    // the first (kRepeatForever: until unscheduled); the first call comes `delay`
+    // seconds after scheduling. Scheduling an existing (target, key) changes only
+    // its interval and keeps its place.
+    void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key);
+    void schedule(Callback callback, void* target, float interval, bool paused,
+                  const std::string& key);
+    void unschedule(const std::string& key, void* target);
+    bool isScheduled(const std::string& key, void* target) const;
+
+    // One per-frame update per target; a second call for the same target is ignored.
+    void scheduleUpdate(void* target, int priority, bool paused, Callback callback);
+    void unscheduleUpdate(void* target);
+
+    void unscheduleAllForTarget(void* target);
+    // Everything, script timers included.
+    void unscheduleAll();
+
+    // Pauses the target's updates and timers, present and future, until resumed.
+    void pauseTarget(void* target);
+    void resumeTarget(void* target);
+    bool isTargetPaused(void* target) const;
+
+    // Returns the entry id (counting up from 1) for unscheduleScriptEntry. The handler
+    // is called with the elapsed seconds; it is not released by the scheduler.
+    unsigned int scheduleScriptFunc(int handler, float interval, bool paused);
+    void unscheduleScriptEntry(unsigned int entryId);
+
+    void update(float dt);
+
+    std::size_t updateCount() const;
+    std::size_t timerCount() const;
+
+private:
+    struct Update {
+        void* target;
+        int priority;
+        Callback callback;
+        bool dead = false;
+    };
+    struct Timer {
+        std::string key;
+        Callback callback;
+        float interval = 0;
+        float elapsed = 0;
+        float delay = 0;
+        bool waitingForDelay = false;
+        unsigned int repeat = 0;
+        unsigned int calls = 0;
+        bool dead = false;
+        bool fire(float dt);  // true when finished
+    };
+    struct TimerTarget {
+        void* target;
+        std::vector<std::unique_ptr<Timer>> timers;
+    };
+    struct ScriptEntry {
+        unsigned int id;
+        int handler;
+        bool paused;
+        Timer timer;
+    };
+
+    void purgeDead();
+    Timer* findTimer(const std::string& key, void* target) const;
+
+    float timeScale_ = 1;
+    bool ticking_ = false;
+    bool hasDead_ = false;
+
+    // Buckets by priority, each in scheduling order.
+    std::map<int, std::list<Update>> updates_;
+    std::unordered_map<void*, Update*> updateByTarget_;
+    std::list<Update> pendingUpdates_;
+
+    std::list<TimerTarget> timerTargets_;
+    std::unordered_map<void*, TimerTarget*> timersByTarget_;
+
+    std::unordered_set<void*> pausedTargets_;
+
+    std::list<ScriptEntry> scriptEntries_;
+    unsigned int nextScriptEntryId_ = 1;
+};
+
+}  // namespace engine

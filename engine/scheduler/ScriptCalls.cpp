@@ -1,0 +1,127 @@
+#include "engine/scheduler/ScriptCalls.h"
+
+#include <cstring>
+
+#include "engine/base/Ref.h"
+
+#if __has_include("engine/script/LuaStack.h") && __has_include("engine/script/ScriptEngine.h")
+#define QEV_HAVE_SCRIPT 1
+#include "engine/script/LuaStack.h"
+#include "engine/script/ScriptEngine.h"
+extern "C" {
+#include <lua.h>
+}
+#endif
+
+namespace engine {
+
+#ifdef QEV_HAVE_SCRIPT
+namespace {
+
+LuaStack* stackFor(int handler) {
+    if (handler <= 0) return nullptr;
+    ScriptEngine* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    return engine ? engine->getLuaStack() : nullptr;
+}
+
+void pushText(LuaStack* stack, const char* text) {
+    stack->pushString(text, std::strlen(text));
+}
+
+}  // namespace
+
+void scriptCallWithFloat(int handler, float value) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return;
+    stack->pushFloat(value);
+    stack->executeFunctionByHandler(handler, 1);
+}
+
+int scriptCallWithObjects(int handler, Ref* first, const char* firstType, Ref* second,
+                          const char* secondType, bool pushSecond) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return 0;
+    int count = 1;
+    if (first) {
+        stack->pushObject(first, firstType);
+    } else {
+        stack->pushNil();
+    }
+    if (pushSecond) {
+        ++count;
+        if (second) {
+            stack->pushObject(second, secondType);
+        } else {
+            stack->pushNil();
+        }
+    }
+    return stack->executeFunctionByHandler(handler, count);
+}
+
+int scriptCallWithText(int handler, const char* text) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return 0;
+    pushText(stack, text);
+    return stack->executeFunctionByHandler(handler, 1);
+}
+
+int scriptCallTouch(int handler, const char* event, float x, float y) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return 0;
+    pushText(stack, event);
+    stack->pushFloat(x);
+    stack->pushFloat(y);
+    return stack->executeFunctionByHandler(handler, 3);
+}
+
+int scriptCallTouches(int handler, const char* event, const std::vector<float>& xyid) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return 0;
+    pushText(stack, event);
+    lua_State* state = stack->getLuaState();
+    lua_createtable(state, static_cast<int>(xyid.size()), 0);
+    for (std::size_t i = 0; i < xyid.size(); ++i) {
+        lua_pushnumber(state, xyid[i]);
+        lua_rawseti(state, -2, static_cast<int>(i + 1));
+    }
+    return stack->executeFunctionByHandler(handler, 2);
+}
+
+int scriptCallNotification(int handler, const char* name, Ref* object, const char* objectType) {
+    LuaStack* stack = stackFor(handler);
+    if (!stack) return 0;
+    pushText(stack, name);
+    if (object) {
+        stack->pushObject(object, objectType);
+    } else {
+        stack->pushNil();
+    }
+    return stack->executeFunctionByHandler(handler, 2);
+}
+
+void scriptReleaseHandler(int handler) {
+    if (LuaStack* stack = stackFor(handler)) stack->removeScriptHandler(handler);
+}
+
+#else
+// Built before the script support exists: there is no engine to call.
+void scriptCallWithFloat(int, float) {}
+int scriptCallWithObjects(int, Ref*, const char*, Ref*, const char*, bool) {
+    return 0;
+}
+int scriptCallWithText(int, const char*) {
+    return 0;
+}
+int scriptCallTouch(int, const char*, float, float) {
+    return 0;
+}
+int scriptCallTouches(int, const char*, const std::vector<float>&) {
+    return 0;
+}
+int scriptCallNotification(int, const char*, Ref*, const char*) {
+    return 0;
+}
+void scriptReleaseHandler(int) {}
+#endif
+
+}  // namespace engine
