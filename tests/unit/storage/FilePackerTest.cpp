@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "qev/BuildSettings.h"
+#include "storage/FilePacker.h"
+
+using testing_support::readFileBytes;
+using testing_support::TempDir;
+using testing_support::writeFileBytes;
+
+namespace {
+
+const unsigned char* bytesOf(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+std::string scramble(std::string bytes) {
+    bytes.resize((bytes.size() + 15) / 16 * 16, '\0');
+    for (char& c : bytes) c = static_cast<char>(c ^ qev::settings::kArchiveScrambleByte);
+    return bytes;
+}
+
+std::string le32(uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+
+// Header, then (name, size) rows, then the data section, unscrambled.
+std::string plainArchive(const std::vector<std::pair<std::string, std::string>>& entries,
+                         int32_t count, const std::string& magic = "Resource Pack Vorlane 2013",
+                         int32_t version = 1, int32_t reserved = 0) {
+    std::string out = le16(uint16_t(magic.size())) + magic + le32(version) + le32(reserved) + le32(count);
+    for (const auto& [name, data] : entries) out += le16(uint16_t(name.size())) + name + le32(uint32_t(data.size()));
+    for (const auto& entry : entries) out += entry.second;
+    return out;
+}
+
+class FilePackerTest : public ::testing::Test {
+protected:
+    std::string logDir() const { return dir.path() + "/"; }
+    std::string log() const { return readFileBytes(dir / "logs/filepacker.log"); }
+    TempDir dir;
+};
+
+TEST_F(FilePackerTest, savesOneEntryByteForByte) {
+    FilePacker archive("key", logDir());
+    archive.AddFile("a.lua", bytesOf("abc"), 3);
+    ASSERT_TRUE(archive.Save(dir / "one.bat"));
+    const std::string expected = le16(26) + "Resource Pack Vorlane 2013" + le32(1) + le32(0) + le32(1) +
+                                 le16(5) + "a.lua" + le32(3) + "abc";
+    ASSERT_EQ(expected.size(), 54u);
+    EXPECT_EQ(readFileBytes(dir / "one.bat"), scramble(expected));
+    EXPECT_EQ(archive.getPath(), dir / "one.bat");
+}
+
+TEST_F(FilePackerTest, keyTextDoesNotChangeTheBytes) {
+    FilePacker a("first key", ""), b("a quite different key text", "");
+    a.AddFile("x", bytesOf("1"), 1);
+    b.AddFile("x", bytesOf("1"), 1);
+    ASSERT_TRUE(a.Save(dir / "a.bat"));
+    ASSERT_TRUE(b.Save(dir / "b.bat"));
+    EXPECT_EQ(readFileBytes(dir / "a.bat"), readFileBytes(dir / "b.bat"));
+}
+
+TEST_F(FilePackerTest, roundTripKeepsTableOrderAndExactBytes) {
+    FilePacker out("key", logDir());
+    const std::string zeros("z\0z\0", 4);
+    out.AddFile("zeta.lua", bytesOf(zeros), 4);
+    out.AddFile("alpha/b.json", bytesOf("{}"), 2);
+    out.AddFile("empty", nullptr, 0);
+    ASSERT_TRUE(out.Save(dir / "r.bat"));
+
+    FilePacker in("key", logDir());
+    ASSERT_TRUE(in.Load(dir / "r.bat"));
+    ASSERT_EQ(in.GetFileCount(), 3);
+    EXPECT_EQ(in.GetFileNameByIndex(0), "zeta.lua");  // table order, not name order
+    EXPECT_EQ(in.GetFileNameByIndex(1), "alpha/b.json");
+    EXPECT_EQ(in.GetFileNameByIndex(2), "empty");
+    EXPECT_EQ(in.GetFileNameByIndex(3), "");
+    EXPECT_EQ(in.GetFileNameByIndex(-1), "");
+    unsigned int size = 99;
+    const unsigned char* data = in.getfiledata("zeta.lua", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), zeros);
+    ASSERT_NE(in.getfiledata("empty", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_NE(log().find("load file packet " + (dir / "r.bat") + " began ---------------"), std::string::npos);
+    EXPECT_NE(log().find("load file packet ended"), std::string::npos);
+}
+
+TEST_F(FilePackerTest, lookupsAreExact) {
+    FilePacker archive("key", "");
+    archive.AddFile("img/a.png", bytesOf("a"), 1);
+    EXPECT_TRUE(archive.IsFileExists("img/a.png"));
+    for (const char* other : {"./img/a.png", "img//a.png", "IMG/a.png", "img/a.png/", "img"}) {
+        EXPECT_FALSE(archive.IsFileExists(other)) << other;
+    }
+    unsigned int size = 1234;
+    EXPECT_EQ(archive.getfiledata("missing", &size), nullptr);
+    EXPECT_EQ(size, 1234u);
+}
+
+TEST_F(FilePackerTest, editsKeepOrAppendTablePositions) {
+    FilePacker archive("key", "");
+    archive.AddFile("a", bytesOf("1"), 1);
+    archive.AddFile("b", bytesOf("2"), 1);
+    EXPECT_TRUE(archive.RewriteFile("a", bytesOf("longer"), 6));
+    EXPECT_FALSE(archive.RewriteFile("nope", bytesOf("x"), 1));
+    EXPECT_TRUE(archive.AddFile("c", bytesOf("3"), 1));
+    EXPECT_FALSE(archive.AddFile("a", bytesOf("dup"), 3));  // names stay unique
+    EXPECT_EQ(archive.GetFileNameByIndex(0), "a");
+    EXPECT_EQ(archive.GetFileNameByIndex(2), "c");
+    unsigned int size = 0;
+    archive.getfiledata("a", &size);
+    EXPECT_EQ(size, 6u);
+    EXPECT_TRUE(archive.RemoveFile("b"));
+    EXPECT_FALSE(archive.RemoveFile("b"));
+    EXPECT_EQ(archive.GetFileCount(), 2);
+    EXPECT_EQ(archive.GetFileNameByIndex(1), "c");
+}
+
+TEST_F(FilePackerTest, removeDirMatchesPlainPrefixesInTableOrder) {
+    FilePacker archive("key", "");
+    for (const char* name : {"config/b/c.json", "configx.json", "img/ui2/a.png", "config/a.json",
+                             "img/ui/b.png"}) {
+        archive.AddFile(name, bytesOf("x"), 1);
+    }
+    std::vector<std::string> removed;
+    EXPECT_TRUE(archive.RemoveDir("config/", &removed));
+    EXPECT_EQ(removed, (std::vector<std::string>{"config/b/c.json", "config/a.json"}));
+    EXPECT_TRUE(archive.IsFileExists("configx.json"));
+    EXPECT_TRUE(archive.RemoveDir("img/ui"));  // plain text: also img/ui2/
+    EXPECT_EQ(archive.GetFileCount(), 1);
+    EXPECT_FALSE(archive.RemoveDir("nothing/"));
+}
+
+TEST_F(FilePackerTest, addFileFromDiskIsNamedByThePathAsGiven) {
+    writeFileBytes(dir / "disk.txt", "on disk");
+    FilePacker archive("key", "");
+    EXPECT_TRUE(archive.AddFile(dir / "disk.txt"));
+    EXPECT_TRUE(archive.IsFileExists(dir / "disk.txt"));
+    EXPECT_FALSE(archive.AddFile(dir / "absent.txt"));
+}
+
+struct Refusal {
+    const char* what;
+    std::string file;  // as stored on disk
+    const char* logLine;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+
+class LoadRefusals : public FilePackerTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LoadRefusals, leaveTheArchiveEmpty) {
+    const Refusal& r = GetParam();
+    FilePacker good("key", "");
+    good.AddFile("keep.lua", bytesOf("x"), 1);
+    ASSERT_TRUE(good.Save(dir / "good.bat"));
+    writeFileBytes(dir / "bad.bat", r.file);
+
+    FilePacker archive("key", logDir());
+    ASSERT_TRUE(archive.Load(dir / "good.bat"));
+    EXPECT_FALSE(archive.Load(dir / "bad.bat")) << r.what;
+    EXPECT_EQ(archive.GetFileCount(), 0) << r.what;
+    EXPECT_FALSE(archive.IsFileExists("keep.lua")) << r.what;
+    EXPECT_EQ(archive.getPath(), "") << r.what;
+    EXPECT_NE(log().find(r.logLine), std::string::npos) << r.what << "\n" << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadRefusals,
+    ::testing::Values(
+        Refusal{"17 bytes", std::string(17, 'x'), "error decrypt packet"},
+        Refusal{"16 bytes", std::string(16, 'x'), "error file format"},
+        Refusal{"empty file", std::string(), "error file format"},
+        Refusal{"wrong magic", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2014")),
+                "error file format"},
+        Refusal{"version 2", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 2)),
+                "error file format"},
+        Refusal{"reserved word", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 1, 7)),
+                "error file format"},
+        Refusal{"count 0", scramble(plainArchive({}, 0)), "error file format"},
+        Refusal{"count 10001", scramble(plainArchive({{"a", "1"}}, 10001)), "error file format"},
+        Refusal{"table shorter than count", scramble(plainArchive({{"a", "1"}}, 2)), "error file format"},
+        // Guards against serving truncated entries: the table promises 100 bytes, 2 follow.
+        Refusal{"data section short",
+                scramble(plainArchive({{"a", std::string(100, 'd')}}, 1).substr(0, 48)),
+                "error file format"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST_F(FilePackerTest, missingFileIsRefused) {
+    FilePacker archive("key", logDir());
+    EXPECT_FALSE(archive.Load(dir / "absent.bat"));
+    EXPECT_NE(log().find("size of encryptyed 0"), std::string::npos);
+    EXPECT_NE(log().find("error file format"), std::string::npos);
+}
+
+TEST_F(FilePackerTest, archiveOfNoEntriesSavesButDoesNotLoad) {
+    FilePacker archive("key", logDir());
+    archive.AddFile("a", bytesOf("1"), 1);
+    archive.RemoveFile("a");
+    ASSERT_TRUE(archive.Save(dir / "none.bat"));
+    FilePacker reader("key", logDir());
+    EXPECT_FALSE(reader.Load(dir / "none.bat"));
+}
+
+TEST_F(FilePackerTest, archiveOf10001EntriesSavesButDoesNotLoad) {
+    FilePacker archive("key", "");
+    for (int i = 0; i < 10001; ++i) archive.AddFile(std::to_string(i), bytesOf("x"), 1);
+    ASSERT_TRUE(archive.Save(dir / "big.bat"));
+    FilePacker reader("key", "");
+    EXPECT_FALSE(reader.Load(dir / "big.bat"));
+    archive.RemoveFile("0");
+    ASSERT_TRUE(archive.Save(dir / "big.bat"));
+    EXPECT_TRUE(reader.Load(dir / "big.bat"));
+    EXPECT_EQ(reader.GetFileCount(), 10000);
+}
+
+TEST_F(FilePackerTest, refusesToSaveOver32MiB) {
+    FilePacker archive("key", "");
+    const std::string big(32 * 1024 * 1024, 'b');
+    archive.AddFile("big", bytesOf(big), static_cast<unsigned int>(big.size()));
+    EXPECT_FALSE(archive.Save(dir / "big.bat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.bat"));
+    EXPECT_EQ(archive.GetFileCount(), 1);
+}
+
+TEST_F(FilePackerTest, saveWithoutPathUsesTheRememberedOne) {
+    FilePacker archive("key", "");
+    EXPECT_FALSE(archive.Save());  // nothing remembered yet
+    archive.AddFile("a", bytesOf("1"), 1);
+    ASSERT_TRUE(archive.Save(dir / "m.bat"));
+    archive.AddFile("b", bytesOf("2"), 1);
+    ASSERT_TRUE(archive.Save());
+    FilePacker reader("key", "");
+    ASSERT_TRUE(reader.Load(dir / "m.bat"));
+    EXPECT_EQ(reader.GetFileCount(), 2);
+}
+
+// Guards against a crash or a full disk during a save destroying the archive:
+// the old file must survive a save that fails half-way through writing.
+TEST_F(FilePackerTest, failedSaveLeavesTheOldArchiveWhole) {
+    FilePacker original("key", "");
+    original.AddFile("main.lua", bytesOf("old"), 3);
+    ASSERT_TRUE(original.Save(dir / "doc.bat"));
+    const std::string before = readFileBytes(dir / "doc.bat");
+
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Any write past 4 KiB fails, as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FilePacker archive("key", "");
+        if (!archive.Load(dir / "doc.bat")) ::_exit(3);
+        const std::string big(64 * 1024, 'n');
+        archive.RewriteFile("main.lua", bytesOf(big), static_cast<unsigned int>(big.size()));
+        ::_exit(archive.Save() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save should have failed";
+    EXPECT_EQ(readFileBytes(dir / "doc.bat"), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename(), "doc.bat") << "temporary file left behind";
+    }
+}
+
+TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {
+    writeFileBytes(dir / "dup.bat", scramble(plainArchive({{"a", "1"}, {"a", "2"}, {"b", "3"}}, 3)));
+    FilePacker archive("key", logDir());
+    ASSERT_TRUE(archive.Load(dir / "dup.bat"));
+    EXPECT_EQ(archive.GetFileCount(), 2);
+    unsigned int size = 0;
+    EXPECT_EQ(*archive.getfiledata("a", &size), '1');
+    EXPECT_EQ(*archive.getfiledata("b", &size), '3');
+}
+
+TEST_F(FilePackerTest, everyObjectStartsItsLogAfresh) {
+    { FilePacker first("key", logDir()); first.Load(dir / "nothing"); }
+    ASSERT_NE(log().find("error file format"), std::string::npos);
+    FilePacker second("key", logDir());
+    EXPECT_EQ(log(), "");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// qevpack end to end: the real binary on small trees made by the tests.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "storage/FilePacker.h"
+#include "storage/Md5.h"
+#include "storage/MemoryStream.h"
+#include "storage/PacketDifference.h"
+
+using testing_support::readFileBytes;
+using testing_support::TempDir;
+using testing_support::writeFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result qevpack(const TempDir& dir, const std::string& args) {
+    const std::string errFile = dir / "stderr.txt";
+    const std::string command = std::string(QEVPACK_PATH) + " " + args + " 2>" + errFile;
+    Result result{-1, {}, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = readFileBytes(errFile);
+    return result;
+}
+
+std::string entry(FilePacker& archive, const std::string& name) {
+    unsigned int size = 0;
+    const unsigned char* data = archive.getfiledata(name, &size);
+    return data ? std::string(reinterpret_cast<const char*>(data), size) : "<absent>";
+}
+
+Json::Value readJson(const std::string& path) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(readFileBytes(path));
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << path << ": " << errors;
+    return value;
+}
+
+// Release sources of two versions that exercise every kind of record:
+//   archive: luaScript/main.lua changed, luaScript/new.lua added, config/platform.json deleted
+//   plain:   img/ui/a.png changed, font/ (and font/x.ttf) deleted, img/new/deep/n.png added
+class Releases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFileBytes(dir / "src1/luaScript/main.lua", "print(1)");
+        writeFileBytes(dir / "src1/config/platform.json", "{\"id\":\"t\"}");
+        writeFileBytes(dir / "src1/img/ui/a.png", std::string("PNG\0one", 7));
+        writeFileBytes(dir / "src1/font/x.ttf", "font");
+        writeFileBytes(dir / "src2/luaScript/main.lua", "print(2)");
+        writeFileBytes(dir / "src2/luaScript/new.lua", "new");
+        writeFileBytes(dir / "src2/img/ui/a.png", std::string("PNG\0two!", 8));
+        writeFileBytes(dir / "src2/img/new/deep/n.png", "n");
+        ASSERT_EQ(qevpack(dir, "build " + dir / "src1" + " " + dir / "r1" + " --version 1.0.0.0").status, 0);
+        ASSERT_EQ(qevpack(dir, "build " + dir / "src2" + " " + dir / "r2" + " --version 1.0.0.1").status, 0);
+    }
+    TempDir dir;
+};
+
+TEST_F(Releases, buildMakesArchivePlainFilesAndVersion) {
+    EXPECT_EQ(readFileBytes(dir / "r1/version.txt"), "1.0.0.0");
+    EXPECT_EQ(readFileBytes(dir / "r1/img/ui/a.png"), std::string("PNG\0one", 7));
+    EXPECT_FALSE(fs::exists(dir / "r1/luaScript"));
+    const Result list = qevpack(dir, "list " + dir / "r1/rvqapzd.bat");
+    EXPECT_EQ(list.out, "10 config/platform.json\n8 luaScript/main.lua\n");
+}
+
+TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
+    ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r2" + " --version 1.0.0.1 --out " +
+                               dir / "p.dat").status, 0);
+    const Result index = qevpack(dir, "index " + dir / "p.dat");
+    EXPECT_EQ(index.status, 0) << index.err;
+    EXPECT_EQ(index.out,
+              "2 1 0 config/platform.json\n"
+              "2 0 1 font\n"
+              "1 0 1 img/new\n"
+              "1 0 1 img/new/deep\n"
+              "1 0 0 img/new/deep/n.png\n"
+              "3 0 0 img/ui/a.png\n"
+              "3 1 0 luaScript/main.lua\n"
+              "1 1 0 luaScript/new.lua\n");
+
+    FilePacker package("key", "");
+    ASSERT_TRUE(package.Load(dir / "p.dat"));
+    EXPECT_EQ(entry(package, "luaScript/main.lua"), "print(2)");
+    EXPECT_EQ(entry(package, "img/new/deep/n.png"), "n");
+    EXPECT_EQ(entry(package, "config/platform.json"), "<absent>");  // deletions carry no bytes
+
+    const std::string list = entry(package, PacketDifference::kIndexEntryName);
+    DataBlock block(list.size());
+    block.copy(list.data(), list.size());
+    CMemoryStream stream(&block, CMemoryStream::LittleEndian);
+    PacketDifference diff;
+    diff.LoadFromStream(stream);
+    const auto* png = diff.getFileDiff("img/ui/a.png");
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->size, 8u);  // the new file first
+    EXPECT_EQ(png->md5, md5Hex("PNG\0two!", 8));
+    EXPECT_EQ(png->size2, 7u);  // then the old one
+    EXPECT_EQ(png->md5_2, md5Hex("PNG\0one", 7));
+}
+
+TEST_F(Releases, identicalReleasesGiveAnEmptyList) {
+    ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r1" + " --version 1.0.0.1 --out " +
+                               dir / "same.dat").status, 0);
+    EXPECT_EQ(qevpack(dir, "index " + dir / "same.dat").out, "");
+}
+
+TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
+    writeFileBytes(dir / "src3/luaScript/main.lua", "print(3)");
+    ASSERT_EQ(qevpack(dir, "build " + dir / "src3" + " " + dir / "r3" + " --version 1.0.0.2").status, 0);
+    const Result r = qevpack(dir, "release --out " + dir / "srv" + " --app-build 2.0.0.0=http://example.invalid/app " +
+                                      dir / "r3" + " " + dir / "r1" + " " + dir / "r2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json::Value ver = readJson(dir / "srv/ver.txt");
+    EXPECT_EQ(ver["ver"].asString(), "1.0.0.2");
+    EXPECT_EQ(ver["min"].asString(), "1.0.0.0");
+    const Json::Value h = readJson(dir / "srv/verdetail.txt")["h"];
+    ASSERT_EQ(h.size(), 3u);
+    const char* versions[] = {"1.0.0.1", "1.0.0.2"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = dir / ("srv/1_0_0_" + std::to_string(i + 1) + ".dat");
+        const std::string bytes = readFileBytes(file);
+        EXPECT_EQ(h[i]["v"].asString(), versions[i]);
+        EXPECT_EQ(h[i]["m"].asString(), md5Hex(bytes.data(), bytes.size()));
+        EXPECT_EQ(h[i]["s"].asUInt(), bytes.size());
+        EXPECT_FALSE(h[i]["a"].asBool());
+    }
+    EXPECT_TRUE(h[2]["a"].asBool());
+    EXPECT_EQ(h[2]["u"].asString(), "http://example.invalid/app");
+    // 1.0.0.2 is made against 1.0.0.1, not against the oldest.
+    EXPECT_EQ(qevpack(dir, "index " + dir / "srv/1_0_0_2.dat").out,
+              "2 0 1 img\n3 1 0 luaScript/main.lua\n2 1 0 luaScript/new.lua\n");
+}
+
+TEST_F(Releases, testModeAndMinimum) {
+    ASSERT_EQ(qevpack(dir, "release --test --min 1.0.0.1 --out " + dir / "srv " + dir / "r1 " + dir / "r2").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "srv/ver_test.txt"));
+    EXPECT_TRUE(fs::exists(dir / "srv/verdetail_test.txt"));
+    EXPECT_FALSE(fs::exists(dir / "srv/ver.txt"));
+    EXPECT_EQ(readJson(dir / "srv/ver_test.txt")["min"].asString(), "1.0.0.1");
+}
+
+TEST(Qevpack, archiveRoundTripThroughCreateListCatExtract) {
+    TempDir dir;
+    writeFileBytes(dir / "in/b/z.bin", std::string("\0\1\2", 3));
+    writeFileBytes(dir / "in/B.txt", "upper");
+    writeFileBytes(dir / "in/a.txt", "lower");
+    ASSERT_EQ(qevpack(dir, "create " + dir / "x.bat " + dir / "in").status, 0);
+    EXPECT_EQ(qevpack(dir, "list " + dir / "x.bat").out, "5 B.txt\n5 a.txt\n3 b/z.bin\n");  // byte order
+    EXPECT_EQ(qevpack(dir, "cat " + dir / "x.bat b/z.bin").out, std::string("\0\1\2", 3));
+    ASSERT_EQ(qevpack(dir, "extract " + dir / "x.bat " + dir / "out").status, 0);
+    EXPECT_EQ(readFileBytes(dir / "out/b/z.bin"), std::string("\0\1\2", 3));
+    EXPECT_EQ(readFileBytes(dir / "out/a.txt"), "lower");
+}
+
+TEST(Qevpack, editsWithAddRmAndRmdir) {
+    TempDir dir;
+    writeFileBytes(dir / "f1", "one");
+    writeFileBytes(dir / "f2", "two!");
+    const std::string bat = dir / "e.bat";
+    ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui/a.png " + dir / "f1").status, 0);  // new archive
+    ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui2/b.png " + dir / "f1").status, 0);
+    ASSERT_EQ(qevpack(dir, "add " + bat + " main.lua " + dir / "f1").status, 0);
+    ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui/a.png " + dir / "f2").status, 0);  // replaces in place
+    EXPECT_EQ(qevpack(dir, "list " + bat).out, "4 img/ui/a.png\n3 img/ui2/b.png\n3 main.lua\n");
+    const Result rmdir = qevpack(dir, "rmdir " + bat + " img/ui");
+    EXPECT_EQ(rmdir.out, "img/ui/a.png\nimg/ui2/b.png\n");
+    EXPECT_EQ(qevpack(dir, "rm " + bat + " main.lua").status, 2);  // would leave no entry
+    EXPECT_EQ(qevpack(dir, "list " + bat).out, "3 main.lua\n");
+}
+
+TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
+    TempDir dir;
+    writeFileBytes(dir / "odd.bat", std::string(17, 'x'));
+    writeFileBytes(dir / "in/a", "a");
+    ASSERT_EQ(qevpack(dir, "create " + dir / "ok.bat " + dir / "in").status, 0);
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"", 1, "usage"},
+        {"frobnicate", 1, "unknown command 'frobnicate'"},
+        {"list", 1, "expected: qevpack list ARCHIVE"},
+        {"build a b", 1, "--version V is required"},
+        {"diff a b --version x.y", 1, "is not a version"},
+        {"list " + dir / "absent.bat", 2, dir / "absent.bat" + ": no such archive"},
+        {"list " + dir / "odd.bat", 2, "size 17 is not a multiple of 16"},
+        {"cat " + dir / "ok.bat nope", 2, "no entry named 'nope'"},
+        {"create " + dir / "e.bat " + dir / "nodir", 2, "not a directory"},
+        {"release --out " + dir / "srv " + dir / "in", 2, "version.txt"},
+    };
+    for (const Case& c : cases) {
+        const Result r = qevpack(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+// Guards against an archive writing outside the folder it is extracted into.
+TEST(Qevpack, extractRefusesHostileNames) {
+    TempDir dir;
+    for (const std::string name : {"../escape.txt", "/tmp/qev-absolute.txt", "a\\b"}) {
+        FilePacker archive("key", "");
+        archive.AddFile("fine.txt", reinterpret_cast<const unsigned char*>("ok"), 2);
+        archive.AddFile(name, reinterpret_cast<const unsigned char*>("evil"), 4);
+        ASSERT_TRUE(archive.Save(dir / "h.bat"));
+        const Result r = qevpack(dir, "extract " + dir / "h.bat " + dir / "out");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find("refusing entry name"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+        EXPECT_FALSE(fs::exists(dir / "out/fine.txt")) << "nothing is written when a name is refused";
+    }
+    EXPECT_FALSE(fs::exists("/tmp/qev-absolute.txt"));
+}
+
+}  // namespace
