@@ -1,0 +1,22 @@
+// The fuzzers feed their input straight to the archive reader instead of a file.
+#include "FuzzPlatform.h"
+
+#include "storage/StoragePlatform.h"
+
+namespace {
+const uint8_t* g_bytes = nullptr;
+size_t g_size = 0;
+}  // namespace
+
+void setFuzzInput(const uint8_t* bytes, size_t size) {
+    g_bytes = bytes;
+    g_size = size;
+}
+
+namespace storage_platform {
+
+engine::Data readWholeFile(const std::string&) { return engine::Data::copy(g_bytes, g_size); }
+
+bool createDirectory(const std::string&) { return true; }
+
+}  // namespace storage_platform
