@@ -158,7 +158,7 @@ bool FilePacker::parse(unsigned char* bytes, size_t length) {
     return true;
 }
 
-bool FilePacker::serialise(std::string& out) const {
+bool FilePacker::serialise(DataBlock& block) const {
     size_t total = 2 + std::strlen(archive_format::kMagic) + 12;
     for (const auto& entry : m_table) {
         if (entry->name.size() > archive_format::kMaxNameBytes) return false;
@@ -166,30 +166,30 @@ bool FilePacker::serialise(std::string& out) const {
     }
     if (total > archive_format::kMaxArchiveBytes) return false;
 
-    DataBlock block(std::max(total, archive_format::kInitialBufferBytes));
+    // Sized up front: the whole archive in one allocation, padding included.
+    const size_t padded = roundUpToBlock(total);
+    if (!block.realloc(std::max(padded, archive_format::kInitialBufferBytes))) return false;
     CMemoryStream stream(&block, CMemoryStream::LittleEndian);
     stream << std::string(archive_format::kMagic) << archive_format::kVersion
            << archive_format::kReserved << static_cast<int>(m_table.size());
     for (const auto& entry : m_table) stream << entry->name << static_cast<int>(entry->size);
     for (const auto& entry : m_table) stream.write(entry->data.get(), entry->size);
     if (block.length() != total) return false;
-
-    out.assign(roundUpToBlock(total), '\0');
-    std::memcpy(&out[0], block.rd_ptr(), total);
-    transform(reinterpret_cast<unsigned char*>(&out[0]), out.size());
+    block.wr_ptr(padded - total);  // the storage is zero-filled
+    transform(reinterpret_cast<unsigned char*>(block.rd_ptr()), padded);
     return true;
 }
 
 bool FilePacker::Save(const std::string& path) {
     const std::string target = path.empty() ? m_path : path;
     if (target.empty()) return false;
-    std::string bytes;
+    DataBlock bytes;
     if (!serialise(bytes)) return false;
 
     const std::string temporary = temporaryPathBeside(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb+");
     if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written = std::fwrite(bytes.rd_ptr(), 1, bytes.length(), file) == bytes.length();
     written = std::fflush(file) == 0 && written;
     written = ::fsync(::fileno(file)) == 0 && written;
     written = std::fclose(file) == 0 && written;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/MemoryStream.h"
 #include "util/CZLogger.h"
 
 class FilePacker {
@@ -56,7 +57,7 @@ public:
 
 private:
     bool parse(unsigned char* bytes, size_t length);
-    bool serialise(std::string& out) const;
+    bool serialise(DataBlock& block) const;
 
     std::string m_key;
     std::string m_magic;
