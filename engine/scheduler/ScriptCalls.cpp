@@ -30,6 +30,11 @@ void pushText(LuaStack* stack, const char* text) {
 
 }  // namespace
 
+int scriptCall(int handler) {
+    LuaStack* stack = stackFor(handler);
+    return stack ? stack->executeFunctionByHandler(handler, 0) : 0;
+}
+
 void scriptCallWithFloat(int handler, float value) {
     LuaStack* stack = stackFor(handler);
     if (!stack) return;
@@ -105,6 +110,9 @@ void scriptReleaseHandler(int handler) {
 
 #else
 // Built before the script support exists: there is no engine to call.
+int scriptCall(int) {
+    return 0;
+}
 void scriptCallWithFloat(int, float) {}
 int scriptCallWithObjects(int, Ref*, const char*, Ref*, const char*, bool) {
     return 0;

@@ -11,6 +11,7 @@ namespace engine {
 
 class Ref;
 
+int scriptCall(int handler);
 void scriptCallWithFloat(int handler, float value);
 // Pushes each non-null object with its script type name, nil for a null one.
 int scriptCallWithObjects(int handler, Ref* first, const char* firstType, Ref* second = nullptr,

@@ -1,0 +1,60 @@
+// Runs actions: each frame it steps the actions of every target that is not
+// paused, in the order the targets got their first action and, per target, in
+// the order the actions were added; finished actions are stopped and dropped.
+// A target is retained while it has actions. Actions may be added or removed
+// from inside a step: a removed action is not stepped again, an added one is
+// stepped from the next frame. Main thread only.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager : public Ref {
+public:
+    ActionManager() = default;
+    ~ActionManager() override;
+
+    // Retains the action and starts it on the target. A target new to the manager
+    // starts paused or not as asked; a known one keeps its state.
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAllActions();
+    void removeAllActionsFromTarget(Node* target);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    unsigned int numberOfRunningActionsInTarget(const Node* target) const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+    // Returns the targets it paused (not retained), for resumeTargets.
+    std::vector<Node*> pauseAllRunningActions();
+    void resumeTargets(const std::vector<Node*>& targets);
+
+    void update(float dt);
+
+private:
+    struct Element {
+        Node* target;
+        std::vector<Action*> actions;  // retained; null once removed
+        bool paused;
+    };
+
+    Element* find(const Node* target) const;
+    void removeAt(Element* element, std::size_t index);
+    void compact();
+
+    std::vector<Element*> elements_;
+    std::unordered_map<const Node*, Element*> byTarget_;
+    std::vector<Action*> removedDuringUpdate_;
+    bool updating_ = false;
+};
+
+}  // namespace engine

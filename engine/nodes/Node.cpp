@@ -1,0 +1,458 @@
+#include "engine/nodes/Node.h"
+
+#include <algorithm>
+
+#include "engine/actions/Action.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/Assert.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/input/Touch.h"
+#include "engine/nodes/Component.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/scheduler/ScriptCalls.h"
+
+namespace engine {
+namespace {
+unsigned int g_nextArrival = 0;
+}
+
+Node* Node::create() {
+    Node* node = new Node();
+    if (!node->init()) {
+        delete node;
+        return nullptr;
+    }
+    node->autorelease();
+    return node;
+}
+
+Node::Node() {
+    Director* director = Director::getInstance();
+    assignRetained(scheduler_, director->getScheduler());
+    assignRetained(actionManager_, director->getActionManager());
+}
+
+Node::~Node() {
+    unregisterScriptHandler();
+    if (updateScriptHandler_) scriptReleaseHandler(updateScriptHandler_);
+    if (scheduler_) scheduler_->unscheduleAllForTarget(this);
+    if (actionManager_) actionManager_->removeAllActionsFromTarget(this);
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+    removeAllComponents();
+    if (userObject_) userObject_->release();
+    if (scheduler_) scheduler_->release();
+    if (actionManager_) actionManager_->release();
+}
+
+bool Node::init() {
+    return true;
+}
+
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->zOrder_ : 0, child ? child->tag_ : kInvalidTag);
+}
+
+void Node::addChild(Node* child, int zOrder) {
+    addChild(child, zOrder, child ? child->tag_ : kInvalidTag);
+}
+
+void Node::addChild(Node* child, int zOrder, int tag) {
+    QEV_ASSERT(child != nullptr, "Argument must be non-nil");
+    QEV_ASSERT(child == nullptr || child->parent_ == nullptr,
+               "child already added. It can't be added again");
+    if (!child || child->parent_ || child == this) return;
+    child->retain();
+    child->tag_ = tag;
+    child->parent_ = this;
+    insertChild(child, zOrder);
+    if (running_) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::insertChild(Node* child, int zOrder) {
+    child->zOrder_ = zOrder;
+    child->orderOfArrival_ = ++g_nextArrival;
+    // The newcomer arrived last, so it goes after every sibling of its z-order.
+    auto at = std::upper_bound(children_.begin(), children_.end(), zOrder,
+                               [](int z, const Node* sibling) { return z < sibling->zOrder_; });
+    children_.insert(at, child);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : children_) {
+        if (child->tag_ == tag) return child;
+    }
+    return nullptr;
+}
+
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child) return;
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    detachChild(child, cleanup);
+}
+
+void Node::detachChild(Node* child, bool cleanup) {
+    if (child->running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->parent_ = nullptr;
+    child->release();
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    Node* child = getChildByTag(tag);
+    if (!child) {
+        log("removeChildByTag(tag = %d): child not found!", tag);
+        return;
+    }
+    removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    std::vector<Node*> leaving;
+    leaving.swap(children_);
+    for (Node* child : leaving) detachChild(child, cleanup);
+}
+
+void Node::reorderChild(Node* child, int zOrder) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    insertChild(child, zOrder);
+}
+
+void Node::setZOrder(int zOrder) {
+    if (parent_) {
+        parent_->reorderChild(this, zOrder);
+    } else {
+        zOrder_ = zOrder;
+    }
+}
+
+void Node::setUserObject(Ref* object) {
+    assignRetained(userObject_, object);
+}
+
+void Node::setPosition(const Point& position) {
+    position_ = position;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Point& anchor) {
+    anchorPoint_ = anchor;
+    anchorInPoints_ = Point(contentSize_.width * anchor.x, contentSize_.height * anchor.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+    anchorInPoints_ = Point(size.width * anchorPoint_.x, size.height * anchorPoint_.y);
+    markTransformDirty();
+}
+
+void Node::setScale(float scale) {
+    scaleX_ = scaleY_ = scale;
+    markTransformDirty();
+}
+
+void Node::setScaleX(float scale) {
+    scaleX_ = scale;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float scale) {
+    scaleY_ = scale;
+    markTransformDirty();
+}
+
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+    markTransformDirty();
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchor_ = ignore;
+    markTransformDirty();
+}
+
+Rect Node::boundingBox() const {
+    return nodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+AffineTransform Node::nodeToParentTransform() const {
+    if (!transformDirty_) return transform_;
+    // Scale and rotate about the anchor, then put the anchor at the position.
+    AffineTransform t = AffineTransform::translation(-anchorInPoints_.x, -anchorInPoints_.y)
+                            .then(AffineTransform::scaling(scaleX_, scaleY_))
+                            .then(AffineTransform::rotationDegrees(rotation_))
+                            .then(AffineTransform::translation(position_.x, position_.y));
+    if (ignoreAnchor_) {
+        t = t.then(AffineTransform::translation(anchorInPoints_.x, anchorInPoints_.y));
+    }
+    transform_ = t;
+    transformDirty_ = false;
+    return transform_;
+}
+
+AffineTransform Node::nodeToWorldTransform() const {
+    AffineTransform t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = t.then(p->nodeToParentTransform());
+    return t;
+}
+
+Point Node::convertToNodeSpace(const Point& worldPoint) const {
+    return worldToNodeTransform().apply(worldPoint);
+}
+
+Point Node::convertToWorldSpace(const Point& nodePoint) const {
+    return nodeToWorldTransform().apply(nodePoint);
+}
+
+Point Node::convertToNodeSpaceAR(const Point& worldPoint) const {
+    return convertToNodeSpace(worldPoint) - anchorInPoints_;
+}
+
+Point Node::convertToWorldSpaceAR(const Point& nodePoint) const {
+    return convertToWorldSpace(nodePoint + anchorInPoints_);
+}
+
+Point Node::convertTouchToNodeSpace(const Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
+
+Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+void Node::onEnter() {
+    running_ = true;
+    // Children may be added or removed by a child's onEnter; walk a retained copy.
+    std::vector<Node*> copy = children_;
+    for (Node* child : copy) child->retain();
+    for (Node* child : copy) {
+        if (child->parent_ == this && !child->running_) child->onEnter();
+        child->release();
+    }
+    resumeSchedulerAndActions();
+    callScriptHandler("enter");
+}
+
+void Node::onEnterTransitionDidFinish() {
+    std::vector<Node*> copy = children_;
+    for (Node* child : copy) child->retain();
+    for (Node* child : copy) {
+        if (child->parent_ == this) child->onEnterTransitionDidFinish();
+        child->release();
+    }
+    callScriptHandler("enterTransitionFinish");
+}
+
+void Node::onExitTransitionDidStart() {
+    std::vector<Node*> copy = children_;
+    for (Node* child : copy) child->retain();
+    for (Node* child : copy) {
+        if (child->parent_ == this) child->onExitTransitionDidStart();
+        child->release();
+    }
+    callScriptHandler("exitTransitionStart");
+}
+
+void Node::onExit() {
+    pauseSchedulerAndActions();
+    running_ = false;
+    callScriptHandler("exit");
+    std::vector<Node*> copy = children_;
+    for (Node* child : copy) child->retain();
+    for (Node* child : copy) {
+        if (child->parent_ == this && child->running_) child->onExit();
+        child->release();
+    }
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllSelectors();
+    callScriptHandler("cleanup");
+    std::vector<Node*> copy = children_;
+    for (Node* child : copy) child->retain();
+    for (Node* child : copy) {
+        child->cleanup();
+        child->release();
+    }
+}
+
+void Node::registerScriptHandler(int handler) {
+    unregisterScriptHandler();
+    scriptHandler_ = handler;
+}
+
+void Node::unregisterScriptHandler() {
+    if (scriptHandler_ > 0) scriptReleaseHandler(scriptHandler_);
+    scriptHandler_ = 0;
+}
+
+void Node::callScriptHandler(const char* event) {
+    if (scriptHandler_ > 0) scriptCallWithText(scriptHandler_, event);
+}
+
+void Node::visit() {
+    if (!visible_) return;
+    std::size_t i = 0;
+    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit();
+    draw();
+    for (; i < children_.size(); ++i) children_[i]->visit();
+}
+
+Action* Node::runAction(Action* action) {
+    QEV_ASSERT(action != nullptr, "Argument must be non-nil");
+    if (!action) return nullptr;
+    actionManager_->addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAllActions() {
+    actionManager_->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    actionManager_->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    actionManager_->removeActionByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag) const {
+    return actionManager_->getActionByTag(tag, this);
+}
+
+unsigned int Node::numberOfRunningActions() const {
+    return actionManager_->numberOfRunningActionsInTarget(this);
+}
+
+void Node::setActionManager(ActionManager* manager) {
+    if (manager == actionManager_ || !manager) return;
+    stopAllActions();
+    assignRetained(actionManager_, manager);
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == scheduler_ || !scheduler) return;
+    unscheduleAllSelectors();
+    assignRetained(scheduler_, scheduler);
+}
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    scheduler_->scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
+    unscheduleUpdate();
+    updateScriptHandler_ = handler;
+    scheduler_->scheduleUpdate(this, priority, !running_,
+                               [handler](float dt) { scriptCallWithFloat(handler, dt); });
+}
+
+void Node::unscheduleUpdate() {
+    scheduler_->unscheduleUpdate(this);
+    if (updateScriptHandler_ > 0) scriptReleaseHandler(updateScriptHandler_);
+    updateScriptHandler_ = 0;
+}
+
+void Node::update(float dt) {
+    for (auto& entry : components_) {
+        if (entry.second->isEnabled()) entry.second->update(dt);
+    }
+}
+
+void Node::schedule(std::function<void(float)> callback, const std::string& key, float interval) {
+    schedule(std::move(callback), key, interval, Scheduler::kRepeatForever, 0);
+}
+
+void Node::schedule(std::function<void(float)> callback, const std::string& key, float interval,
+                    unsigned int repeat, float delay) {
+    scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_, key);
+}
+
+void Node::scheduleOnce(std::function<void(float)> callback, const std::string& key, float delay) {
+    schedule(std::move(callback), key, 0, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) {
+    scheduler_->unschedule(key, this);
+}
+
+bool Node::isScheduled(const std::string& key) const {
+    return scheduler_->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::unscheduleAllSelectors() {
+    scheduler_->unscheduleAllForTarget(this);
+    if (updateScriptHandler_ > 0) scriptReleaseHandler(updateScriptHandler_);
+    updateScriptHandler_ = 0;
+}
+
+void Node::pauseSchedulerAndActions() {
+    scheduler_->pauseTarget(this);
+    actionManager_->pauseTarget(this);
+}
+
+void Node::resumeSchedulerAndActions() {
+    scheduler_->resumeTarget(this);
+    actionManager_->resumeTarget(this);
+}
+
+bool Node::addComponent(Component* component) {
+    if (!component || component->getOwner() || components_.count(component->getName()))
+        return false;
+    component->retain();
+    component->setOwner(this);
+    components_[component->getName()] = component;
+    component->onEnter();
+    scheduleUpdate();
+    return true;
+}
+
+Component* Node::getComponent(const std::string& name) const {
+    auto it = components_.find(name);
+    return it == components_.end() ? nullptr : it->second;
+}
+
+bool Node::removeComponent(const std::string& name) {
+    auto it = components_.find(name);
+    if (it == components_.end()) return false;
+    Component* component = it->second;
+    components_.erase(it);
+    component->onExit();
+    component->setOwner(nullptr);
+    component->release();
+    return true;
+}
+
+void Node::removeAllComponents() {
+    while (!components_.empty()) removeComponent(components_.begin()->first);
+}
+
+}  // namespace engine
