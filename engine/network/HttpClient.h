@@ -34,9 +34,10 @@ public:
     // twice is two transfers.
     void send(HttpRequest* request);
 
-    // Seconds; 0 means no limit. They apply to requests sent afterwards. The
+    // Seconds, 30 and 60 until set; they apply to requests sent afterwards. The
     // connect time-out bounds reaching the server; the read time-out bounds the
     // whole transfer, redirects included, so a stalled server ends as a failure.
+    // 0 leaves libcurl's own limit: 300 s to connect, none for the transfer.
     void setTimeoutForConnect(int seconds);
     int getTimeoutForConnect() const { return connectTimeout_; }
     void setTimeoutForRead(int seconds);
