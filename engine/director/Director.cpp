@@ -75,7 +75,7 @@ void Director::runWithScene(Scene* scene) {
     QEV_ASSERT(
         runningScene_ == nullptr,
         "This command can only be used to start the Director. There is already a scene present.");
-    if (!scene) return;
+    if (!scene || runningScene_) return;
     ended_ = false;
     pushScene(scene);
     startAnimation();

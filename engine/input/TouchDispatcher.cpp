@@ -6,26 +6,18 @@
 #include "engine/input/TouchDelegate.h"
 
 namespace engine {
-namespace {
-
-Ref* asRef(TouchDelegate* delegate) {
-    return dynamic_cast<Ref*>(delegate);
-}
-
-}  // namespace
-
 TouchDispatcher::~TouchDispatcher() {
     removeAllDelegates();
     for (auto& entry : activeTouches_) entry.second->release();
 }
 
 void TouchDispatcher::addStandardDelegate(TouchDelegate* delegate, int priority) {
-    add(Handler{delegate, priority, false, false, 0, false, {}});
+    add(Handler{delegate, nullptr, priority, false, false, 0, false, {}});
 }
 
 void TouchDispatcher::addTargetedDelegate(TouchDelegate* delegate, int priority,
                                           bool swallowsTouches) {
-    add(Handler{delegate, priority, true, swallowsTouches, 0, false, {}});
+    add(Handler{delegate, nullptr, priority, true, swallowsTouches, 0, false, {}});
 }
 
 bool TouchDispatcher::hasDelegate(TouchDelegate* delegate) const {
@@ -39,7 +31,8 @@ bool TouchDispatcher::hasDelegate(TouchDelegate* delegate) const {
 
 void TouchDispatcher::add(Handler handler) {
     if (!handler.delegate || hasDelegate(handler.delegate)) return;
-    if (Ref* ref = asRef(handler.delegate)) ref->retain();
+    handler.retained = dynamic_cast<Ref*>(handler.delegate);
+    if (handler.retained) handler.retained->retain();
     handler.order = nextOrder_++;
     auto* entry = new Handler(std::move(handler));
     if (dispatching_) {
@@ -59,7 +52,7 @@ void TouchDispatcher::insertSorted(Handler* handler) {
 
 void TouchDispatcher::destroy(Handler* handler) {
     for (Touch* touch : handler->claimed) touch->release();
-    if (Ref* ref = asRef(handler->delegate)) ref->release();
+    if (handler->retained) handler->retained->release();
     delete handler;
 }
 

@@ -50,6 +50,7 @@ private:
     enum class Phase { Began, Moved, Ended, Cancelled };
     struct Handler {
         TouchDelegate* delegate;
+        Ref* retained;  // the delegate when it is an engine object
         int priority;
         bool targeted;
         bool swallows;

@@ -161,13 +161,14 @@ void Scheduler::unscheduleScriptEntry(unsigned int entryId) {
 void Scheduler::update(float dt) {
     dt *= timeScale_;
     ticking_ = true;
+    // Timers added by a callback wait for the next tick, like added updates.
+    const std::size_t targetCount = timerTargets_.size();
+    const std::size_t scriptCount = scriptEntries_.size();
     for (auto& bucket : updates_) {
         for (auto& entry : bucket.second) {
             if (!entry.dead && !pausedTargets_.count(entry.target)) entry.callback(dt);
         }
     }
-    // Targets added by a callback wait for the next tick, like added updates.
-    std::size_t targetCount = timerTargets_.size();
     auto owner = timerTargets_.begin();
     for (std::size_t i = 0; i < targetCount; ++i, ++owner) {
         if (pausedTargets_.count(owner->target)) continue;
@@ -181,7 +182,6 @@ void Scheduler::update(float dt) {
             }
         }
     }
-    std::size_t scriptCount = scriptEntries_.size();
     auto entry = scriptEntries_.begin();
     for (std::size_t i = 0; i < scriptCount; ++i, ++entry) {
         if (entry->paused || entry->timer.dead) continue;

@@ -1,0 +1,146 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/scheduler/Scheduler.h"
+
+using engine::Scheduler;
+
+namespace {
+
+// A scheduler of its own per test, and a journal of the calls it makes.
+class SchedulerTest : public ::testing::Test {
+protected:
+    void TearDown() override { scheduler->release(); }
+
+    Scheduler::Callback note(const std::string& name) {
+        return [this, name](float dt) { calls.push_back(name + ":" + std::to_string(dt)); };
+    }
+    Scheduler::Callback mark(const std::string& name) {
+        return [this, name](float) { calls.push_back(name); };
+    }
+
+    Scheduler* scheduler = new Scheduler();
+    std::vector<std::string> calls;
+    int a = 0, b = 0, c = 0, d = 0;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(SchedulerTest, RunsUpdatesByPriorityThenArrivalBeforeTimers) {
+    scheduler->schedule(mark("timer"), &d, 0, false, "t");
+    scheduler->scheduleUpdate(&a, 5, false, mark("a5"));
+    scheduler->scheduleUpdate(&b, -3, false, mark("b-3"));
+    scheduler->scheduleUpdate(&c, 5, false, mark("c5"));
+    scheduler->scheduleUpdate(&d, Scheduler::kPrioritySystem, false, mark("system"));
+    scheduler->update(0.5f);
+    EXPECT_EQ(calls, (Calls{"system", "b-3", "a5", "c5", "timer"}));
+}
+
+TEST_F(SchedulerTest, IgnoresASecondUpdateForTheSameTarget) {
+    scheduler->scheduleUpdate(&a, 0, false, mark("first"));
+    scheduler->scheduleUpdate(&a, -1, false, mark("second"));
+    scheduler->update(0.5f);
+    EXPECT_EQ(calls, (Calls{"first"}));
+    EXPECT_EQ(scheduler->updateCount(), 1u);
+}
+
+TEST_F(SchedulerTest, TimerFiresOnceItsIntervalHasPassedWithTheTimeSinceItsLastCall) {
+    scheduler->schedule(note("t"), &a, 0.5f, false, "t");
+    for (int i = 0; i < 5; ++i) scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"t:0.500000", "t:0.500000"}));
+}
+
+TEST_F(SchedulerTest, TimerWithDelayAndRepeatCallsRepeatPlusOneTimes) {
+    // Delay 1 s, then every 0.5 s, three calls in all.
+    scheduler->schedule(mark("t"), &a, 0.5f, 2, 1.0f, false, "t");
+    std::vector<int> firedAt;
+    for (int frame = 1; frame <= 12; ++frame) {
+        std::size_t before = calls.size();
+        scheduler->update(0.25f);
+        if (calls.size() > before) firedAt.push_back(frame);
+    }
+    EXPECT_EQ(firedAt, (std::vector<int>{4, 6, 8}));
+    EXPECT_FALSE(scheduler->isScheduled("t", &a));
+}
+
+TEST_F(SchedulerTest, ReschedulingAKeyChangesOnlyItsInterval) {
+    scheduler->schedule(mark("old"), &a, 1.0f, false, "t");
+    scheduler->schedule(mark("new"), &a, 0.25f, false, "t");
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"old"}));
+    EXPECT_EQ(scheduler->timerCount(), 1u);
+}
+
+TEST_F(SchedulerTest, PausedTargetsSkipUpdatesAndTimersUntilResumed) {
+    scheduler->scheduleUpdate(&a, 0, false, mark("update"));
+    scheduler->schedule(mark("timer"), &a, 0, false, "t");
+    scheduler->scheduleUpdate(&b, 0, true, mark("born paused"));
+    scheduler->pauseTarget(&a);
+    scheduler->update(0.25f);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(scheduler->isTargetPaused(&a));
+    scheduler->resumeTarget(&a);
+    scheduler->resumeTarget(&b);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"update", "born paused", "timer"}));
+}
+
+TEST_F(SchedulerTest, RemovalInsideATickStopsAtOnceAndAdditionsWaitForTheNextTick) {
+    scheduler->scheduleUpdate(&a, 0, false, [&](float) {
+        calls.push_back("a");
+        scheduler->unscheduleUpdate(&b);
+        scheduler->unschedule("t", &c);
+        scheduler->scheduleUpdate(&d, -10, false, mark("d"));
+        scheduler->schedule(mark("late timer"), &d, 0, false, "late");
+    });
+    scheduler->scheduleUpdate(&b, 1, false, mark("b"));
+    scheduler->schedule(mark("t"), &c, 0, false, "t");
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"a"}));
+    calls.clear();
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"d", "a", "late timer"}));
+}
+
+TEST_F(SchedulerTest, ATimerMayUnscheduleItselfWhileRunning) {
+    scheduler->schedule(
+        [&](float) {
+            calls.push_back("once");
+            scheduler->unschedule("t", &a);
+        },
+        &a, 0, false, "t");
+    scheduler->update(0.25f);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"once"}));
+    EXPECT_EQ(scheduler->timerCount(), 0u);
+}
+
+TEST_F(SchedulerTest, UnscheduleAllForTargetLeavesOtherTargetsAlone) {
+    scheduler->scheduleUpdate(&a, 0, false, mark("a update"));
+    scheduler->schedule(mark("a timer"), &a, 0, false, "t");
+    scheduler->schedule(mark("b timer"), &b, 0, false, "t");
+    scheduler->unscheduleAllForTarget(&a);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"b timer"}));
+}
+
+TEST_F(SchedulerTest, TimeScaleMultipliesDt) {
+    scheduler->setTimeScale(2);
+    scheduler->scheduleUpdate(&a, 0, false, note("a"));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"a:0.500000"}));
+}
+
+TEST_F(SchedulerTest, ScriptEntriesGetIdsCountingUpAndCanBeRemoved) {
+    unsigned int first = scheduler->scheduleScriptFunc(7, 0, false);
+    unsigned int second = scheduler->scheduleScriptFunc(8, 0.5f, true);
+    EXPECT_EQ(second, first + 1);
+    scheduler->unscheduleScriptEntry(first);
+    scheduler->unscheduleScriptEntry(second);
+    unsigned int third = scheduler->scheduleScriptFunc(9, 0, false);
+    EXPECT_EQ(third, second + 1);
+}
+
+}  // namespace
