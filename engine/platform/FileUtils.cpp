@@ -123,18 +123,25 @@ std::string FileUtils::findFile(const std::string& filename) const {
     if (filename.empty()) return std::string();
     if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : std::string();
 
-    std::string cachedPath;
     std::vector<std::string> directories;
-    std::uint64_t generation;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto cached = fullPathCache_.find(filename);
-        if (cached != fullPathCache_.end()) cachedPath = cached->second;
+    std::uint64_t generation = 0;
+    auto takeDirectories = [&] {
         generation = cacheGeneration_;
         for (const std::string& path : searchPaths_) {
             directories.push_back(isAbsolutePath(path) ? path : resourceRoot_ + path);
         }
         directories.push_back(resourceRoot_);
+    };
+
+    std::string cachedPath;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto cached = fullPathCache_.find(filename);
+        if (cached == fullPathCache_.end()) {
+            takeDirectories();
+        } else {
+            cachedPath = cached->second;
+        }
     }
     if (!cachedPath.empty()) {
         if (isRegularFile(cachedPath)) return cachedPath;
@@ -144,6 +151,7 @@ std::string FileUtils::findFile(const std::string& filename) const {
         if (cached != fullPathCache_.end() && cached->second == cachedPath) {
             fullPathCache_.erase(cached);
         }
+        takeDirectories();
     }
 
     // The file system is asked without the lock, so a slow disk does not stall the other thread.

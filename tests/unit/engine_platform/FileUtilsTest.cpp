@@ -335,6 +335,7 @@ TEST_F(FileUtilsTest, APropertyListThatCannotBeReadGivesNull) {
 TEST_F(FileUtilsTest, LookupsFromAWorkerSeeOneSearchPathOrderOrTheOther) {
     writeFileBytes(first_ + "shared.txt", "first");
     writeFileBytes(second_ + "shared.txt", "second");
+    files_->setSearchPaths({first_, second_});
     std::atomic<bool> done{false};
     std::atomic<int> wrongAnswers{0};
     std::thread worker([&] {
