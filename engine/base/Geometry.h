@@ -38,6 +38,7 @@ struct Rect {
     Size size;
     constexpr Rect() = default;
     constexpr Rect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
+    constexpr Rect(const Point& o, const Size& s) : origin(o), size(s) {}
     float getMinX() const { return origin.x; }
     float getMidX() const { return origin.x + size.width / 2; }
     float getMaxX() const { return origin.x + size.width; }
