@@ -43,8 +43,8 @@ public:
     void purgeCachedEntries();
 
     // Ends with "/". Defaults to $QEV_WRITABLE_PATH, else "qev-writable" in the
-    // system's temporary folder; the host sets its own. Setting one creates the
-    // directory when it is missing.
+    // system's temporary folder (not created until someone writes there); the
+    // host sets its own. Setting one creates the directory when it is missing.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& directory);
 
