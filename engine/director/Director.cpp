@@ -8,6 +8,7 @@
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/FrameRenderer.h"
 #include "engine/scheduler/Scheduler.h"
 
 namespace engine {
@@ -165,6 +166,8 @@ void Director::mainLoop() {
     } else if (animating_) {
         if (!paused_) scheduler_->update(static_cast<float>(animationInterval_));
         if (nextScene_) setNextScene();
+        // Renderer hook: clear, viewport and design projection before the scene draws.
+        if (glView_ && glView_->isOpenGLReady()) FrameRenderer::beginFrame(glView_);
         if (runningScene_) runningScene_->visit();
         if (glView_) glView_->swapBuffers();
         ++totalFrames_;

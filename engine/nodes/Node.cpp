@@ -9,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/Component.h"
+#include "engine/renderer/MatrixStack.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/scheduler/ScriptCalls.h"
 
@@ -78,14 +79,26 @@ void Node::addChild(Node* child, int zOrder, int tag) {
 void Node::insertChild(Node* child, int zOrder) {
     child->zOrder_ = zOrder;
     child->orderOfArrival_ = ++g_nextArrival;
-    // The newcomer arrived last, so it goes after every sibling of its z-order.
-    auto at = std::upper_bound(children_.begin(), children_.end(), zOrder,
-                               [](int z, const Node* sibling) { return z < sibling->zOrder_; });
-    children_.insert(at, child);
+    if (!children_.empty() && zOrder < children_.back()->zOrder_) childrenUnsorted_ = true;
+    children_.push_back(child);
+}
+
+const std::vector<Node*>& Node::getChildren() const {
+    sortAllChildren();
+    return children_;
+}
+
+void Node::sortAllChildren() const {
+    if (!childrenUnsorted_) return;
+    std::sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        return a->zOrder_ != b->zOrder_ ? a->zOrder_ < b->zOrder_
+                                        : a->orderOfArrival_ < b->orderOfArrival_;
+    });
+    childrenUnsorted_ = false;
 }
 
 Node* Node::getChildByTag(int tag) const {
-    for (Node* child : children_) {
+    for (Node* child : getChildren()) {
         if (child->tag_ == tag) return child;
     }
     return nullptr;
@@ -137,10 +150,11 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void Node::reorderChild(Node* child, int zOrder) {
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end()) return;
-    children_.erase(it);
-    insertChild(child, zOrder);
+    if (child->parent_ != this) return;
+    // A reordered child counts as arriving now.
+    child->zOrder_ = zOrder;
+    child->orderOfArrival_ = ++g_nextArrival;
+    childrenUnsorted_ = true;
 }
 
 void Node::setZOrder(int zOrder) {
@@ -249,7 +263,7 @@ Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
 void Node::onEnter() {
     running_ = true;
     // Children may be added or removed by a child's onEnter; walk a retained copy.
-    std::vector<Node*> copy = children_;
+    std::vector<Node*> copy = getChildren();
     for (Node* child : copy) child->retain();
     for (Node* child : copy) {
         if (child->parent_ == this && !child->running_) child->onEnter();
@@ -260,7 +274,7 @@ void Node::onEnter() {
 }
 
 void Node::onEnterTransitionDidFinish() {
-    std::vector<Node*> copy = children_;
+    std::vector<Node*> copy = getChildren();
     for (Node* child : copy) child->retain();
     for (Node* child : copy) {
         if (child->parent_ == this) child->onEnterTransitionDidFinish();
@@ -270,7 +284,7 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
-    std::vector<Node*> copy = children_;
+    std::vector<Node*> copy = getChildren();
     for (Node* child : copy) child->retain();
     for (Node* child : copy) {
         if (child->parent_ == this) child->onExitTransitionDidStart();
@@ -283,7 +297,7 @@ void Node::onExit() {
     pauseSchedulerAndActions();
     running_ = false;
     callScriptHandler("exit");
-    std::vector<Node*> copy = children_;
+    std::vector<Node*> copy = getChildren();
     for (Node* child : copy) child->retain();
     for (Node* child : copy) {
         if (child->parent_ == this && child->running_) child->onExit();
@@ -295,7 +309,7 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
     callScriptHandler("cleanup");
-    std::vector<Node*> copy = children_;
+    std::vector<Node*> copy = getChildren();
     for (Node* child : copy) child->retain();
     for (Node* child : copy) {
         child->cleanup();
@@ -319,10 +333,15 @@ void Node::callScriptHandler(const char* event) {
 
 void Node::visit() {
     if (!visible_) return;
+    // Renderer hook: draw() reads this node's transform from the model-view stack.
+    MatrixStack::push(MatrixStack::Mode::ModelView);
+    MatrixStack::multiply(MatrixStack::Mode::ModelView,
+                          Matrix4::fromAffine(nodeToParentTransform()));
     std::size_t i = 0;
     for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit();
     draw();
     for (; i < children_.size(); ++i) children_[i]->visit();
+    MatrixStack::pop(MatrixStack::Mode::ModelView);
 }
 
 Action* Node::runAction(Action* action) {

@@ -33,7 +33,6 @@ Sprite* made(Sprite* sprite, Init init) {
 
 }  // namespace
 
-// Sprite's constructor is protected; the creators below live in the class.
 Sprite* Sprite::create() {
     return made(new Sprite(), [](Sprite* s) { return s->init(); });
 }
@@ -75,7 +74,9 @@ Sprite::~Sprite() {
     if (program_) program_->release();
 }
 
-bool Sprite::init() { return initWithTexture(nullptr, Rect()); }
+bool Sprite::init() {
+    return initWithTexture(nullptr, Rect());
+}
 
 bool Sprite::initWithTexture(Texture2D* texture) {
     if (!texture) return false;
@@ -132,14 +133,18 @@ void Sprite::updateBlendFuncAndProgram() {
     blendFunc_ = premultiplied ? kBlendPremultiplied : kBlendStraightAlpha;
     NodeRGBA::setOpacityModifyRGB(premultiplied);
     ShaderCache* shaders = ShaderCache::getInstance();
-    setShaderProgram(shaders->programForKey(texture_ ? kShaderPositionTextureColor
-                                                     : kShaderPositionColor));
+    setShaderProgram(
+        shaders->programForKey(texture_ ? kShaderPositionTextureColor : kShaderPositionColor));
     updateColor();
 }
 
-void Sprite::setShaderProgram(GLProgram* program) { assignRetained(program_, program); }
+void Sprite::setShaderProgram(GLProgram* program) {
+    assignRetained(program_, program);
+}
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+void Sprite::setTextureRect(const Rect& rect) {
+    setTextureRect(rect, false, rect.size);
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     rectRotated_ = rotated;
@@ -209,8 +214,7 @@ SpriteFrame* Sprite::displayFrame() const {
                                           unflippedOffsetPositionFromCenter_, getContentSize());
 }
 
-void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName,
-                                              int frameIndex) {
+void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, int frameIndex) {
     Animation* animation = AnimationCache::getInstance()->animationByName(animationName);
     QEV_ASSERT(animation, "Sprite: unknown animation");
     if (!animation) return;

@@ -1,0 +1,130 @@
+#include "engine/platform/EGLView.h"
+
+#include <EGL/eglext.h>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+namespace {
+
+EGLView* sharedView = nullptr;
+
+bool failed(const char* step) {
+    log("EGLView: %s failed (EGL error 0x%04X)", step, eglGetError());
+    return false;
+}
+
+}  // namespace
+
+EGLView* EGLView::create(float frameWidth, float frameHeight) {
+    auto* view = new EGLView();
+    view->GLView::setFrameSize(frameWidth, frameHeight);
+    if (!view->initDisplay() || !view->createContext() || !view->createSurface() ||
+        !view->makeCurrent()) {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+EGLView* EGLView::getSharedView() {
+    return sharedView;
+}
+
+void EGLView::setSharedView(EGLView* view) {
+    assignRetained(sharedView, view);
+}
+
+EGLView::~EGLView() {
+    destroySurfaceAndContext();
+    // The display is shared by every view of the process, so it stays initialised.
+}
+
+bool EGLView::initDisplay() {
+    display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display_ == EGL_NO_DISPLAY) return failed("eglGetPlatformDisplay(surfaceless)");
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display_, &major, &minor)) return failed("eglInitialize");
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 16,
+                                 EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, attributes, &config_, 1, &count) || count < 1) {
+        return failed("eglChooseConfig");
+    }
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) return failed("eglBindAPI");
+    return true;
+}
+
+bool EGLView::createContext() {
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    context_ = eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+    if (context_ == EGL_NO_CONTEXT) return failed("eglCreateContext");
+    return true;
+}
+
+bool EGLView::createSurface() {
+    const Size& frame = getFrameSize();
+    const EGLint attributes[] = {
+        EGL_WIDTH, frame.width > 1 ? static_cast<EGLint>(frame.width) : 1, EGL_HEIGHT,
+        frame.height > 1 ? static_cast<EGLint>(frame.height) : 1, EGL_NONE};
+    surface_ = eglCreatePbufferSurface(display_, config_, attributes);
+    if (surface_ == EGL_NO_SURFACE) return failed("eglCreatePbufferSurface");
+    return true;
+}
+
+bool EGLView::makeCurrent() {
+    if (!eglMakeCurrent(display_, surface_, surface_, context_)) return failed("eglMakeCurrent");
+    return true;
+}
+
+void EGLView::destroySurfaceAndContext() {
+    if (display_ == EGL_NO_DISPLAY) return;
+    if (eglGetCurrentContext() == context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+    surface_ = EGL_NO_SURFACE;
+    context_ = EGL_NO_CONTEXT;
+}
+
+void EGLView::setFrameSize(float width, float height) {
+    GLView::setFrameSize(width, height);
+    if (display_ == EGL_NO_DISPLAY || context_ == EGL_NO_CONTEXT) return;
+    if (surface_ != EGL_NO_SURFACE) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(display_, surface_);
+        surface_ = EGL_NO_SURFACE;
+    }
+    if (createSurface()) makeCurrent();
+}
+
+void EGLView::swapBuffers() {
+    if (surface_ != EGL_NO_SURFACE) eglSwapBuffers(display_, surface_);
+}
+
+void EGLView::end() {
+    destroySurfaceAndContext();
+}
+
+bool EGLView::recreateContext() {
+    destroySurfaceAndContext();
+    return createContext() && createSurface() && makeCurrent();
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+// The drawing view: an EGL pbuffer of the frame size with an OpenGL ES 2
+// context, on Mesa's surfaceless platform, so the engine renders headless. The
+// context is current on the thread that created the view (the GL thread).
+#pragma once
+
+#include <EGL/egl.h>
+
+#include "engine/platform/GLView.h"
+
+namespace engine {
+
+class EGLView : public GLView {
+public:
+    // Autoreleased; null (and a log line naming the EGL step and its error) when
+    // no context can be made.
+    static EGLView* create(float frameWidth, float frameHeight);
+    // The view made by the host's first native init, or null; retained by itself.
+    static EGLView* getSharedView();
+    static void setSharedView(EGLView* view);
+    ~EGLView() override;
+
+    // A new size re-creates the pbuffer; the context and its objects stay.
+    void setFrameSize(float width, float height) override;
+    bool isOpenGLReady() override { return context_ != EGL_NO_CONTEXT; }
+    void swapBuffers() override;
+    void end() override;
+
+    // Drops the context and makes a new one, as when the device loses the
+    // surface: every GL object made so far is gone and must be rebuilt.
+    bool recreateContext();
+    bool makeCurrent();
+
+private:
+    EGLView() = default;
+    bool initDisplay();
+    bool createSurface();
+    bool createContext();
+    void destroySurfaceAndContext();
+
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLConfig config_ = nullptr;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+    EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#include "engine/renderer/FrameBuffer.h"
+
+#include "engine/base/Log.h"
+#include "engine/renderer/GLError.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/Texture2D.h"
+
+namespace engine {
+
+FrameBuffer* FrameBuffer::create(int width, int height) {
+    auto* buffer = new FrameBuffer();
+    if (!buffer->init(width, height)) {
+        buffer->release();
+        return nullptr;
+    }
+    buffer->autorelease();
+    return buffer;
+}
+
+FrameBuffer::~FrameBuffer() {
+    if (active_) end();
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (texture_) texture_->release();
+}
+
+bool FrameBuffer::init(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    texture_ = new Texture2D();
+    Size size(static_cast<float>(width), static_cast<float>(height));
+    if (!texture_->initWithData(nullptr, Texture2D::PixelFormat::RGBA8888, width, height, size)) {
+        return false;
+    }
+    texture_->setPremultipliedAlpha(true);
+    width_ = width;
+    height_ = height;
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->getName(),
+                           0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer_));
+    QEV_CHECK_GL_ERROR("engine/renderer/FrameBuffer");
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("FrameBuffer: a %dx%d target is incomplete (0x%04X)", width, height, status);
+        return false;
+    }
+    return true;
+}
+
+void FrameBuffer::begin() {
+    if (active_) return;
+    active_ = true;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    glGetIntegerv(GL_VIEWPORT, previousViewport_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
+    MatrixStack::push(MatrixStack::Mode::Projection);
+    MatrixStack::load(MatrixStack::Mode::Projection,
+                      Matrix4::orthographic(0, static_cast<float>(width_), 0,
+                                            static_cast<float>(height_), -1024, 1024));
+    MatrixStack::push(MatrixStack::Mode::ModelView);
+    MatrixStack::loadIdentity(MatrixStack::Mode::ModelView);
+}
+
+void FrameBuffer::end() {
+    if (!active_) return;
+    active_ = false;
+    MatrixStack::pop(MatrixStack::Mode::ModelView);
+    MatrixStack::pop(MatrixStack::Mode::Projection);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer_));
+    glViewport(previousViewport_[0], previousViewport_[1], previousViewport_[2],
+               previousViewport_[3]);
+}
+
+void FrameBuffer::clear(float r, float g, float b, float a) {
+    bool wasActive = active_;
+    if (!wasActive) begin();
+    glClearColor(r * a, g * a, b * a, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!wasActive) end();
+}
+
+}  // namespace engine

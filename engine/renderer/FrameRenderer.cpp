@@ -1,0 +1,47 @@
+#include "engine/renderer/FrameRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include "engine/platform/GLView.h"
+#include "engine/renderer/DrawPrimitives.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/ShaderCache.h"
+#include "engine/renderer/TextureCache.h"
+
+namespace engine {
+
+void FrameRenderer::setGLDefaults() {
+    GLStateCache::invalidate();
+    GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+}
+
+void FrameRenderer::beginFrame(GLView* view) {
+    if (!view) return;
+    Size design = view->getDesignResolutionSize();
+    const Size& frame = view->getFrameSize();
+    Rect viewport = view->getViewPortRect();
+    if (design.width <= 0 || design.height <= 0) {
+        design = frame;
+        viewport = Rect(0, 0, frame.width, frame.height);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The whole frame is cleared, bars outside the design area included.
+    glViewport(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
+               static_cast<GLsizei>(viewport.size.width),
+               static_cast<GLsizei>(viewport.size.height));
+    MatrixStack::setProjection2D(design);
+}
+
+void FrameRenderer::reloadGLObjects() {
+    GLStateCache::noteContextLost();
+    setGLDefaults();
+    ShaderCache::getInstance()->reloadDefaultShaders();
+    DrawPrimitives::init();
+    TextureCache::getInstance()->reloadAllTextures();
+}
+
+}  // namespace engine

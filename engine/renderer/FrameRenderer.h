@@ -1,0 +1,20 @@
+// What the frame does around the scene's draw: the GL defaults of a new
+// context, and the start of each frame. GL thread only.
+#pragma once
+
+namespace engine {
+
+class GLView;
+
+class FrameRenderer {
+public:
+    // Depth test and face culling off, the state cache in step with GL.
+    static void setGLDefaults();
+    // Viewport of the design area, design projection, cleared colour buffer.
+    static void beginFrame(GLView* view);
+    // After the context was re-created: state cache, built-in programs, draw
+    // primitives and every cached texture are rebuilt.
+    static void reloadGLObjects();
+};
+
+}  // namespace engine

@@ -1,0 +1,224 @@
+#include "engine/renderer/Image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <GLES2/gl2.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+namespace engine {
+
+namespace {
+
+struct PngReadSource {
+    const unsigned char* bytes;
+    std::size_t length;
+    std::size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t count) {
+    auto* source = static_cast<PngReadSource*>(png_get_io_ptr(png));
+    if (source->offset + count > source->length) png_error(png, "truncated PNG data");
+    std::memcpy(out, source->bytes + source->offset, count);
+    source->offset += count;
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void premultiply(std::vector<unsigned char>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        unsigned alpha = pixels[i + 3];
+        for (int c = 0; c < 3; ++c) pixels[i + c] = (pixels[i + c] * alpha + 127) / 255;
+    }
+}
+
+}  // namespace
+
+bool Image::initWithImageFile(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    Data data = files->getFileData(files->fullPathForFilename(path), "rb");
+    if (data.isNull()) {
+        log("Image: cannot read %s", path.c_str());
+        return false;
+    }
+    if (!initWithImageData(data.bytes(), data.size())) {
+        log("Image: cannot decode %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Image::initWithImageData(const unsigned char* bytes, std::size_t length) {
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!bytes) return false;
+    if (length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return decodePNG(bytes, length);
+    if (length >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        return decodeJPEG(bytes, length);
+    }
+    return false;
+}
+
+bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    // Kept outside the setjmp scope: libpng longjmps out of its errors.
+    std::vector<unsigned char> pixels;
+    std::vector<png_bytep> rows;
+    PngReadSource source{bytes, length, 0};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    int colorType = png_get_color_type(png, info);
+    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    pixels_.swap(pixels);
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    hasAlpha_ = alpha;
+    premultiplied_ = alpha;
+    if (alpha) premultiply(pixels_);
+    return true;
+}
+
+bool Image::decodeJPEG(const unsigned char* bytes, std::size_t length) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    std::vector<unsigned char> pixels;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(length));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const unsigned width = info.output_width, height = info.output_height;
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (info.output_scanline < height) {
+        unsigned y = info.output_scanline;
+        JSAMPROW rowPointer = row.data();
+        jpeg_read_scanlines(&info, &rowPointer, 1);
+        unsigned char* out = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+        for (unsigned x = 0; x < width; ++x) {
+            out[x * 4 + 0] = row[x * 3 + 0];
+            out[x * 4 + 1] = row[x * 3 + 1];
+            out[x * 4 + 2] = row[x * 3 + 2];
+            out[x * 4 + 3] = 0xff;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    pixels_.swap(pixels);
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    hasAlpha_ = false;
+    premultiplied_ = false;
+    return true;
+}
+
+bool Image::initWithRawData(const unsigned char* rgba, int width, int height, bool premultiplied) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    pixels_.assign(rgba, rgba + static_cast<std::size_t>(width) * height * 4);
+    width_ = width;
+    height_ = height;
+    hasAlpha_ = true;
+    premultiplied_ = premultiplied;
+    return true;
+}
+
+bool Image::initWithFramebuffer(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    std::vector<unsigned char> flipped(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    pixels_.resize(flipped.size());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(pixels_.data() + row * stride, flipped.data() + (height - 1 - row) * stride,
+                    stride);
+    }
+    width_ = width;
+    height_ = height;
+    hasAlpha_ = true;
+    premultiplied_ = true;
+    return true;
+}
+
+bool Image::saveToPNG(const std::string& path) const {
+    if (pixels_.empty()) return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        log("Image: cannot write %s", path.c_str());
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        log("Image: cannot write %s", path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height_; ++y) {
+        png_write_row(png, const_cast<png_bytep>(pixelAt(0, y)));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace engine
