@@ -333,6 +333,7 @@ void Node::callScriptHandler(const char* event) {
 
 void Node::visit() {
     if (!visible_) return;
+    sortAllChildren();
     // Renderer hook: draw() reads this node's transform from the model-view stack.
     MatrixStack::push(MatrixStack::Mode::ModelView);
     MatrixStack::multiply(MatrixStack::Mode::ModelView,

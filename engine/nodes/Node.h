@@ -38,7 +38,10 @@ public:
     // Retains the child. A child that already has a parent is refused.
     virtual void addChild(Node* child, int zOrder, int tag);
     Node* getChildByTag(int tag) const;  // the first such child, or null
-    const std::vector<Node*>& getChildren() const { return children_; }
+    // In drawing order: z-order, then order of arrival.
+    const std::vector<Node*>& getChildren() const;
+    // Puts children added or reordered since the last call in place.
+    void sortAllChildren() const;
     unsigned int getChildrenCount() const { return static_cast<unsigned int>(children_.size()); }
     Node* getParent() const { return parent_; }
     void removeFromParent();
@@ -168,7 +171,9 @@ protected:
     void markTransformDirty() { transformDirty_ = true; }
 
 private:
-    std::vector<Node*> children_;
+    // Sorted lazily: adding many children stays linear.
+    mutable std::vector<Node*> children_;
+    mutable bool childrenUnsorted_ = false;
     Node* parent_ = nullptr;
     int zOrder_ = 0;
     int tag_ = kInvalidTag;
