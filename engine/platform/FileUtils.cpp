@@ -57,9 +57,7 @@ FileUtils* FileUtils::getInstance() {
     return instance;
 }
 
-FileUtils::FileUtils() : writablePath_(defaultWritablePath()) {
-    makeDirectory(writablePath_);
-}
+FileUtils::FileUtils() : writablePath_(defaultWritablePath()) {}
 
 void FileUtils::setResourceRoot(const std::string& directory) {
     std::lock_guard<std::mutex> lock(mutex_);
