@@ -4,10 +4,11 @@
 
 #include "engine/base/Ref.h"
 
-#if __has_include("engine/script/LuaStack.h") && __has_include("engine/script/ScriptEngine.h")
+#if __has_include("engine/script/LuaStack.h") && \
+                  __has_include("engine/script/ScriptEngineManager.h")
 #define QEV_HAVE_SCRIPT 1
 #include "engine/script/LuaStack.h"
-#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptEngineManager.h"
 extern "C" {
 #include <lua.h>
 }
