@@ -1,0 +1,7 @@
+#include "nodes/CZTouch.h"
+
+CZTouch* CZTouch::create() {
+    auto* touch = new CZTouch();
+    touch->autorelease();
+    return touch;
+}
