@@ -3,20 +3,10 @@
 #include <cstring>
 
 #include "engine/base/Ref.h"
-
-#if __has_include("engine/script/LuaStack.h") && \
-                  __has_include("engine/script/ScriptEngineManager.h")
-#define QEV_HAVE_SCRIPT 1
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptEngineManager.h"
-extern "C" {
-#include <lua.h>
-}
-#endif
 
 namespace engine {
-
-#ifdef QEV_HAVE_SCRIPT
 namespace {
 
 LuaStack* stackFor(int handler) {
@@ -108,29 +98,5 @@ int scriptCallNotification(int handler, const char* name, Ref* object, const cha
 void scriptReleaseHandler(int handler) {
     if (LuaStack* stack = stackFor(handler)) stack->removeScriptHandler(handler);
 }
-
-#else
-// Built before the script support exists: there is no engine to call.
-int scriptCall(int) {
-    return 0;
-}
-void scriptCallWithFloat(int, float) {}
-int scriptCallWithObjects(int, Ref*, const char*, Ref*, const char*, bool) {
-    return 0;
-}
-int scriptCallWithText(int, const char*) {
-    return 0;
-}
-int scriptCallTouch(int, const char*, float, float) {
-    return 0;
-}
-int scriptCallTouches(int, const char*, const std::vector<float>&) {
-    return 0;
-}
-int scriptCallNotification(int, const char*, Ref*, const char*) {
-    return 0;
-}
-void scriptReleaseHandler(int) {}
-#endif
 
 }  // namespace engine
