@@ -1,0 +1,7 @@
+// Local notifications: none on this platform.
+#pragma once
+
+class NotificationMgr {
+public:
+    static void SetLocalNotificationSinceByNow(float) {}
+};
