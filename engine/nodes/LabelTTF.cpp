@@ -84,6 +84,7 @@ bool LabelTTF::updateTexture() {
         texture->release();
         return false;
     }
+    texture->keepImageForReload(image);
     setTexture(texture);
     setTextureRect(Rect(Point(), texture->getContentSize()));
     if (ownTexture_) ownTexture_->release();

@@ -7,6 +7,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/ShaderCache.h"
+#include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ void FrameRenderer::reloadGLObjects() {
     ShaderCache::getInstance()->reloadDefaultShaders();
     DrawPrimitives::init();
     TextureCache::getInstance()->reloadAllTextures();
+    Texture2D::reloadKeptImages();
 }
 
 }  // namespace engine

@@ -13,7 +13,8 @@ public:
     // Viewport of the design area, design projection, cleared colour buffer.
     static void beginFrame(GLView* view);
     // After the context was re-created: state cache, built-in programs, draw
-    // primitives and every cached texture are rebuilt.
+    // primitives, every cached texture and every texture with a kept image are
+    // rebuilt. Render targets come back empty-handed: their content is lost.
     static void reloadGLObjects();
 };
 

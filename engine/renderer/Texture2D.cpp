@@ -1,12 +1,38 @@
 #include "engine/renderer/Texture2D.h"
 
+#include <set>
+
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"
 
 namespace engine {
 
+namespace {
+std::set<Texture2D*>& liveTextures() {
+    static std::set<Texture2D*> live;
+    return live;
+}
+}  // namespace
+
+Texture2D::Texture2D() {
+    liveTextures().insert(this);
+}
+
 Texture2D::~Texture2D() {
+    liveTextures().erase(this);
     if (name_) GLStateCache::deleteTexture(name_);
+}
+
+void Texture2D::keepImageForReload(const Image& image) {
+    keptImage_ = std::make_unique<Image>(image);
+}
+
+void Texture2D::reloadKeptImages() {
+    for (Texture2D* texture : liveTextures()) {
+        if (!texture->keptImage_) continue;
+        texture->forgetGLTexture();
+        texture->initWithImage(texture->keptImage_.get());
+    }
 }
 
 bool Texture2D::initWithImage(const Image* image) {

@@ -2,6 +2,8 @@
 // are equal: the content scale factor is 1 on this platform). GL thread only.
 #pragma once
 
+#include <memory>
+
 #include <GLES2/gl2.h>
 
 #include "engine/base/Geometry.h"
@@ -15,7 +17,7 @@ class Texture2D : public Ref {
 public:
     enum class PixelFormat { RGBA8888, RGB888 };
 
-    Texture2D() = default;
+    Texture2D();
     ~Texture2D() override;
 
     // Uploads the image; the texture's premultiplied flag follows the image's.
@@ -43,6 +45,12 @@ public:
     // After the context was lost: the old name is gone with it and must not be deleted.
     void forgetGLTexture() { name_ = 0; }
 
+    // Keeps a copy of the pixels so that reloadKeptImages() can upload them
+    // again; for textures made in memory (labels) that no file can restore.
+    void keepImageForReload(const Image& image);
+    // After the context was re-created: every live texture with a kept copy.
+    static void reloadKeptImages();
+
 private:
     GLuint name_ = 0;
     int pixelsWide_ = 0;
@@ -51,6 +59,7 @@ private:
     float maxS_ = 0, maxT_ = 0;
     bool premultipliedAlpha_ = false;
     bool antiAlias_ = true;
+    std::unique_ptr<Image> keptImage_;
 };
 
 }  // namespace engine

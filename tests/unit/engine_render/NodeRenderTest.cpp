@@ -18,9 +18,13 @@
 #include "engine/nodes/SpriteBatchNode.h"
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/sprites/Animate.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/sprites/SpriteFrameCache.h"
 
@@ -400,6 +404,53 @@ TEST_F(NodeRenderTest, LabelRendersGlyphsOfItsFillColourInsideItsContentSize) {
     frame = readFrame();
     EXPECT_GT(countNear(frame, Rect(0, 0, 64, 64), kRed, 40), 20);
     EXPECT_GT(countNear(frame, Rect(0, 0, 64, 64), kGreen, 40), 10);
+}
+
+// A label's texture exists only in memory; losing the context must not lose it.
+TEST_F(NodeRenderTest, LabelAndFileSpritesDrawAgainAfterTheContextIsRecreated) {
+    engine::FontDefinition definition;
+    definition.m_fontSize = 20;
+    definition.m_fontFillColor = engine::Color3B(0, 255, 0);
+    engine::LabelTTF* label = engine::LabelTTF::createWithFontDefinition("Hi", definition);
+    engine::Sprite* sprite = engine::Sprite::create("red.png");
+    label->setPosition(Point(20, 40));
+    sprite->setPosition(Point(50, 10));
+
+    ASSERT_TRUE(engine::EGLView::getSharedView()->recreateContext());
+    engine::FrameRenderer::reloadGLObjects();
+    beginFrame();
+    label->visit();
+    sprite->visit();
+    engine::Image frame = readFrame();
+    EXPECT_GT(countNear(frame, Rect(0, 20, 64, 44), kGreen, 40), 20);
+    EXPECT_COLOR_NEAR(pixelAt(frame, 50, 10), kRed);
+}
+
+TEST_F(NodeRenderTest, AnimateShowsEachFrameForItsShareOfTheDuration) {
+    engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage("quadrants.png");
+    std::vector<engine::SpriteFrame*> frames = {
+        engine::SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 8)),   // red
+        engine::SpriteFrame::createWithTexture(texture, Rect(8, 0, 8, 8)),   // green
+        engine::SpriteFrame::createWithTexture(texture, Rect(0, 8, 8, 8))};  // blue
+    engine::Animation* animation = engine::Animation::createWithSpriteFrames(frames, 0.5f);
+    EXPECT_FLOAT_EQ(animation->getDuration(), 1.5f);
+    engine::AnimationCache::getInstance()->addAnimation(animation, "walk");
+    EXPECT_EQ(engine::AnimationCache::getInstance()->animationByName("walk"), animation);
+
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrame(frames[2]);
+    engine::Animate* animate = engine::Animate::create(animation);
+    EXPECT_FLOAT_EQ(animate->getDuration(), 1.5f);
+    animate->startWithTarget(sprite);
+    const struct {
+        float t;
+        int frame;
+    } steps[] = {{0.f, 0}, {0.3f, 0}, {0.34f, 1}, {0.66f, 1}, {0.67f, 2}, {1.f, 2}};
+    for (const auto& step : steps) {
+        animate->update(step.t);
+        EXPECT_TRUE(sprite->isFrameDisplayed(frames[step.frame])) << "t = " << step.t;
+    }
+    engine::AnimationCache::getInstance()->removeAnimationByName("walk");
+    EXPECT_EQ(engine::AnimationCache::getInstance()->animationByName("walk"), nullptr);
 }
 
 struct BarCase {
