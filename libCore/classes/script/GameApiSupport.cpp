@@ -1,0 +1,131 @@
+#include "script/GameApiSupport.h"
+
+#include <sys/time.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "util/CGameUtility.h"
+#include "util/CZConvert.h"
+
+void CGameUtility_randomize() {
+    srand48(static_cast<long>(std::time(nullptr)));
+}
+
+double CGameUtility_random(double a, double b) {
+    return a + (b - a) * static_cast<double>(lrand48()) * (1.0 / 2147483648.0);
+}
+
+double CGameUtility_getSystemTime() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1000000.0;
+}
+
+float CGameUtility_limit(float value, float low, float high) {
+    const float atLeastLow = value < low ? low : value;
+    return atLeastLow < high ? atLeastLow : high;
+}
+
+bool CGameUtility_ccpEqual(Point a, Point b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx >= -FLT_EPSILON && dx <= FLT_EPSILON && dy >= -FLT_EPSILON && dy <= FLT_EPSILON;
+}
+
+float CGameUtility_ccpCross(Point a, Point b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+bool CGameUtility_ccc3BEqual(Color3B a, Color3B b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+namespace {
+
+// Argument 2 of a static member is its first script argument (1 is the class).
+const int firstArgument = 2;
+
+size_t scriptStringLength(lua_State* state, int index) {
+    return lua_type(state, index) == LUA_TSTRING ? lua_objlen(state, index) : 0;
+}
+
+size_t smaller(size_t a, size_t b) {
+    return a < b ? a : b;
+}
+
+int convertPrivately(int (*convert)(const char*, size_t, char*, size_t), lua_State* state,
+                     const char* in, size_t inLength, size_t outLength) {
+    inLength = smaller(inLength, scriptStringLength(state, firstArgument));
+    std::vector<char> out(outLength);
+    return convert(in, inLength, out.data(), out.size());
+}
+
+}  // namespace
+
+int CGameUtility_g2uBuffer(lua_State* state, const char* in, size_t inLength, const char*,
+                           size_t outLength) {
+    return convertPrivately(&CGameUtility::g2u, state, in, inLength, outLength);
+}
+
+int CGameUtility_u2gBuffer(lua_State* state, const char* in, size_t inLength, const char*,
+                           size_t outLength) {
+    return convertPrivately(&CGameUtility::u2g, state, in, inLength, outLength);
+}
+
+int CGameUtility_myUTF8_to_UNICODE(lua_State* state, void*, const char* in, int length) {
+    if (!in || length <= 0) return 0;
+    const size_t available = scriptStringLength(state, firstArgument + 1);
+    const int count = static_cast<int>(smaller(static_cast<size_t>(length), available));
+    // The decoder may read a cut-off sequence in full: keep zero bytes behind it.
+    std::string bytes(in, static_cast<size_t>(count));
+    bytes.append(3, '\0');
+    std::vector<char32_t> out(static_cast<size_t>(count) + 1);
+    return CGameUtility::myUTF8_to_UNICODE(out.data(), bytes.data(), count);
+}
+
+int CGameUtility_myUNICODE_to_UTF8(lua_State*, const char*, void*, int) {
+    return 0;
+}
+
+bool CGameUtility_IsUTF8(lua_State* state, void* bytes, long length) {
+    if (!bytes || length <= 0) return bytes != nullptr;
+    if (lua_type(state, firstArgument) != LUA_TUSERDATA) return false;
+    const long size = static_cast<long>(lua_objlen(state, firstArgument));
+    return CGameUtility::IsUTF8(bytes, length < size ? length : size);
+}
+
+std::string CZConvert_g2u(std::string& text) {
+    return CZConvert::g2u(text.c_str());
+}
+
+std::string CZConvert_u2g(std::string& text) {
+    return CZConvert::u2g(text.c_str());
+}
+
+namespace {
+
+int collectWideString(lua_State* state) {
+    delete static_cast<wstring*>(tolua_tousertype(state, 1, nullptr));
+    return 0;
+}
+
+}  // namespace
+
+void completeGameApi(lua_State* state) {
+    // Client commands hand their parameters over under this type.
+    tolua_usertype(state, "IQEVIntfParams");
+    luaL_getmetatable(state, "wstring");
+    if (lua_istable(state, -1)) {
+        lua_pushliteral(state, ".collector");
+        lua_pushcfunction(state, collectWideString);
+        lua_rawset(state, -3);
+    }
+    lua_pop(state, 1);
+}

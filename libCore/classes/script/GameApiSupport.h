@@ -1,0 +1,69 @@
+// What the generated game API needs beside the classes it binds: the engine's
+// types under their script names, the handler type, and the members that exist
+// only for scripts or are made safe for them. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Color.h"
+#include "engine/base/Dictionary.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/base/String.h"
+#include "engine/script/ToluaSupport.h"
+
+extern "C" {
+#include <lua.h>
+}
+#include <tolua++.h>
+
+// The generated code names engine types as scripts do.
+using Object = engine::Ref;
+using Point = engine::Point;
+using Size = engine::Size;
+using Rect = engine::Rect;
+using Color3B = engine::Color3B;
+using Color4B = engine::Color4B;
+using String = engine::String;
+using Dictionary = engine::Dictionary;
+using wstring = std::u32string;
+
+#include "engine/input/Touch.h"
+#include "engine/nodes/Node.h"
+using Touch = engine::Touch;
+using Node = engine::Node;
+
+// A script function argument; the binding hands native code its reference id.
+typedef int LUA_FUNCTION;
+
+// CGameUtility's script-only members.
+void CGameUtility_randomize();
+// a + (b - a) * r / 2^31 with r the next 31 bits of the 48-bit generator.
+double CGameUtility_random(double a, double b);
+double CGameUtility_getSystemTime();
+float CGameUtility_limit(float value, float low, float high);
+bool CGameUtility_ccpEqual(Point a, Point b);
+float CGameUtility_ccpCross(Point a, Point b);
+bool CGameUtility_ccc3BEqual(Color3B a, Color3B b);
+
+// The buffer-level members never write into the script's buffers and never read
+// past what the script handed over. The conversions run on private buffers and
+// answer only their status or count: the script's strings are immutable and a
+// "wchar_t" object has no known size. Input lengths are cut to the string's own.
+int CGameUtility_g2uBuffer(lua_State* state, const char* in, size_t inLength, const char* out,
+                           size_t outLength);
+int CGameUtility_u2gBuffer(lua_State* state, const char* in, size_t inLength, const char* out,
+                           size_t outLength);
+// Answers the units decoded; out is not written.
+int CGameUtility_myUTF8_to_UNICODE(lua_State* state, void* out, const char* in, int length);
+// Nothing can be read from a "wchar_t" object of unknown size: answers 0.
+int CGameUtility_myUNICODE_to_UTF8(lua_State* state, const char* out, void* in, int count);
+// The length is cut to the userdata's own size; a light userdata has none: false.
+bool CGameUtility_IsUTF8(lua_State* state, void* bytes, long length);
+
+std::string CZConvert_g2u(std::string& text);
+std::string CZConvert_u2g(std::string& text);
+
+// Gives value types made by the game API (wide strings) their destructor and
+// declares the client-command parameter type.
+void completeGameApi(lua_State* state);

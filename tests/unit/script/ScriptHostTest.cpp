@@ -1,0 +1,143 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "script/CZLuaEngine.h"
+#include "script/CZScriptEngineManager.h"
+#include "script/IQEVIntfParams.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+namespace {
+
+class ScriptHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine_ = CZLuaEngine::defaultEngine();
+        state_ = engine_->getLuaState();
+        run("__G__TRACKBACK__ = nil reported = nil");
+        top_ = lua_gettop(state_);
+    }
+    void TearDown() override {
+        EXPECT_EQ(top_, lua_gettop(state_)) << "the stack is left as it was found";
+        run("__G__TRACKBACK__ = nil");
+    }
+
+    void run(const char* code) {
+        ASSERT_EQ(0, luaL_dostring(state_, code)) << lua_tostring(state_, -1);
+    }
+    void pushGlobal(const char* name) { lua_getglobal(state_, name); }
+    std::string global(const char* name) {
+        lua_getglobal(state_, name);
+        std::string value = lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "(none)";
+        lua_pop(state_, 1);
+        return value;
+    }
+
+    CZLuaEngine* engine_ = nullptr;
+    lua_State* state_ = nullptr;
+    int top_ = 0;
+};
+
+class Params : public IQEVIntfParams {};
+
+TEST_F(ScriptHostTest, a_function_returning_an_object_of_the_type_gives_its_pointer) {
+    Params params;
+    run("function echo(x) return x end");
+    pushGlobal("echo");
+    tolua_pushusertype(state_, &params, "IQEVIntfParams");
+    EXPECT_EQ(&params, executeFunctionReturnUserType(state_, 1, "IQEVIntfParams"));
+}
+
+TEST_F(ScriptHostTest, other_results_and_non_functions_give_null) {
+    struct Case {
+        const char* function;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"function f() return nil end", "nil"},
+        {"function f() return 42 end", "a number"},
+        {"function f() return CGameUtility end", "a class table"},
+        {"function f() return CZLuaEngine:defaultEngine() end", "an object of another type"},
+    };
+    for (const Case& c : cases) {
+        run(c.function);
+        pushGlobal("f");
+        EXPECT_EQ(nullptr, executeFunctionReturnUserType(state_, 0, "IQEVIntfParams")) << c.why;
+    }
+    lua_pushinteger(state_, 5);
+    lua_pushinteger(state_, 6);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, executeFunctionReturnUserType(state_, 1, "IQEVIntfParams"));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("value at stack [-2] is not function"));
+}
+
+TEST_F(ScriptHostTest, an_error_is_logged_without_a_traceback_function) {
+    run("function fails() error('broken on purpose') end");
+    pushGlobal("fails");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, executeFunctionReturnUserType(state_, 0, "IQEVIntfParams"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("[LUA ERROR] ")) << log;
+    EXPECT_NE(std::string::npos, log.find("broken on purpose")) << log;
+}
+
+TEST_F(ScriptHostTest, an_error_goes_to_the_traceback_function_when_there_is_one) {
+    run("function __G__TRACKBACK__(message) reported = message end");
+    run("function fails(a, b) error('bad ' .. a .. b, 0) end");
+    pushGlobal("fails");
+    lua_pushstring(state_, "x");
+    lua_pushstring(state_, "y");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, executeFunctionReturnUserType(state_, 2, "IQEVIntfParams"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("bad xy", global("reported"));
+    EXPECT_EQ(std::string::npos, log.find("[LUA ERROR]")) << "the traceback function reports it";
+}
+
+TEST_F(ScriptHostTest, a_successful_call_with_a_traceback_function_still_returns_the_object) {
+    Params params;
+    run("function __G__TRACKBACK__(message) reported = message end");
+    run("function pick(a, b) return b end");
+    pushGlobal("pick");
+    lua_pushinteger(state_, 1);
+    tolua_pushusertype(state_, &params, "IQEVIntfParams");
+    EXPECT_EQ(&params, executeFunctionReturnUserType(state_, 2, "IQEVIntfParams"));
+    EXPECT_EQ("(none)", global("reported"));
+}
+
+TEST_F(ScriptHostTest, a_client_command_reaches_the_designer_function) {
+    Params params;
+    run("function designer_ExecClientCommand(command, p) lastCommand = command return p end");
+    EXPECT_EQ(&params, engine_->executeClientCommand("open", &params));
+    EXPECT_EQ("open", global("lastCommand"));
+    run("designer_ExecClientCommand = nil");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, engine_->executeClientCommand("open", &params));
+    EXPECT_NE(
+        std::string::npos,
+        testing::internal::GetCapturedStderr().find(
+            "[LUA ERROR] name 'designer_ExecClientCommand' does not represent a Lua function"));
+}
+
+TEST(ScriptEngineManagerTest, holds_the_engine_it_is_given_without_owning_it) {
+    CZScriptEngineManager* manager = CZScriptEngineManager::sharedManager();
+    EXPECT_EQ(manager, CZScriptEngineManager::sharedManager());
+    EXPECT_EQ(nullptr, manager->getScriptEngine());
+    CZLuaEngine* engine = CZLuaEngine::defaultEngine();
+    manager->setScriptEngine(engine);
+    manager->setScriptEngine(engine);
+    EXPECT_EQ(engine, manager->getScriptEngine());
+    CZScriptEngineManager::purgeSharedManager();
+    EXPECT_EQ(nullptr, CZScriptEngineManager::sharedManager()->getScriptEngine());
+    // The engine outlives the manager: it is still the one engine.
+    EXPECT_EQ(engine, CZLuaEngine::defaultEngine());
+    EXPECT_NE(nullptr, engine->getLuaState());
+}
+
+}  // namespace
