@@ -1,0 +1,169 @@
+// Frame times on the headless GL view (llvmpipe): 10,000 sprites through one
+// sprite batch against the same sprites drawn one by one, and a 640 × 960 scene
+// of 200 sprites and 10 labels run through the director's frame. Every frame
+// ends with glFinish, so the time is the whole frame, rasterising included.
+//
+// The argument is the sprites' side in pixels. At 16 px the software rasteriser's
+// fill time dominates both ways; at 2 px what is left is the cost per draw call
+// that the batch saves.
+//
+//   build/bin/engine_render_bench
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/director/Director.h"
+#include "engine/nodes/LabelTTF.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteBatchNode.h"
+#include "engine/platform/EGLView.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 960;
+constexpr int kManySprites = 10000;
+
+engine::EGLView* view() {
+    static engine::EGLView* shared = [] {
+        engine::EGLView* made = engine::EGLView::create(kWidth, kHeight);
+        if (!made) return made;
+        made->retain();
+        made->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::EXACT_FIT);
+        engine::FrameRenderer::setGLDefaults();
+        return made;
+    }();
+    return shared;
+}
+
+// A 16 × 16 texture with a soft alpha edge, so blending does real work.
+engine::Texture2D* spriteTexture() {
+    static engine::Texture2D* texture = [] {
+        std::vector<unsigned char> rgba(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                unsigned char* p = &rgba[(y * 16 + x) * 4];
+                bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+                unsigned char alpha = edge ? 128 : 255;
+                p[0] = static_cast<unsigned char>(x * 16 * alpha / 255);
+                p[1] = static_cast<unsigned char>(y * 16 * alpha / 255);
+                p[2] = static_cast<unsigned char>(128 * alpha / 255);
+                p[3] = alpha;
+            }
+        }
+        engine::Image image;
+        image.initWithRawData(rgba.data(), 16, 16, true);
+        return engine::TextureCache::getInstance()->addImage(&image, "bench-sprite");
+    }();
+    return texture;
+}
+
+void placeRandomly(engine::Node* node, std::mt19937& random, float side) {
+    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight), angle(0, 360);
+    node->setPosition(engine::Point(x(random), y(random)));
+    node->setRotation(angle(random));
+    node->setScale(side / 16);
+}
+
+// One frame of the node tree, as the director draws it, waited for.
+void drawFrame(engine::Node* root) {
+    engine::FrameRenderer::beginFrame(view());
+    root->visit();
+    glFinish();
+}
+
+void BM_TenThousandSpritesInOneBatch(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::mt19937 random(1);
+    engine::SpriteBatchNode* batch =
+        engine::SpriteBatchNode::createWithTexture(spriteTexture(), kManySprites);
+    batch->retain();
+    for (int i = 0; i < kManySprites; ++i) {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
+        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
+        batch->addChild(sprite);
+    }
+    engine::AutoreleasePool::current()->clear();
+    for (auto _ : state) drawFrame(batch);
+    state.counters["sprites"] = kManySprites;
+    batch->release();
+}
+BENCHMARK(BM_TenThousandSpritesInOneBatch)
+    ->Arg(16)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_TenThousandSpritesOneByOne(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::mt19937 random(1);
+    engine::Node* root = engine::Node::create();
+    root->retain();
+    for (int i = 0; i < kManySprites; ++i) {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
+        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
+        root->addChild(sprite);
+    }
+    engine::AutoreleasePool::current()->clear();
+    for (auto _ : state) drawFrame(root);
+    state.counters["sprites"] = kManySprites;
+    root->release();
+}
+BENCHMARK(BM_TenThousandSpritesOneByOne)
+    ->Arg(16)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SceneOf200SpritesAnd10Labels(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::mt19937 random(2);
+    engine::Scene* scene = engine::Scene::create();
+    for (int i = 0; i < 200; ++i) {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
+        placeRandomly(sprite, random, 64);
+        scene->addChild(sprite, i % 5);
+    }
+    for (int i = 0; i < 10; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Label number %d: 0123456789", i);
+        engine::LabelTTF* label = engine::LabelTTF::create(text, "", 28);
+        label->setPosition(engine::Point(kWidth / 2.f, 60.f + 90.f * i));
+        scene->addChild(label, 10);
+    }
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(view());
+    // The benchmark runs this function more than once; the first run starts the director.
+    if (director->getRunningScene()) {
+        director->replaceScene(scene);
+    } else {
+        director->runWithScene(scene);
+    }
+    for (auto _ : state) {
+        director->mainLoop();
+        glFinish();
+    }
+}
+BENCHMARK(BM_SceneOf200SpritesAnd10Labels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
