@@ -23,6 +23,7 @@
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Show.h"
+#include "engine/actions/Spawn.h"
 #include "engine/actions/TintBy.h"
 #include "engine/actions/TintTo.h"
 #include "engine/nodes/NodeRGBA.h"
@@ -165,6 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [](NodeRGBA* n) { return n->getPositionX() * 100 + n->getPositionY(); },
                      {500, 1000, 1005, 1010}},
+        IntervalCase{"Spawn of a short move and a long one",
+                     nullptr,
+                     [] {
+                         return Spawn::createWithTwoActions(MoveBy::create(0.5f, Point(10, 0)),
+                                                            MoveBy::create(1, Point(0, 4)));
+                     },
+                     [](NodeRGBA* n) { return n->getPositionX() * 100 + n->getPositionY(); },
+                     {501, 1002, 1003, 1004}},
         IntervalCase{"Repeat of a move",
                      nullptr,
                      [] { return Repeat::create(MoveBy::create(0.5f, Point(8, 0)), 2); },
