@@ -113,11 +113,15 @@ void Scheduler::unscheduleAllForTarget(void* target) {
 }
 
 void Scheduler::unscheduleAll() {
+    auto drop = [this](Update& entry) {
+        if (entry.priority == kPrioritySystem || entry.dead) return;
+        entry.dead = true;
+        updateByTarget_.erase(entry.target);
+    };
     for (auto& bucket : updates_) {
-        for (auto& entry : bucket.second) entry.dead = true;
+        for (auto& entry : bucket.second) drop(entry);
     }
-    for (auto& entry : pendingUpdates_) entry.dead = true;
-    updateByTarget_.clear();
+    for (auto& entry : pendingUpdates_) drop(entry);
     for (auto& owner : timerTargets_) {
         for (auto& timer : owner.timers) timer->dead = true;
     }

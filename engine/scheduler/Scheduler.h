@@ -39,7 +39,8 @@ public:
     // seconds have passed (interval 0: every tick). `repeat` counts the calls after
     // the first (kRepeatForever: until unscheduled); the first call comes `delay`
     // seconds after scheduling. Scheduling an existing (target, key) changes only
-    // its interval and keeps its place.
+    // its interval and keeps its place. `paused` pauses the whole target, as
+    // pauseTarget does (the flag belongs to the target, not to one entry).
     void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(Callback callback, void* target, float interval, bool paused,
@@ -52,7 +53,8 @@ public:
     void unscheduleUpdate(void* target);
 
     void unscheduleAllForTarget(void* target);
-    // Everything, script timers included.
+    // Everything, script timers included, but the system-priority updates: the
+    // engine's own services keep running.
     void unscheduleAll();
 
     // Pauses the target's updates and timers, present and future, until resumed.

@@ -126,6 +126,18 @@ TEST_F(SchedulerTest, UnscheduleAllForTargetLeavesOtherTargetsAlone) {
     EXPECT_EQ(calls, (Calls{"b timer"}));
 }
 
+TEST_F(SchedulerTest, UnscheduleAllKeepsTheEngineServicesRunning) {
+    scheduler->scheduleUpdate(&a, Scheduler::kPrioritySystem, false, mark("service"));
+    scheduler->scheduleUpdate(&b, 0, false, mark("game"));
+    scheduler->schedule(mark("timer"), &c, 0, false, "t");
+    scheduler->scheduleScriptFunc(3, 0, false);
+    scheduler->unscheduleAll();
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"service"}));
+    EXPECT_EQ(scheduler->updateCount(), 1u);
+    EXPECT_EQ(scheduler->timerCount(), 0u);
+}
+
 TEST_F(SchedulerTest, TimeScaleMultipliesDt) {
     scheduler->setTimeScale(2);
     scheduler->scheduleUpdate(&a, 0, false, note("a"));
