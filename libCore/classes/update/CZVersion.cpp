@@ -8,7 +8,8 @@ namespace {
 
 std::string paddedText(const CZVersion& v) {
     char text[64];
-    std::snprintf(text, sizeof text, "%08d%08d%08d%08d", v.m_major, v.m_minor, v.m_revision, v.m_build);
+    std::snprintf(text, sizeof text, "%08d%08d%08d%08d", v.m_major, v.m_minor, v.m_revision,
+                  v.m_build);
     return text;
 }
 
@@ -44,7 +45,9 @@ std::string CZVersion::toString() const {
     return text;
 }
 
-bool CZVersion::empty() const { return !m_major && !m_minor && !m_revision && !m_build; }
+bool CZVersion::empty() const {
+    return !m_major && !m_minor && !m_revision && !m_build;
+}
 
 bool CZVersion::equal(const CZVersion& other) const {
     return m_major == other.m_major && m_minor == other.m_minor && m_revision == other.m_revision &&

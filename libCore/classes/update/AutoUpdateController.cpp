@@ -1,0 +1,495 @@
+#include "update/AutoUpdateController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <json/reader.h>
+
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
+#include "engine/base/Assert.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/Node.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "update/AutoUpdateViewDelegate.h"
+#include "update/HttpGetFile.h"
+#include "update/LanguageLib.h"
+#include "update/UpdatePlatform.h"
+
+namespace {
+
+constexpr float kDelaySeconds = 0.1f;
+
+// The answer to the new-app question, kept until its delayed handling.
+int _result = 0;
+
+bool parseJson(const char* body, Json::Value& value) {
+    if (!body) return false;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    const size_t length = std::char_traits<char>::length(body);
+    return reader->parse(body, body + length, &value, &errors);
+}
+
+std::string text(const char* key) {
+    return LanguageLib::getInstance()->getStringWithPlatform(key);
+}
+
+AutoUpdateController* controllerOf(void* userData) {
+    return static_cast<AutoUpdateController*>(userData);
+}
+
+// The download job retains its listener; relaying through this object keeps the
+// job (owned by the controller) from keeping the controller alive.
+class DownloadRelay : public engine::Ref {
+public:
+    explicit DownloadRelay(AutoUpdateController* controller) : controller_(controller) {}
+    void onEvent(const char* event, int code, int total, int received) {
+        controller_->onHttpGetFile(event, code, total, received);
+    }
+
+private:
+    AutoUpdateController* controller_;
+};
+
+}  // namespace
+
+namespace alertEntry {
+
+void _onRequstUpgradeNew(int answer, void* userData) {
+    controllerOf(userData)->onRequstUpgradeNew(answer);
+}
+void _onRequstUpgradeClientNew(int answer, void* userData) {
+    controllerOf(userData)->onRequstUpgradeClientNew(answer);
+}
+void _onRequstUpdateInTestMode(int answer, void* userData) {
+    controllerOf(userData)->onMsgBoxUpdateInTestModeCallBack(answer);
+}
+void _onRequestGotoHomePage(int answer, void* userData) {
+    controllerOf(userData)->onRequestGotoHomePage(answer);
+}
+void _onReequestClientOld(int answer, void* userData) {
+    controllerOf(userData)->onReequestClientOld(answer);
+}
+void _onRequestWifi(int answer, void* userData) {
+    controllerOf(userData)->onRequestWifi(answer);
+}
+
+}  // namespace alertEntry
+
+#define NOTIFY(call)                              \
+    do {                                          \
+        if (m_viewDelegate) m_viewDelegate->call; \
+    } while (0)
+
+AutoUpdateController::AutoUpdateController() : m_httpGetFile(new HttpGetFile()) {
+    auto* relay = new DownloadRelay(this);
+    m_httpGetFile->setSelector(relay, httpgetfile_selector(DownloadRelay::onEvent));
+    relay->release();
+}
+
+AutoUpdateController::~AutoUpdateController() {
+    delete m_httpGetFile;
+    clearPackages();
+}
+
+bool AutoUpdateController::init() {
+    return LanguageLib::getInstance()->init();
+}
+
+void AutoUpdateController::clearPackages() {
+    for (VersionDetailInfo* info : m_packages) delete info;
+    m_packages.clear();
+}
+
+void AutoUpdateController::delayedCall(void (AutoUpdateController::*member)()) {
+    engine::Node* node = m_viewDelegate ? m_viewDelegate->getViewNode() : nullptr;
+    if (!node) {
+        QEV_ASSERT(false, "AutoUpdateController: a delayed call needs the view's node");
+        return;
+    }
+    retain();
+    node->runAction(engine::Sequence::createWithTwoActions(engine::DelayTime::create(kDelaySeconds),
+                                                           engine::CallFunc::create([this, member] {
+                                                               (this->*member)();
+                                                               release();
+                                                           })));
+}
+
+void AutoUpdateController::startUpgrade() {
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    if (!environment->AllowAutoUpgrade()) {
+        onUpgradeComplete();
+    } else if (environment->isInTestMode()) {
+        delayedCall(&AutoUpdateController::TestUpdateMessageBox);
+    } else {
+        checkNewVersion();
+    }
+}
+
+void AutoUpdateController::TestUpdateMessageBox() {
+    UpdatePlatform::get()->messageBox(
+        text("Upgrade_TestUpdateModeRequest"), text("Upgrade_TestUpdateModeRequestTitle"),
+        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpdateInTestMode);
+}
+
+void AutoUpdateController::onMsgBoxUpdateInTestModeCallBack(int answer) {
+    m_autoUpdateServ->getEnvironment()->SetInTestMode(answer == UpdatePlatform::MsgResultYes ||
+                                                      answer == UpdatePlatform::MsgResultOK);
+    delayedCall(&AutoUpdateController::checkNewVersion);
+}
+
+void AutoUpdateController::checkNewVersion() {
+    NOTIFY(notifyCheckNewVersion());
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    if (environment->isInTestMode()) {
+        environment->checkNewVersionTestMode(
+            this, httpresponse_selector(AutoUpdateController::onCheckNewVersion));
+    } else {
+        environment->checkNewVersion(
+            this, httpresponse_selector(AutoUpdateController::onCheckNewVersion));
+    }
+}
+
+void AutoUpdateController::onCheckNewVersion(bool success, int status, const char* error,
+                                             const char* body, int tag) {
+    NOTIFY(notifyCheckNewVersionResponse(success, status, error, body, tag));
+    if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    Json::Value root;
+    if (!parseJson(body, root)) return stopWithError("Upgrade_ErrorData");
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    const Json::Value ver = root.isObject() ? root["ver"] : Json::Value();
+    const Json::Value min = root.isObject() ? root["min"] : Json::Value();
+    environment->setServerVersion(ver.isString() ? ver.asCString() : "");
+    environment->setServerMinVersion(min.isString() ? min.asCString() : "");
+    const Json::Value tests = root.isObject() ? root["testversions"] : Json::Value();
+    if (tests.isArray()) {
+        for (const Json::Value& entry : tests) {
+            if (entry.isString()) environment->addTestVersion(entry.asCString());
+        }
+    }
+    switch (m_autoUpdateServ->compareWithServerVersion()) {
+        case 0:
+            onUpgradeComplete();
+            break;
+        case -1:
+            stopWithError("Upgrade_InvalidVersion");
+            break;
+        case 1:
+        case 2:
+            checkVersionDetail();
+            break;
+        default:
+            QEV_ASSERT(false, "unexpected version comparison");
+            break;
+    }
+}
+
+void AutoUpdateController::checkVersionDetail() {
+    NOTIFY(notifyCheckVersionDetail());
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    const SEL_HttpResponse selector =
+        httpresponse_selector(AutoUpdateController::onDownloadVersionDetail);
+    if (environment->isInTestMode()) {
+        environment->donwloadVerDetailInTestMode(this, selector);
+    } else {
+        environment->donwloadVerDetail(this, selector);
+    }
+}
+
+void AutoUpdateController::onDownloadVersionDetail(bool success, int status, const char* error,
+                                                   const char* body, int tag) {
+    NOTIFY(notifyCheckVersionDetailResponse(success, status, error, body, tag));
+    if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    Json::Value root;
+    if (!parseJson(body, root) || !root.isObject() || root["h"].isNull()) {
+        return stopWithError("Upgrade_ErrorData");
+    }
+    bool reset = false;
+    const CZVersion current = m_autoUpdateServ->getClientVersionInfo(reset);
+    m_totalBytes = m_doneBytes = m_currentFileBytes = 0;
+    clearPackages();
+
+    const std::string writable = engine::FileUtils::getInstance()->getWritablePath();
+    bool newApp = false;
+    const Json::Value& history = root["h"];
+    for (Json::ArrayIndex i = 0; history.isArray() && i < history.size(); ++i) {
+        const Json::Value& element = history[i];
+        if (!element.isObject()) continue;
+        CZVersion version;
+        const Json::Value& v = element["v"];
+        version.fromString(v.isString() ? v.asCString() : "");
+        if (!(version > current)) continue;
+        const Json::Value& m = element["m"];
+        const Json::Value& s = element["s"];
+        const Json::Value& a = element["a"];
+        const bool app = a.isBool() && a.asBool();
+        if (app) {
+            const Json::Value& u = element["u"];
+            m_homePageUrl = u.isString() ? u.asString() : std::string();
+            newApp = true;
+            continue;
+        }
+        auto* info = new VersionDetailInfo();
+        info->version = version;
+        info->size = s.isInt() ? s.asInt() : 0;
+        info->md5 = m.isString() ? m.asString() : std::string();
+        char name[96];
+        std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", version.m_major, version.m_minor,
+                      version.m_revision, version.m_build);
+        info->fileName = name;
+        info->localPath = writable + "upgrade" + "/" + info->fileName;
+        info->needDownload = true;
+        if (engine::FileUtils::getInstance()->isFileExist(info->localPath) &&
+            UpdatePlatform::get()->getFileMD5(info->localPath) == info->md5) {
+            info->needDownload = false;
+        }
+        m_totalBytes += info->size;
+        if (!info->needDownload) m_doneBytes += info->size;
+        m_packages.push_back(info);
+    }
+
+    const int comparison = m_autoUpdateServ->compareWithServerVersion();
+    QEV_ASSERT(comparison == 1 || comparison == 2, "unexpected version comparison");
+    if (newApp) {
+        if (comparison == 2) {
+            delayedCall(&AutoUpdateController::UpgradeClientMessageBox);
+        } else {
+            doDownloadClient();
+        }
+    } else if (m_packages.empty() || m_totalBytes - m_doneBytes <= 0) {
+        upgradeLocalVersion();
+    } else {
+        NOTIFY(notifyUpgradeTotalDownload(m_totalBytes, m_doneBytes));
+        if (comparison == 2) {
+            delayedCall(&AutoUpdateController::UpgradeMessageBox);
+        } else {
+            beginUpgrade();
+        }
+    }
+}
+
+void AutoUpdateController::UpgradeMessageBox() {
+    UpdatePlatform::get()->messageBox(
+        text("Upgrade_QuestNewVersionMsg"), text("Upgrade_QuestNewVersionTitle"),
+        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpgradeNew);
+}
+
+void AutoUpdateController::onRequstUpgradeNew(int answer) {
+    delayedCall(answer == UpdatePlatform::MsgResultYes ? &AutoUpdateController::beginUpgrade
+                                                       : &AutoUpdateController::onUpgradeComplete);
+}
+
+void AutoUpdateController::UpgradeClientMessageBox() {
+    UpdatePlatform::get()->messageBox(
+        text("Upgrade_QuestNewVerClientMsg"), text("Upgrade_QuestNewVersionTitle"),
+        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpgradeClientNew);
+}
+
+void AutoUpdateController::onRequstUpgradeClientNew(int answer) {
+    delayedCall(answer == UpdatePlatform::MsgResultYes ? &AutoUpdateController::doDownloadClient
+                                                       : &AutoUpdateController::onUpgradeComplete);
+}
+
+void AutoUpdateController::doDownloadClient() {
+    if (!m_homePageUrl.empty()) {
+        UpdatePlatform::get()->messageBox(
+            text("Upgrade_QuestClientMsg"), text("Upgrade_QuestClientTitle"),
+            UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequestGotoHomePage);
+    } else {
+        UpdatePlatform::get()->messageBox(text("Upgrade_ClientOldMsg"),
+                                          text("Upgrade_QuestClientTitle"), UpdatePlatform::mbbtnOK,
+                                          this, alertEntry::_onReequestClientOld);
+    }
+}
+
+void AutoUpdateController::onRequestGotoHomePage(int answer) {
+    _result = answer;
+    delayedCall(&AutoUpdateController::RequestGotoHomePageMessageBox);
+}
+
+void AutoUpdateController::RequestGotoHomePageMessageBox() {
+    stopWithCancel("Upgrade_UpgradeClientInfo");
+    if (_result == UpdatePlatform::MsgResultYes && !m_homePageUrl.empty()) {
+        UpdatePlatform::get()->openExplorer(m_homePageUrl);
+    }
+}
+
+void AutoUpdateController::onReequestClientOld(int) {
+    stopWithCancel("Upgrade_UpgradeClientInfo");
+}
+
+void AutoUpdateController::beginUpgrade() {
+    std::sort(m_packages.begin(), m_packages.end(),
+              [](const VersionDetailInfo* a, const VersionDetailInfo* b) {
+                  return a->version < b->version;
+              });
+    if (m_autoUpdateServ->getEnvironment()->isWifiEnabled()) {
+        beginDownloadPackages();
+    } else {
+        UpdatePlatform::get()->messageBox(
+            text("Upgrade_QuestWifiMsg"), text("Upgrade_QuestWifiTitle"),
+            UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequestWifi);
+    }
+}
+
+void AutoUpdateController::onRequestWifi(int answer) {
+    if (answer == UpdatePlatform::MsgResultYes) {
+        beginDownloadPackages();
+    } else {
+        stopWithCancel("Upgrade_WifiToRetry");
+    }
+}
+
+void AutoUpdateController::beginDownloadPackages() {
+    NOTIFY(notifyBeginDownloadPackages(m_totalBytes));
+    m_packageIndex = 1;
+    const std::string directory = engine::FileUtils::getInstance()->getWritablePath() + "upgrade";
+    UpdatePlatform* platform = UpdatePlatform::get();
+    if (!platform->isDirectoryExists(directory) && !platform->createDirectory(directory)) {
+        return stopWithError("Upgrade_ErrorCreateDirectory");
+    }
+    startPackageDownload();
+}
+
+void AutoUpdateController::startPackageDownload() {
+    VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+    if (!info->needDownload) return nextDownloadPackage();
+    NOTIFY(notifyStartPackageDownload(m_packageIndex));
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    const std::string remote = environment->getUpgradePath() + "/" + info->fileName;
+    m_httpGetFile->download(environment->getUpgradeServer().c_str(), 80, remote.c_str(),
+                            info->localPath.c_str(), false);
+}
+
+void AutoUpdateController::nextDownloadPackage() {
+    ++m_packageIndex;
+    if (m_packageIndex > static_cast<int>(m_packages.size())) {
+        upgradeLocalVersion();
+    } else {
+        startPackageDownload();
+    }
+}
+
+void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int received) {
+    const std::string name = event ? event : "";
+    if (name == "receiving") {
+        m_currentFileBytes = received;
+        NOTIFY(notifyHttpFileReceiving(m_doneBytes, m_totalBytes, received, total));
+    } else if (name == "receiveended") {
+        engine::log("检验下载的文件");
+        VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+        if (UpdatePlatform::get()->getFileMD5(info->localPath) != info->md5) {
+            engine::log("检验下载的文件md5");
+            return stopWithError("Upgrade_DownaldFileInvalid");
+        }
+        engine::log("检验下载的文件next");
+        NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));
+        m_currentFileBytes = 0;
+        m_doneBytes += info->size;
+        ++m_packageIndex;
+        if (m_packageIndex > static_cast<int>(m_packages.size())) {
+            engine::log("检验下载的文件upgradeLocalVersion");
+            upgradeLocalVersion();
+        } else {
+            engine::log("检验下载的文件startPackageDownload");
+            startPackageDownload();
+        }
+    } else if (name == "error") {
+        stopWithError("Upgrade_FailedDownload");
+    }
+}
+
+void AutoUpdateController::upgradeLocalVersion() {
+    engine::Application* application = engine::Application::getInstance();
+    // Without an application object this is still the Android core.
+    const engine::TargetPlatform platform =
+        application ? application->getTargetPlatform() : engine::TargetPlatform::Android;
+    switch (platform) {
+        case engine::TargetPlatform::Android:
+            upgradeLocalVersionAndroid();
+            break;
+        case engine::TargetPlatform::IPhone:
+        case engine::TargetPlatform::IPad:
+            upgradeLocalVersionIOS();
+            break;
+        case engine::TargetPlatform::Windows:
+            onUpgradeComplete();
+            break;
+        default:
+            break;
+    }
+}
+
+void AutoUpdateController::upgradeLocalVersionAndroid() {
+    upgradeLocalVersionIOS();
+}
+
+void AutoUpdateController::upgradeLocalVersionIOS() {
+    NOTIFY(notifyUpgrade());
+    bool reset = false;
+    m_autoUpdateServ->getClientVersionInfo(reset);
+    m_autoUpdateServ->clearVersionInfos();
+    for (const VersionDetailInfo* info : m_packages) {
+        m_autoUpdateServ->addVersionInfo(info->version.toString().c_str(), info->localPath.c_str(),
+                                         static_cast<uint32_t>(info->size), info->md5.c_str());
+    }
+    m_autoUpdateServ->setDelegate(this);
+    m_autoUpdateServ->upgradeLocalVersion(reset);
+}
+
+void AutoUpdateController::OnUpdateLocalVersionStep(const char* version) {
+    NOTIFY(notifyUpdateLocalVersionStep(version));
+}
+
+void AutoUpdateController::OnUpdateLocalVersionError(AutoUpdateServ::ErrorCode code) {
+    NOTIFY(notifyUpdateLocalVersionError(code));
+}
+
+void AutoUpdateController::OnUpdateLocalVersionComplete() {
+    NOTIFY(notifyUpdateLocalVersionComplete());
+    onUpgradeComplete();
+}
+
+void AutoUpdateController::onUpgradeComplete() {
+    NOTIFY(notifyUpgradeComplete());
+}
+
+void AutoUpdateController::stopWithError(const char* key) {
+    NOTIFY(notifyOnError(text(key).c_str()));
+}
+
+void AutoUpdateController::stopWithCancel(const char* key) {
+    NOTIFY(notifyOnCancel(text(key).c_str()));
+}
+
+CZVersion AutoUpdateController::getClientVersion() const {
+    bool reset = false;
+    return m_autoUpdateServ->getClientVersionInfo(reset);
+}
+
+void AutoUpdateController::setSearchPathWithDocument() {
+    auto* files = engine::FileUtils::getInstance();
+    files->setSearchPaths(
+        {files->getWritablePath() + "/" + m_autoUpdateServ->getEnvironment()->getPlatformID()});
+    files->purgeCachedEntries();
+}
+
+std::string AutoUpdateController::getFormatedDownloadSize(int bytes) {
+    char textBuffer[64];
+    if (bytes <= 1023) {
+        std::snprintf(textBuffer, sizeof textBuffer, "%d Byte", bytes);
+    } else if (bytes <= 1048575) {
+        std::snprintf(textBuffer, sizeof textBuffer, "%.2f KB",
+                      static_cast<float>(bytes) * (1.0f / 1024));
+    } else {
+        std::snprintf(textBuffer, sizeof textBuffer, "%.2f MB",
+                      static_cast<float>(bytes) * (1.0f / 1024) * (1.0f / 1024));
+    }
+    return textBuffer;
+}

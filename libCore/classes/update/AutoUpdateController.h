@@ -1,0 +1,95 @@
+// The self-update from start to end, as a state machine driven by HTTP
+// responses, download events, message-box answers and the upgrade service's
+// reports. Never blocks; main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "update/AutoUpdateServ.h"
+#include "update/CZVersion.h"
+
+class AutoUpdateViewDelegate;
+class HttpGetFile;
+
+struct VersionDetailInfo {
+    CZVersion version;
+    int size = 0;
+    std::string md5;
+    std::string fileName;
+    std::string localPath;
+    bool needDownload = true;
+};
+
+class AutoUpdateController : public engine::Ref, public AutoUpdateServ::AutoUpdateDelegate {
+public:
+    AutoUpdateController();
+    ~AutoUpdateController() override;
+
+    // False when the text tables cannot be loaded.
+    bool init();
+    void setAutoUpdateServ(AutoUpdateServ* service) { m_autoUpdateServ = service; }
+    // Not owned; needed before startUpgrade (delayed calls run on its node).
+    void setAutoUpdateViewDelegate(AutoUpdateViewDelegate* view) { m_viewDelegate = view; }
+    // Starts, or after a stop restarts, the whole flow.
+    void startUpgrade();
+    CZVersion getClientVersion() const;
+    // The document directory first, then the app's own resources.
+    void setSearchPathWithDocument();
+    static std::string getFormatedDownloadSize(int bytes);
+
+    void onCheckNewVersion(bool success, int status, const char* error, const char* body, int tag);
+    void onDownloadVersionDetail(bool success, int status, const char* error, const char* body,
+                                 int tag);
+    void onHttpGetFile(const char* event, int code, int total, int received);
+
+    void onRequstUpgradeNew(int answer);
+    void onRequstUpgradeClientNew(int answer);
+    void onMsgBoxUpdateInTestModeCallBack(int answer);
+    void onRequestGotoHomePage(int answer);
+    void onReequestClientOld(int answer);
+    void onRequestWifi(int answer);
+
+    void OnUpdateLocalVersionError(AutoUpdateServ::ErrorCode code) override;
+    void OnUpdateLocalVersionStep(const char* version) override;
+    void OnUpdateLocalVersionComplete() override;
+
+    const std::vector<VersionDetailInfo*>& getPackages() const { return m_packages; }
+    int getTotalBytes() const { return m_totalBytes; }
+    int getDoneBytes() const { return m_doneBytes; }
+    const std::string& getHomePageUrl() const { return m_homePageUrl; }
+    HttpGetFile* getHttpGetFile() const { return m_httpGetFile; }
+
+private:
+    void checkNewVersion();
+    void checkVersionDetail();
+    void TestUpdateMessageBox();
+    void UpgradeMessageBox();
+    void UpgradeClientMessageBox();
+    void RequestGotoHomePageMessageBox();
+    void doDownloadClient();
+    void beginUpgrade();
+    void beginDownloadPackages();
+    void startPackageDownload();
+    void nextDownloadPackage();
+    void upgradeLocalVersion();
+    void upgradeLocalVersionAndroid();
+    void upgradeLocalVersionIOS();
+    void onUpgradeComplete();
+    void stopWithError(const char* key);
+    void stopWithCancel(const char* key);
+    void clearPackages();
+    // Runs member 0.1 seconds later on the view's node.
+    void delayedCall(void (AutoUpdateController::*member)());
+
+    AutoUpdateServ* m_autoUpdateServ = nullptr;
+    AutoUpdateViewDelegate* m_viewDelegate = nullptr;
+    int m_totalBytes = 0;
+    int m_currentFileBytes = 0;
+    int m_packageIndex = 0;
+    int m_doneBytes = 0;
+    std::string m_homePageUrl;
+    std::vector<VersionDetailInfo*> m_packages;
+    HttpGetFile* m_httpGetFile = nullptr;
+};

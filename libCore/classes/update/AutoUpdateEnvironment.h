@@ -1,0 +1,37 @@
+// What the self-update knows about this installation, and the two manifest
+// requests. The upgrade service owns the one instance. Main thread only, except
+// getPlatformID, which the upgrade worker reads (nothing changes it after init).
+#pragma once
+
+#include <string>
+
+#include "update/CHttpNetWork.h"
+#include "update/CZVersion.h"
+
+class AutoUpdateEnvironment {
+public:
+    virtual bool init() = 0;
+    virtual std::string getPlatformID() = 0;
+    virtual bool isInTestMode() = 0;
+    virtual void SetInTestMode(bool on) = 0;
+    virtual void refreshDocumentVersion() = 0;
+    virtual void checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) = 0;
+    virtual void checkNewVersionTestMode(engine::Ref* target, SEL_HttpResponse selector) = 0;
+    virtual void donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) = 0;
+    virtual void donwloadVerDetailInTestMode(engine::Ref* target, SEL_HttpResponse selector) = 0;
+    virtual const CZVersion& getClientVersion() const = 0;
+    virtual const CZVersion& getDocumentVersion() const = 0;
+    virtual std::string getUpgradeServer() = 0;
+    virtual std::string getUpgradePath() = 0;
+    virtual bool setServerVersion(const char* text) = 0;
+    virtual bool setServerMinVersion(const char* text) = 0;
+    virtual CZVersion& getServerVersion() = 0;
+    virtual CZVersion& getServerMinVersion() = 0;
+    virtual bool AllowAutoUpgrade() = 0;
+    virtual bool isWifiEnabled() = 0;
+    virtual bool addTestVersion(const char* text) = 0;
+    virtual bool isTestVersion(const CZVersion& version) = 0;
+
+    // The service deletes the environment it owns through this base.
+    virtual ~AutoUpdateEnvironment() = default;
+};

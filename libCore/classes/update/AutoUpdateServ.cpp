@@ -1,0 +1,333 @@
+#include "update/AutoUpdateServ.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/base/Assert.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scheduler/Scheduler.h"
+#include "qev/BuildSettings.h"
+#include "storage/EntryName.h"
+#include "storage/FilePacker.h"
+#include "storage/MemoryStream.h"
+#include "storage/PacketDifference.h"
+#include "update/UpdatePlatform.h"
+
+AutoUpdateServ::Helper::Helper(AutoUpdateServ* service) : m_service(service) {
+    engine::Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false,
+                                                                    [this](float dt) { step(dt); });
+}
+
+AutoUpdateServ::Helper::~Helper() {
+    engine::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
+
+void AutoUpdateServ::Helper::sendMessage(_Message message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(std::move(message));
+}
+
+void AutoUpdateServ::Helper::step(float) {
+    _Message message;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.empty()) return;
+        message = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    m_service->deliver(message);
+}
+
+AutoUpdateServ* AutoUpdateServ::getInstance() {
+    static AutoUpdateServ* instance = new AutoUpdateServ();
+    return instance;
+}
+
+void AutoUpdateServ::setEnvironment(AutoUpdateEnvironment* environment) {
+    m_environment.reset(environment);
+    m_initialized = false;
+}
+
+bool AutoUpdateServ::init() {
+    if (m_initialized) return true;
+    m_writablePath = engine::FileUtils::getInstance()->getWritablePath();
+    UpdatePlatform::get()->createDirectory(m_writablePath + "logs/");
+    m_log.create((m_writablePath + "logs/" + "autoupgrade.log").c_str());
+    if (!m_environment) {
+        QEV_ASSERT(false, "AutoUpdateServ::init without an environment");
+        return false;
+    }
+    if (!m_environment->init()) return false;
+    m_environment->refreshDocumentVersion();
+    m_initialized = true;
+    return true;
+}
+
+void AutoUpdateServ::addVersionInfo(const char* version, const char* packagePath, uint32_t size,
+                                    const char* md5) {
+    VersionInfo info;
+    info.version.fromString(version ? version : "");
+    info.packagePath = packagePath ? packagePath : "";
+    info.size = size;
+    info.md5 = md5 ? md5 : "";
+    m_versionInfos.push_back(std::move(info));
+}
+
+CZVersion AutoUpdateServ::getClientVersionInfo(bool& reset) const {
+    const CZVersion& client = m_environment->getClientVersion();
+    const CZVersion& document = m_environment->getDocumentVersion();
+    if (document.empty() || document == client || client > document) {
+        reset = true;
+        return client;
+    }
+    if (document > client) {
+        reset = false;
+        return document;
+    }
+    reset = false;
+    return CZVersion();
+}
+
+int AutoUpdateServ::compareWithServerVersion() const {
+    bool reset = false;
+    const CZVersion local = getClientVersionInfo(reset);
+    if (m_environment->isTestVersion(local)) return 0;
+    if (local == m_environment->getServerVersion()) return 0;
+    if (local > m_environment->getServerVersion()) return -1;
+    if (local > m_environment->getServerMinVersion() ||
+        local == m_environment->getServerMinVersion()) {
+        return 2;
+    }
+    return 1;
+}
+
+std::string AutoUpdateServ::getDocumentDirectory() const {
+    return m_writablePath + "/" + m_environment->getPlatformID();
+}
+
+bool AutoUpdateServ::deleteDocumentVerDirectory() {
+    UpdatePlatform::get()->deleteFile(m_writablePath + m_environment->getPlatformID());
+    return true;
+}
+
+bool AutoUpdateServ::copyAppResourceToDocument() {
+    const std::string document = m_writablePath + m_environment->getPlatformID();
+    engine::log("getWritablePath %s m_PlatformID %s", document.c_str(),
+                m_environment->getPlatformID().c_str());
+    UpdatePlatform* platform = UpdatePlatform::get();
+    platform->createDirectory(document);
+    for (const char* name : {"img", "font", "sound_ios", "rvqapzd.bat"}) {
+        engine::log("appSubDir =  %s", name);
+        engine::log("documentSubDir  =  %s", document.c_str());
+        platform->copyAssetsDir(name, document);
+    }
+    return true;
+}
+
+void AutoUpdateServ::upgradeLocalVersion(bool resetDocument) {
+    if (!m_helper) m_helper = new Helper(this);
+    m_resetDocument = resetDocument;
+    std::sort(m_versionInfos.begin(), m_versionInfos.end(),
+              [](const VersionInfo& a, const VersionInfo& b) { return a.version < b.version; });
+    std::thread([this, resetDocument, infos = m_versionInfos] {
+        run(resetDocument, infos);
+    }).detach();
+}
+
+void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
+    auto fail = [this](int code) {
+        _Message message;
+        message.kind = _Message::Error;
+        message.code = code;
+        m_helper->sendMessage(std::move(message));
+    };
+    if (reset) {
+        m_log.writeline("upgrade need reset document version");
+        deleteDocumentVerDirectory();
+        copyAppResourceToDocument();
+    }
+    const std::string document = getDocumentDirectory();
+    FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
+    if (!archive.Load(document + "/rvqapzd.bat")) {
+        m_log.writeline("error open file rvqapzd.bat");
+        fail(eBadEntryType);
+        return;
+    }
+    for (const VersionInfo& info : infos) {
+        const std::string version = info.version.toString();
+        if (MakeUpgradeWithPacker(document, &archive, version, info.packagePath) != eOK) {
+            fail(eBadEntryType);
+            return;
+        }
+        _Message step;
+        step.kind = _Message::Step;
+        step.text = version;
+        m_helper->sendMessage(std::move(step));
+        UpdatePlatform::get()->deleteFile(info.packagePath);
+    }
+    m_log.writeline("upgrade successeded");
+    m_helper->sendMessage(_Message());
+}
+
+void AutoUpdateServ::deliver(const _Message& message) {
+    if (!m_delegate) return;
+    switch (message.kind) {
+        case _Message::Error:
+            m_delegate->OnUpdateLocalVersionError(static_cast<ErrorCode>(message.code));
+            break;
+        case _Message::Step:
+            m_delegate->OnUpdateLocalVersionStep(message.text.c_str());
+            break;
+        case _Message::Complete:
+            m_delegate->OnUpdateLocalVersionComplete();
+            break;
+        default:
+            break;
+    }
+}
+
+int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
+                                          FilePacker* documentArchive, const std::string& version,
+                                          const std::string& packagePath) {
+    m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
+    FilePacker package(qev::settings::kPackageKey, m_writablePath);
+    if (!package.Load(packagePath)) {
+        m_log.writelineformat("error load package file %s", packagePath.c_str());
+        return eLoadPackageFailed;
+    }
+    PacketDifference differences;
+    unsigned int indexSize = 0;
+    if (unsigned char* index = package.getfiledata(PacketDifference::kIndexEntryName, &indexSize)) {
+        DataBlock block(indexSize);
+        block.copy(reinterpret_cast<const char*>(index), indexSize);
+        CMemoryStream stream(&block, CMemoryStream::LittleEndian);
+        differences.LoadFromStream(stream);
+    }
+    std::vector<std::string> names;
+    differences.getFileNames(names);
+
+    // Names come from the network: refuse the package before anything is touched.
+    for (const std::string& name : names) {
+        if (!isSafeEntryName(name)) {
+            m_log.writelineformat("error unsafe entry name %s", name.c_str());
+            return eBadEntryType;
+        }
+    }
+
+    UpdatePlatform* platform = UpdatePlatform::get();
+    bool changed = false;
+    auto entryBytes = [&package](const std::string& name,
+                                 unsigned int& size) -> const unsigned char* {
+        size = 0;
+        static const unsigned char kNone = 0;
+        const unsigned char* bytes = package.getfiledata(name, &size);
+        return bytes ? bytes : &kNone;
+    };
+    auto putArchiveEntry = [&](const std::string& name, const char* rewriteOk, const char* addOk,
+                               const char* rewriteFail, const char* addFail) {
+        unsigned int size = 0;
+        const unsigned char* bytes = entryBytes(name, size);
+        const bool present = documentArchive->IsFileExists(name);
+        const bool done = present ? documentArchive->RewriteFile(name, bytes, size)
+                                  : documentArchive->AddFile(name, bytes, size);
+        m_log.writelineformat(
+            done ? (present ? rewriteOk : addOk) : (present ? rewriteFail : addFail), name.c_str());
+        if (done) changed = true;
+        return done;
+    };
+    auto writePlain = [&](const std::string& name, const std::string& full) {
+        unsigned int size = 0;
+        const unsigned char* bytes = entryBytes(name, size);
+        platform->createDirectory(extractFilePath(full));
+        return platform->writeFileData(full, bytes, size);
+    };
+
+    for (const std::string& name : names) {
+        const PacketDifference::FileDifference* entry = differences.getFileDiff(name);
+        const std::string full = documentDirectory + "/" + name;
+        switch (entry->type) {
+            case PacketDifference::Deleted:
+                if (entry->encrypt && entry->isDir) {
+                    std::vector<std::string> removed;
+                    if (documentArchive->RemoveDir(name, &removed) && !removed.empty()) {
+                        m_log.writelineformat("delete encrypt dir %s succ", name.c_str());
+                        for (const std::string& child : removed) {
+                            m_log.writelineformat("delete encrypt dir child %s", child.c_str());
+                        }
+                        changed = true;
+                    } else {
+                        m_log.writelineformat("error delete encrypt dir %s", name.c_str());
+                    }
+                } else if (entry->encrypt) {
+                    if (documentArchive->RemoveFile(name)) {
+                        m_log.writelineformat("delete encrypt file %s succ", name.c_str());
+                        changed = true;
+                    } else {
+                        m_log.writelineformat("error delete encrypt file %s", name.c_str());
+                    }
+                } else if (entry->isDir) {
+                    m_log.writelineformat(platform->removeDirectory(full) ? "delete dir %s succ"
+                                                                          : "error delete dir %s",
+                                          full.c_str());
+                } else {
+                    m_log.writelineformat(
+                        platform->deleteFile(full) ? "delete file %s succ" : "error delete file %s",
+                        full.c_str());
+                }
+                break;
+            case PacketDifference::Modified:
+                if (entry->isDir) break;
+                if (entry->encrypt) {
+                    if (!putArchiveEntry(name, "modified - rewrite encrypt file %s succ",
+                                         "modified - add encrypt file %s succ",
+                                         "error modified - rewrite encrypt file %s",
+                                         "error modified - add encrypt file %s")) {
+                        return eApplyEntryFailed;
+                    }
+                } else {
+                    if (!writePlain(name, full)) {
+                        m_log.writelineformat("error write file %s", full.c_str());
+                        return eApplyEntryFailed;
+                    }
+                    m_log.writelineformat("write file %s succ", full.c_str());
+                    changed = true;
+                }
+                break;
+            case PacketDifference::Added:
+                if (entry->encrypt && entry->isDir) break;
+                if (entry->encrypt) {
+                    if (!putArchiveEntry(
+                            name, "add - rewrite encrypt file %s succ", "add encrypt file %s succ",
+                            "error add - rewrite encrypt file %s", "error add encrypt file %s")) {
+                        return eApplyEntryFailed;
+                    }
+                } else if (entry->isDir) {
+                    if (!platform->createDirectory(full)) {
+                        m_log.writelineformat("error add dir %s", full.c_str());
+                        return eApplyEntryFailed;
+                    }
+                    m_log.writelineformat("add dir %s succ", full.c_str());
+                } else {
+                    if (!writePlain(name, full)) {
+                        m_log.writelineformat("error add file %s", full.c_str());
+                        return eApplyEntryFailed;
+                    }
+                    m_log.writelineformat("add file %s succ", full.c_str());
+                }
+                break;
+            default:
+                m_log.writeline("error packet diff file type");
+                return eBadEntryType;
+        }
+    }
+    if (changed && !documentArchive->Save()) {
+        m_log.writeline("error save rvqapzd.bat");
+        return eSaveArchiveFailed;
+    }
+    m_log.writelineformat("upgrade version %s", version.c_str());
+    platform->writeFileData(documentDirectory + "/version.txt", version.data(), version.size());
+    m_log.writelineformat("upgrade version %s end-------------------------\n", version.c_str());
+    return eOK;
+}

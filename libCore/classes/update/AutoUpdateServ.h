@@ -1,0 +1,120 @@
+// Applies downloaded update packages to the document directory (the writable
+// copy of the resources) on a worker thread, and answers the version questions
+// of the update flow. Public operations are main thread only; results reach the
+// delegate on the main thread, one a frame.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "update/AutoUpdateEnvironment.h"
+#include "update/CZVersion.h"
+#include "util/CZLogger.h"
+
+class FilePacker;
+
+class AutoUpdateServ {
+public:
+    enum ErrorCode {
+        eOK = 0,
+        eLoadPackageFailed = 1,
+        eBadEntryType = 4,
+        eSaveArchiveFailed = 5,
+        eApplyEntryFailed = 10,
+    };
+
+    struct VersionInfo {
+        CZVersion version;
+        std::string md5;
+        uint32_t size = 0;
+        std::string packagePath;
+    };
+
+    class AutoUpdateDelegate {
+    public:
+        virtual void OnUpdateLocalVersionError(AutoUpdateServ::ErrorCode code) = 0;
+        virtual void OnUpdateLocalVersionStep(const char* version) = 0;
+        virtual void OnUpdateLocalVersionComplete() = 0;
+    };
+
+    struct _Message {
+        enum Kind { Complete = 0, Error = 3, Step = 4 };
+        int kind = Complete;
+        int code = 0;
+        std::string text;
+    };
+
+    // Carries results from the upgrade thread to the main thread, one a frame.
+    class Helper : public engine::Ref {
+    public:
+        explicit Helper(AutoUpdateServ* service);
+        ~Helper() override;
+        // Any thread.
+        void sendMessage(_Message message);
+        void step(float dt);
+
+    private:
+        AutoUpdateServ* m_service;
+        std::mutex m_mutex;
+        std::deque<_Message> m_queue;
+    };
+
+    static AutoUpdateServ* getInstance();
+
+    // Takes ownership; deletes the previous one.
+    void setEnvironment(AutoUpdateEnvironment* environment);
+    AutoUpdateEnvironment* getEnvironment() const { return m_environment.get(); }
+    void setDelegate(AutoUpdateDelegate* delegate) { m_delegate = delegate; }
+    AutoUpdateDelegate* getDelegate() const { return m_delegate; }
+
+    // Once successful, later calls answer true at once.
+    bool init();
+    bool isInitialized() const { return m_initialized; }
+    void clearVersionInfos() { m_versionInfos.clear(); }
+    void addVersionInfo(const char* version, const char* packagePath, uint32_t size,
+                        const char* md5);
+    const std::vector<VersionInfo>& getVersionInfos() const { return m_versionInfos; }
+    // Sorts the infos and starts the upgrade thread; returns at once. One run at a
+    // time: the version infos and environment stay untouched until it reports.
+    void upgradeLocalVersion(bool resetDocument);
+
+    // The version of the resources in use; reset tells that the document copy is
+    // not newer than the app's own and must be rebuilt before applying.
+    CZVersion getClientVersionInfo(bool& reset) const;
+    // 0 up to date (or a test version), -1 newer than the server, 2 update
+    // allowed to wait, 1 update required.
+    int compareWithServerVersion() const;
+
+    // The document directory rebuilt from the app package (through the Java side).
+    bool deleteDocumentVerDirectory();
+    bool copyAppResourceToDocument();
+
+    // One package applied to the document directory and archive: 0 applied, 1 not
+    // loadable, 4 an entry of unknown type or an unsafe name, 5 archive not
+    // saved, 10 an entry failed to apply. Upgrade thread.
+    int MakeUpgradeWithPacker(const std::string& documentDirectory, FilePacker* documentArchive,
+                              const std::string& version, const std::string& packagePath);
+
+    std::string getDocumentDirectory() const;
+
+private:
+    AutoUpdateServ() = default;
+    void run(bool reset, std::vector<VersionInfo> infos);
+    void deliver(const _Message& message);
+
+    Helper* m_helper = nullptr;
+    std::vector<VersionInfo> m_versionInfos;
+    bool m_resetDocument = false;
+    CZLogger m_log;
+    AutoUpdateDelegate* m_delegate = nullptr;
+    std::string m_writablePath;
+    std::unique_ptr<AutoUpdateEnvironment> m_environment;
+    bool m_initialized = false;
+
+    friend class Helper;
+};

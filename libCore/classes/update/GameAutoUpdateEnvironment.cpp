@@ -1,0 +1,131 @@
+#include "update/GameAutoUpdateEnvironment.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include <json/reader.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "update/UpdatePlatform.h"
+
+namespace {
+
+std::string format(const char* pattern, const std::string& server, const std::string& path,
+                   long now) {
+    char url[2048];
+    std::snprintf(url, sizeof url, pattern, server.c_str(), path.c_str(), now);
+    return url;
+}
+
+std::string stringMember(const Json::Value& object, const char* key) {
+    const Json::Value& value = object[key];
+    return value.isString() ? value.asString() : std::string();
+}
+
+}  // namespace
+
+bool GameAutoUpdateEnvironment::init() {
+    auto* files = engine::FileUtils::getInstance();
+    const std::string writable = files->getWritablePath();
+    m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
+
+    std::string bytes;
+    if (!UpdatePlatform::get()->readArchiveEntry("config/platform.json", bytes)) return false;
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) ||
+        !root.isObject()) {
+        return false;
+    }
+    m_platformID = stringMember(root, "id");
+    if (m_platformID.empty()) return false;
+    const Json::Value& params = root["params"];
+    if (!params.isObject()) return false;
+    const Json::Value& entry = params["platform_" + m_platformID];
+    if (!entry.isObject()) return false;
+    m_upgradeServer = stringMember(entry, "upgradeserver");
+    m_upgradePath = stringMember(entry, "upgradepath");
+
+    if (!files->isFileExist("version.txt")) return false;
+    engine::Data version = files->getFileData(files->fullPathForFilename("version.txt"), "rb");
+    const std::string text(reinterpret_cast<const char*>(version.bytes()), version.size());
+    m_clientVersion.fromString(text.c_str());
+    return !m_clientVersion.empty();
+}
+
+void GameAutoUpdateEnvironment::refreshDocumentVersion() {
+    auto* files = engine::FileUtils::getInstance();
+    const std::string path = files->getWritablePath() + "/" + m_platformID + "/version.txt";
+    if (!files->isFileExist(path)) return;
+    engine::Data data = files->getFileData(path, "rb");
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data.bytes()), data.size()));
+    std::string word;
+    in >> word;
+    m_documentVersion.fromString(word.c_str());
+}
+
+std::string GameAutoUpdateEnvironment::versionUrl(bool testMode, long now) const {
+    return format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
+                  m_upgradeServer, m_upgradePath, now);
+}
+
+std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now) const {
+    return format(
+        testMode ? "http://%s%s/verdetail_test.txt?t=%ld" : "http://%s%s/verdetail.txt?t=%ld",
+        m_upgradeServer, m_upgradePath, now);
+}
+
+void GameAutoUpdateEnvironment::checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) {
+    const std::string url = versionUrl(false, static_cast<long>(std::time(nullptr)));
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+}
+
+void GameAutoUpdateEnvironment::checkNewVersionTestMode(engine::Ref* target,
+                                                        SEL_HttpResponse selector) {
+    const std::string url = versionUrl(true, static_cast<long>(std::time(nullptr)));
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+}
+
+void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) {
+    const std::string url = versionDetailUrl(false, static_cast<long>(std::time(nullptr)));
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+}
+
+void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
+                                                            SEL_HttpResponse selector) {
+    const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
+    engine::log("versiondetailurl.getCString() %s", url.c_str());
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+}
+
+bool GameAutoUpdateEnvironment::setServerVersion(const char* text) {
+    return m_serverVersion.fromString(text ? text : "");
+}
+
+bool GameAutoUpdateEnvironment::setServerMinVersion(const char* text) {
+    return m_serverMinVersion.fromString(text ? text : "");
+}
+
+bool GameAutoUpdateEnvironment::isWifiEnabled() {
+    UpdatePlatform* platform = UpdatePlatform::get();
+    return platform->isWIFIEnabled() && platform->getNetState() == UpdatePlatform::ConnWiFi;
+}
+
+bool GameAutoUpdateEnvironment::addTestVersion(const char* text) {
+    CZVersion version;
+    if (!text || !version.fromString(text)) return false;
+    m_testVersions.push_back(version);
+    return true;
+}
+
+bool GameAutoUpdateEnvironment::isTestVersion(const CZVersion& version) {
+    for (const CZVersion& test : m_testVersions) {
+        if (test == version) return true;
+    }
+    return false;
+}

@@ -1,0 +1,53 @@
+// The environment of the game: "config/platform.json" of the main archive, the
+// built-in "version.txt", the document "version.txt" and the test-mode marker
+// "upgradetest.dat" of the writable path.
+#pragma once
+
+#include <ctime>
+#include <vector>
+
+#include "update/AutoUpdateEnvironment.h"
+
+class GameAutoUpdateEnvironment : public AutoUpdateEnvironment {
+public:
+    // False, keeping what was read so far, when the platform file is missing or
+    // not JSON, names no platform or no entry for it, or the built-in
+    // "version.txt" is missing or holds no version.
+    bool init() override;
+    std::string getPlatformID() override { return m_platformID; }
+    bool isInTestMode() override { return m_inTestMode; }
+    void SetInTestMode(bool on) override { m_inTestMode = on; }
+    // A missing file leaves the document version as it was.
+    void refreshDocumentVersion() override;
+    void checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) override;
+    void checkNewVersionTestMode(engine::Ref* target, SEL_HttpResponse selector) override;
+    void donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) override;
+    void donwloadVerDetailInTestMode(engine::Ref* target, SEL_HttpResponse selector) override;
+    const CZVersion& getClientVersion() const override { return m_clientVersion; }
+    const CZVersion& getDocumentVersion() const override { return m_documentVersion; }
+    std::string getUpgradeServer() override { return m_upgradeServer; }
+    std::string getUpgradePath() override { return m_upgradePath; }
+    bool setServerVersion(const char* text) override;
+    bool setServerMinVersion(const char* text) override;
+    CZVersion& getServerVersion() override { return m_serverVersion; }
+    CZVersion& getServerMinVersion() override { return m_serverMinVersion; }
+    bool AllowAutoUpgrade() override { return true; }
+    bool isWifiEnabled() override;
+    bool addTestVersion(const char* text) override;
+    bool isTestVersion(const CZVersion& version) override;
+
+    // The manifest addresses at a given time, in seconds since 1970.
+    std::string versionUrl(bool testMode, long now) const;
+    std::string versionDetailUrl(bool testMode, long now) const;
+
+private:
+    bool m_inTestMode = false;
+    std::string m_platformID;
+    std::string m_upgradeServer;
+    std::string m_upgradePath;
+    CZVersion m_clientVersion;
+    CZVersion m_documentVersion;
+    CZVersion m_serverVersion;
+    CZVersion m_serverMinVersion;
+    std::vector<CZVersion> m_testVersions;
+};

@@ -1,0 +1,69 @@
+#include "update/HttpGetFile.h"
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scheduler/Scheduler.h"
+#include "update/HttpThreadHelper.h"
+#include "update/UpdatePlatform.h"
+
+HttpGetFile::HttpGetFile() : m_helper(new HttpThreadHelper(this)) {
+    HttpThreadHelper* helper = m_helper;
+    engine::Director::getInstance()->getScheduler()->scheduleUpdate(
+        helper, 0, false, [helper](float dt) { helper->update(dt); });
+}
+
+HttpGetFile::~HttpGetFile() {
+    engine::Director::getInstance()->getScheduler()->unscheduleUpdate(m_helper);
+    m_helper->release();
+    unregisterScriptHandler();
+    if (m_target) m_target->release();
+}
+
+const char* HttpGetFile::eventName(int kind) {
+    static const char* const kNames[] = {"connecting",   "requestfile", "receivebegan", "receiving",
+                                         "receiveended", "error",       "close"};
+    return kind >= 0 && kind <= WS_MSG_TO_UITHREAD_CLOSE ? kNames[kind] : nullptr;
+}
+
+bool HttpGetFile::download(const char* host, int port, const char* remotePath,
+                           const char* localPath, bool flag) {
+    m_host = host ? host : "";
+    m_port = port;
+    m_remotePath = remotePath ? remotePath : "";
+    m_localPath = localPath ? localPath : "";
+    m_flag = flag;
+    return m_helper->createThread(this);
+}
+
+void HttpGetFile::setSelector(engine::Ref* target, SEL_HttpGetFile selector) {
+    if (target) target->retain();
+    if (m_target) m_target->release();
+    m_target = target;
+    m_selector = selector;
+}
+
+void HttpGetFile::registerScriptHandler(int handler) {
+    unregisterScriptHandler();
+    scriptHandler = handler;
+}
+
+void HttpGetFile::unregisterScriptHandler() {
+    if (scriptHandler) {
+        UpdatePlatform::get()->releaseScriptHandler(scriptHandler);
+        scriptHandler = 0;
+    }
+}
+
+void HttpGetFile::onUIThreadReceiveMessage(HttpMessage* message) {
+    const char* event = message ? eventName(message->kind) : nullptr;
+    if (!event) return;
+    if (message->kind == WS_MSG_TO_UITHREAD_RECEIVE_ENDED)
+        engine::log("WS_MSG_TO_UITHREAD_RECEIVE_ENDED");
+    if (scriptHandler > 0) {
+        UpdatePlatform::get()->executeHttpGetFileEvent(scriptHandler, event, message->code,
+                                                       message->total, message->received);
+    }
+    if (m_target && m_selector) {
+        (m_target->*m_selector)(event, message->code, message->total, message->received);
+    }
+}

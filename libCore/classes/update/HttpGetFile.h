@@ -1,0 +1,82 @@
+// Downloads one file over HTTP into a local file on a worker thread and reports
+// the events on the main thread: to a script function first, then to a native
+// member function. One transfer a job at a time: the next download may start
+// once the previous one's "receiveended" or "error" has been delivered.
+#pragma once
+
+#include <string>
+
+#include "engine/base/Ref.h"
+
+class HttpThreadHelper;
+struct HttpMessage;
+
+// (event name, error code, bytes expected, bytes received).
+typedef void (engine::Ref::*SEL_HttpGetFile)(const char*, int, int, int);
+#define httpgetfile_selector(_SELECTOR) static_cast<SEL_HttpGetFile>(&_SELECTOR)
+
+class HttpGetFile {
+public:
+    enum MessageKind {
+        WS_MSG_TO_UITHREAD_CONNECTING = 0,
+        WS_MSG_TO_UITHREAD_REQUEST_FILE = 1,
+        WS_MSG_TO_UITHREAD_RECEIVE_BEGAN = 2,
+        WS_MSG_TO_UITHREAD_RECEIVING = 3,
+        WS_MSG_TO_UITHREAD_RECEIVE_ENDED = 4,
+        WS_MSG_TO_UITHREAD_ERROR = 5,
+        WS_MSG_TO_UITHREAD_CLOSE = 6,
+    };
+    enum ErrorCode {
+        eOK = 0,
+        eSocketInitFailed = 1,
+        eConnectFailed = 2,
+        eCreateLocalFileFailed = 3,
+        eWriteLocalFileFailed = 4,
+        eRequstFileFailed = 5,
+        eGetHeadFailed = 6,
+        eParseHttpHeadFailed = 7,
+        eReceiveFailed = 8,
+    };
+    // Below one byte a second for this long, a transfer fails with eReceiveFailed.
+    static constexpr int kDefaultStallSeconds = 60;
+    static constexpr int kConnectTimeoutSeconds = 15;
+
+    // Main thread: schedules the helper's per-frame delivery.
+    HttpGetFile();
+    // Cancels a running transfer; its remaining events are dropped.
+    virtual ~HttpGetFile();
+    HttpGetFile(const HttpGetFile&) = delete;
+    HttpGetFile& operator=(const HttpGetFile&) = delete;
+
+    virtual void registerScriptHandler(int handler);
+    virtual void unregisterScriptHandler();
+    virtual void onUIThreadReceiveMessage(HttpMessage* message);
+
+    // The URL is host, "/", remotePath, without a scheme. port and flag are kept
+    // but not used. True when the worker started.
+    bool download(const char* host, int port, const char* remotePath, const char* localPath,
+                  bool flag);
+    // Retains target (null allowed) and releases the previous one.
+    void setSelector(engine::Ref* target, SEL_HttpGetFile selector);
+    void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+
+    const std::string& getHost() const { return m_host; }
+    const std::string& getRemotePath() const { return m_remotePath; }
+    const std::string& getLocalPath() const { return m_localPath; }
+    int getStallSeconds() const { return m_stallSeconds; }
+    HttpThreadHelper* getHelper() const { return m_helper; }
+
+    static const char* eventName(int kind);
+
+private:
+    HttpThreadHelper* m_helper = nullptr;
+    std::string m_host;
+    int m_port = 0;
+    std::string m_remotePath;
+    std::string m_localPath;
+    bool m_flag = false;
+    engine::Ref* m_target = nullptr;
+    SEL_HttpGetFile m_selector = nullptr;
+    int scriptHandler = 0;
+    int m_stallSeconds = kDefaultStallSeconds;
+};

@@ -1,0 +1,148 @@
+#include "update/HttpThreadHelper.h"
+
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "update/HttpGetFile.h"
+#include "update/UpdatePlatform.h"
+#include "util/CZLogger.h"
+
+// Everything the worker needs, copied from the job before it starts, so the job
+// may go away while the transfer runs.
+struct HttpThreadHelper::Transfer {
+    std::shared_ptr<Channel> channel;
+    std::string url;
+    std::string localPath;
+    std::string writablePath;
+    int stallSeconds = HttpGetFile::kDefaultStallSeconds;
+
+    void post(int kind, int total, int received, int code) {
+        auto message = std::make_unique<HttpMessage>();
+        message->kind = kind;
+        message->total = total;
+        message->received = received;
+        message->code = code;
+        std::lock_guard<std::mutex> lock(channel->mutex);
+        channel->queue.push_back(std::move(message));
+    }
+};
+
+HttpThreadHelper::HttpThreadHelper(HttpGetFile* job)
+    : m_job(job),
+      m_writablePath(engine::FileUtils::getInstance()->getWritablePath()),
+      m_channel(std::make_shared<Channel>()) {
+    // libcurl's global set-up is not thread-safe: do it once, here on the main thread.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
+HttpThreadHelper::~HttpThreadHelper() {
+    m_channel->cancelled = true;
+}
+
+bool HttpThreadHelper::createThread(HttpGetFile* job) {
+    m_job = job;
+    auto transfer = std::make_shared<Transfer>();
+    transfer->channel = m_channel;
+    transfer->url = job->getHost() + "/" + job->getRemotePath();
+    transfer->localPath = job->getLocalPath();
+    transfer->writablePath = m_writablePath;
+    transfer->stallSeconds = job->getStallSeconds();
+    try {
+        std::thread(threadEntry, transfer).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void HttpThreadHelper::sendMessageToUIThread(HttpMessage* message) {
+    std::unique_ptr<HttpMessage> owned(message);
+    std::lock_guard<std::mutex> lock(m_channel->mutex);
+    m_channel->queue.push_back(std::move(owned));
+}
+
+void HttpThreadHelper::update(float) {
+    std::unique_ptr<HttpMessage> newest;
+    for (int i = 0; i < kMessagesPerFrame; ++i) {
+        std::lock_guard<std::mutex> lock(m_channel->mutex);
+        if (m_channel->queue.empty()) break;
+        newest = std::move(m_channel->queue.front());
+        m_channel->queue.pop_front();
+    }
+    if (newest) m_job->onUIThreadReceiveMessage(newest.get());
+}
+
+size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void* file) {
+    return std::fwrite(bytes, size, count, static_cast<std::FILE*>(file));
+}
+
+int HttpThreadHelper::progress(void* data, long long total, long long received, long long,
+                               long long) {
+    auto* transfer = static_cast<Transfer*>(data);
+    if (transfer->channel->cancelled) return 1;
+    if (total > 0 || received > 0) {
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING, static_cast<int>(total),
+                       static_cast<int>(received), 0);
+        engine::log("downloading... %d%%",
+                    total > 0 ? static_cast<int>(static_cast<double>(received) / total * 100) : 0);
+    }
+    return 0;
+}
+
+void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
+    const std::string logDirectory = transfer->writablePath + "logs";
+    CZLogger log;
+    UpdatePlatform::get()->createDirectory(logDirectory);
+    log.create((logDirectory + "/httpgetfile.log").c_str());
+    log.writelineformat("logpath2= %s", logDirectory.c_str());
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        log.writeline("can not init curl");
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eSocketInitFailed);
+        return;
+    }
+    std::FILE* file = std::fopen(transfer->localPath.c_str(), "wb");
+    if (!file) {
+        curl_easy_cleanup(curl);
+        log.writelineformat("error create file %s", transfer->localPath.c_str());
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0,
+                       HttpGetFile::eCreateLocalFileFailed);
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
+    // A stalled server must not hold the worker for ever.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(HttpGetFile::kConnectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(transfer->stallSeconds));
+    // Timer signals would hit whichever thread runs; name resolution blocks instead.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+
+    if (result != CURLE_OK) {
+        log.writelineformat("error download file url %s", transfer->url.c_str());
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed);
+        std::fclose(file);
+        return;
+    }
+    log.writelineformat("succeed downloading package %s", transfer->url.c_str());
+    const bool closed = std::fclose(file) == 0;
+    // A write that fails only at close still leaves a short file behind.
+    transfer->post(closed ? HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED
+                          : HttpGetFile::WS_MSG_TO_UITHREAD_ERROR,
+                   0, 0, closed ? 0 : HttpGetFile::eReceiveFailed);
+    engine::log("--------------succeed downloading");
+}

@@ -1,0 +1,95 @@
+#include "update/NetworkLoadingForm.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <json/reader.h>
+
+#include "engine/actions/RepeatForever.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/sprites/Animate.h"
+#include "engine/sprites/Animation.h"
+#include "engine/sprites/AnimationCache.h"
+#include "engine/sprites/SpriteFrame.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "storage/CZFileUtils.h"
+
+namespace {
+
+const char* const kAnimationName = "loading";
+const char* const kEffectsFile = "config/Effects.json";
+
+}  // namespace
+
+NetworkLoadingForm* NetworkLoadingForm::create() {
+    auto* form = new NetworkLoadingForm();
+    if (!form->init()) {
+        delete form;
+        return nullptr;
+    }
+    form->autorelease();
+    return form;
+}
+
+engine::Animation* NetworkLoadingForm::loadingAnimation() {
+    engine::AnimationCache* cache = engine::AnimationCache::getInstance();
+    if (engine::Animation* cached = cache->animationByName(kAnimationName)) return cached;
+
+    engine::String* file = CZFileUtils::shareFileUtils()->getEncryptedFileData(kEffectsFile);
+    if (!file) {
+        engine::log("NetworkLoadingForm: %s not found", kEffectsFile);
+        return nullptr;
+    }
+    const std::string text(file->getCString(), file->length());
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string error;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &error) || !root.isObject() ||
+        !root["loading"].isObject()) {
+        engine::log("NetworkLoadingForm: %s has no \"loading\" animation %s", kEffectsFile,
+                    error.c_str());
+        return nullptr;
+    }
+    const Json::Value& loading = root["loading"];
+    const int frameCount = loading.get("frameCount", 0).asInt();
+    const float interval = loading.get("interval", 0).asFloat();
+
+    std::vector<engine::SpriteFrame*> frames;
+    engine::SpriteFrameCache* frameCache = engine::SpriteFrameCache::getInstance();
+    for (int i = 1; i <= frameCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%04d.png", kAnimationName, i);
+        if (engine::SpriteFrame* frame = frameCache->spriteFrameByName(name)) {
+            frames.push_back(frame);
+        }
+    }
+    engine::Animation* animation = engine::Animation::createWithSpriteFrames(frames, interval);
+    cache->addAnimation(animation, kAnimationName);
+    return animation;
+}
+
+NetworkLoadingForm::NetworkLoadingForm() {
+    m_background = engine::Sprite::createWithSpriteFrameName("netloadingform_bg.png");
+    if (m_background) {
+        const engine::Size& size = m_background->getContentSize();
+        m_background->setAnchorPoint(engine::Point(0, 0));
+        m_background->setPosition((640 - size.width) * 0.5f, (960 - size.height) * 0.5f);
+        addChild(m_background, -1);
+    }
+
+    m_animatedSprite = engine::Sprite::create();
+    addChild(m_animatedSprite);
+    engine::Animation* animation = loadingAnimation();
+    if (!animation || animation->getFrames().empty()) return;
+
+    m_animatedSprite->runAction(engine::RepeatForever::create(engine::Animate::create(animation)));
+    const engine::Size& first = animation->getFrames().front().spriteFrame->getOriginalSize();
+    const int w = static_cast<int>(first.width);
+    const int h = static_cast<int>(first.height);
+    m_animatedSprite->setAnchorPoint(engine::Point(0, 0));
+    m_animatedSprite->setPosition(static_cast<float>((640 - w) / 2),
+                                  static_cast<float>((960 - h) / 2));
+}

@@ -1,0 +1,42 @@
+#include "update/UpgradeScene.h"
+
+#include "app/DeceiveStatus.h"
+#include "engine/director/Director.h"
+#include "engine/platform/GLView.h"
+#include "engine/sprites/SpriteFrameCache.h"
+#include "nodes/WallpaperLayer.h"
+
+UpgradeScene* UpgradeScene::create(GameApplication* app, SEL_UpgradeFinished onFinished) {
+    auto* scene = new UpgradeScene(app, onFinished);
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+UpgradeScene::UpgradeScene(GameApplication* app, SEL_UpgradeFinished onFinished) {
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("img/ui/loadingform.plist");
+    frames->addSpriteFramesWithFile("img/effect/loading.plist");
+    frames->addSpriteFramesWithFile("img/ui/netloadingform.plist");
+
+    m_layer = UpgradeLayer::create(app, onFinished);
+    if (m_layer) {
+        if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
+            const engine::Size& frame = view->getFrameSize();
+            m_layer->setPosition(DeceiveStatus::shareDeceiveStatus()->calcDeceiveViewpoint(
+                static_cast<int>(frame.width), static_cast<int>(frame.height)));
+        }
+        addChild(m_layer);
+    }
+
+    m_wallpaper = WallpaperLayer::create();
+    if (m_wallpaper) {
+        m_wallpaper->setZOrder(2);
+        addChild(m_wallpaper);
+    }
+}
+
+UpgradeScene::~UpgradeScene() = default;

@@ -1,0 +1,231 @@
+// The update environment and the text tables, over a table standing in for the
+// main archive and real files in a temporary writable path.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "TestUpdatePlatform.h"
+#include "engine/base/Assert.h"
+#include "engine/platform/FileUtils.h"
+#include "update/GameAutoUpdateEnvironment.h"
+#include "update/LanguageLib.h"
+
+using testing_support::TempDir;
+using testing_support::writeFileBytes;
+using update_testing::TestUpdatePlatform;
+
+namespace {
+
+const char kPlatformJson[] = R"({
+    // comments are allowed
+    "id": "demo",
+    "params": {"platform_demo": {"upgradeserver": "127.0.0.1:8080", "upgradepath": "/qev/demo"}}
+})";
+
+class EnvironmentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto* files = engine::FileUtils::getInstance();
+        files->setWritablePath(writable.path());
+        files->setResourceRoot(resources.path());
+        files->setSearchPaths({});
+        files->purgeCachedEntries();
+        platform.entries["config/platform.json"] = kPlatformJson;
+        writeFileBytes(resources / "version.txt", "client 1.0.0.3\n");
+    }
+    void TearDown() override { engine::FileUtils::getInstance()->purgeCachedEntries(); }
+
+    TempDir writable;
+    TempDir resources;
+    TestUpdatePlatform platform;
+    GameAutoUpdateEnvironment environment;
+};
+
+TEST_F(EnvironmentTest, initReadsThePlatformFileAndTheBuiltInVersion) {
+    ASSERT_TRUE(environment.init());
+    EXPECT_EQ(environment.getPlatformID(), "demo");
+    EXPECT_EQ(environment.getUpgradeServer(), "127.0.0.1:8080");
+    EXPECT_EQ(environment.getUpgradePath(), "/qev/demo");
+    EXPECT_EQ(environment.getClientVersion().toString(), "1.0.0.3");
+    EXPECT_FALSE(environment.isInTestMode());
+    EXPECT_TRUE(environment.getDocumentVersion().empty());
+}
+
+TEST_F(EnvironmentTest, theMarkerFileSwitchesTestModeOn) {
+    writeFileBytes(writable / "upgradetest.dat", "");
+    ASSERT_TRUE(environment.init());
+    EXPECT_TRUE(environment.isInTestMode());
+    environment.SetInTestMode(false);
+    EXPECT_FALSE(environment.isInTestMode());
+}
+
+TEST_F(EnvironmentTest, theBuiltInVersionIsFoundThroughTheSearchPaths) {
+    TempDir first;
+    writeFileBytes(first / "version.txt", "2.3.4.5");
+    engine::FileUtils::getInstance()->setSearchPaths({first.path()});
+    ASSERT_TRUE(environment.init());
+    EXPECT_EQ(environment.getClientVersion().toString(), "2.3.4.5");
+}
+
+TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
+    struct Case {
+        const char* what;
+        const char* platformJson;  // null: absent from the archive
+        const char* versionText;   // null: no built-in version.txt
+        const char* expectedId;
+    };
+    const Case cases[] = {
+        {"no platform file", nullptr, "1.0.0.0", ""},
+        {"platform file not JSON", "{ id: ", "1.0.0.0", ""},
+        {"empty id", R"({"id": "", "params": {}})", "1.0.0.0", ""},
+        {"no params", R"({"id": "demo"})", "1.0.0.0", "demo"},
+        {"no entry for the platform", R"({"id": "demo", "params": {"platform_other": {}}})",
+         "1.0.0.0", "demo"},
+        {"no built-in version.txt", kPlatformJson, nullptr, "demo"},
+        {"built-in version.txt without a version", kPlatformJson, "one point oh", "demo"},
+    };
+    for (const Case& c : cases) {
+        if (c.platformJson) {
+            platform.entries["config/platform.json"] = c.platformJson;
+        } else {
+            platform.entries.erase("config/platform.json");
+        }
+        std::filesystem::remove(resources / "version.txt");
+        if (c.versionText) writeFileBytes(resources / "version.txt", c.versionText);
+        engine::FileUtils::getInstance()->purgeCachedEntries();
+        GameAutoUpdateEnvironment fresh;
+        EXPECT_FALSE(fresh.init()) << c.what;
+        EXPECT_EQ(fresh.getPlatformID(), c.expectedId) << c.what;
+        if (std::string(c.what) == "no entry for the platform") {
+            EXPECT_EQ(fresh.getUpgradeServer(), "") << c.what;
+            EXPECT_EQ(fresh.getUpgradePath(), "") << c.what;
+        }
+    }
+}
+
+TEST_F(EnvironmentTest, theDocumentVersionIsTheFirstWordOfTheDocumentVersionFile) {
+    ASSERT_TRUE(environment.init());
+    const std::string file = writable / "demo/version.txt";
+    environment.refreshDocumentVersion();
+    EXPECT_TRUE(environment.getDocumentVersion().empty()) << "missing file";
+
+    writeFileBytes(file, "1.0.2.7\n");
+    environment.refreshDocumentVersion();
+    EXPECT_EQ(environment.getDocumentVersion().toString(), "1.0.2.7");
+
+    std::filesystem::remove(file);
+    environment.refreshDocumentVersion();
+    EXPECT_EQ(environment.getDocumentVersion().toString(), "1.0.2.7")
+        << "a missing file changes nothing";
+
+    writeFileBytes(file, "garbage 1.0.2.8");
+    environment.refreshDocumentVersion();
+    EXPECT_TRUE(environment.getDocumentVersion().empty()) << "only the first word counts";
+}
+
+TEST_F(EnvironmentTest, manifestUrlsJoinServerPathFileAndTime) {
+    ASSERT_TRUE(environment.init());
+    EXPECT_EQ(environment.versionUrl(false, 1700000000),
+              "http://127.0.0.1:8080/qev/demo/ver.txt?d=t=1700000000");
+    EXPECT_EQ(environment.versionUrl(true, 5), "http://127.0.0.1:8080/qev/demo/ver_test.txt?d=t=5");
+    EXPECT_EQ(environment.versionDetailUrl(false, 42),
+              "http://127.0.0.1:8080/qev/demo/verdetail.txt?t=42");
+    EXPECT_EQ(environment.versionDetailUrl(true, 42),
+              "http://127.0.0.1:8080/qev/demo/verdetail_test.txt?t=42");
+}
+
+TEST_F(EnvironmentTest, serverVersionsAndTestVersions) {
+    EXPECT_TRUE(environment.setServerVersion("1.2.0.0"));
+    EXPECT_FALSE(environment.setServerMinVersion("none"));
+    EXPECT_EQ(environment.getServerVersion().toString(), "1.2.0.0");
+    EXPECT_TRUE(environment.getServerMinVersion().empty());
+
+    CZVersion listed;
+    listed.fromString("1.0.0.9");
+    EXPECT_FALSE(environment.isTestVersion(listed));
+    EXPECT_TRUE(environment.addTestVersion("1.0.0.9"));
+    EXPECT_TRUE(environment.addTestVersion("1.0.0.9"));
+    EXPECT_FALSE(environment.addTestVersion("not a version"));
+    EXPECT_TRUE(environment.isTestVersion(listed));
+    CZVersion other;
+    other.fromString("1.0.0.8");
+    EXPECT_FALSE(environment.isTestVersion(other));
+}
+
+TEST_F(EnvironmentTest, wifiNeedsBothTheSwitchAndTheWifiState) {
+    struct Case {
+        bool enabled;
+        unsigned int state;
+        bool expected;
+    };
+    for (const Case& c :
+         {Case{true, UpdatePlatform::ConnWiFi, true}, Case{true, UpdatePlatform::Conn3G, false},
+          Case{false, UpdatePlatform::ConnWiFi, false},
+          Case{true, UpdatePlatform::NoNetWork, false}}) {
+        platform.wifi = c.enabled;
+        platform.netState = c.state;
+        EXPECT_EQ(environment.isWifiEnabled(), c.expected) << c.enabled << " " << c.state;
+    }
+}
+
+class LanguageLibTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform.entries["config/platform.json"] = kPlatformJson;
+        platform.entries["config/language/lang.json"] = R"({"id": "english"})";
+        platform.entries["config/language/english.json"] = R"({
+            "Upgrade_ErrorNetwork": "No network",
+            "Upgrade_FailedMsg": {"default": "Failed", "91": "Failed on 91"},
+            "Upgrade_OnlyVariant": {"91": "only for 91"}
+        })";
+        platform.entries["config/language/chinese.json"] =
+            R"({"Upgrade_ErrorNetwork": "网络错误"})";
+    }
+    TestUpdatePlatform platform;
+};
+
+TEST_F(LanguageLibTest, looksTextsUpInTheNamedLanguage) {
+    LanguageLib* texts = LanguageLib::getInstance();
+    ASSERT_TRUE(texts->init());
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_ErrorNetwork"), "No network");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_LoadingGame"), "Upgrade_LoadingGame")
+        << "missing key";
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_FailedMsg"), "Failed") << "default variant";
+    EXPECT_EQ(texts->getString("Upgrade_FailedMsg", "91"), "Failed on 91");
+    EXPECT_EQ(texts->getString("Upgrade_FailedMsg", nullptr), "Failed");
+
+    std::string asserted;
+    engine::setAssertHandler([&asserted](const char* message) {
+        asserted = message;
+        return true;
+    });
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_OnlyVariant"), "");
+    engine::setAssertHandler(nullptr);
+    EXPECT_FALSE(asserted.empty()) << "an entry without default reports an assertion";
+}
+
+TEST_F(LanguageLibTest, withoutAnIdTheChineseTableIsRead) {
+    platform.entries["config/language/lang.json"] = "{}";
+    ASSERT_TRUE(LanguageLib::getInstance()->init());
+    EXPECT_EQ(LanguageLib::getInstance()->getStringWithPlatform("Upgrade_ErrorNetwork"),
+              "网络错误");
+}
+
+TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsMissingOrBroken) {
+    for (const char* name :
+         {"config/language/lang.json", "config/language/english.json", "config/platform.json"}) {
+        for (const char* content : {static_cast<const char*>(nullptr), "{ broken"}) {
+            SetUp();
+            if (content) {
+                platform.entries[name] = content;
+            } else {
+                platform.entries.erase(name);
+            }
+            EXPECT_FALSE(LanguageLib::getInstance()->init())
+                << name << (content ? " broken" : " missing");
+        }
+    }
+}
+
+}  // namespace

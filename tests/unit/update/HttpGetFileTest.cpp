@@ -1,0 +1,245 @@
+// Package downloads against a real HTTP server process on 127.0.0.1.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Frames.h"
+#include "TempDir.h"
+#include "TestHttpServer.h"
+#include "TestUpdatePlatform.h"
+#include "engine/platform/FileUtils.h"
+#include "update/HttpGetFile.h"
+#include "update/HttpThreadHelper.h"
+
+using testing_support::readFileBytes;
+using testing_support::TempDir;
+using testing_support::TestHttpServer;
+using testing_support::writeFileBytes;
+using update_testing::runFramesUntil;
+using update_testing::TestUpdatePlatform;
+
+namespace {
+
+struct Event {
+    std::string name;
+    int code;
+    int total;
+    int received;
+};
+
+class Listener : public engine::Ref {
+public:
+    void onEvent(const char* event, int code, int total, int received) {
+        events.push_back({event, code, total, received});
+        if (order) order->push_back("native");
+        const std::string name = event;
+        if (name == "receiveended" || name == "error") finished = true;
+    }
+    std::vector<Event> events;
+    std::vector<std::string>* order = nullptr;
+    bool finished = false;
+};
+
+std::string payload(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xff);
+    return bytes;
+}
+
+class HttpGetFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils::getInstance()->setWritablePath(writable.path());
+        writeFileBytes(served / "pkg/big.dat", big);
+        writeFileBytes(served / "pkg/empty.dat", "");
+        TestHttpServer::Options options;
+        options.root = served.path();
+        options.rules = R"([
+            {"path": "/pkg/cut.dat", "body": "0123456789abcdef", "truncate": 6},
+            {"path": "/pkg/stalled.dat", "body": "0123456789", "stall": -1, "stall_after": 4},
+            {"path": "/pkg/slow.dat", "body": "0123456789", "throttle": 4}
+        ])";
+        server = std::make_unique<TestHttpServer>(options);
+        ASSERT_TRUE(server->isRunning()) << server->error();
+        host = "127.0.0.1:" + std::to_string(server->port());
+        // The job reads the writable path when it is made.
+        jobOwner = std::make_unique<HttpGetFile>();
+        listener = new Listener();
+        job().setSelector(listener, httpgetfile_selector(Listener::onEvent));
+        listener->release();
+    }
+
+    const std::string big = payload(3 * 1024 * 1024 + 17);
+    TempDir writable;
+    TempDir served;
+    TestUpdatePlatform platform;
+    std::unique_ptr<TestHttpServer> server;
+    std::string host;
+    std::unique_ptr<HttpGetFile> jobOwner;
+    HttpGetFile& job() { return *jobOwner; }
+    Listener* listener = nullptr;
+};
+
+TEST_F(HttpGetFileTest, downloadsAFileWithProgressThenReceiveEnded) {
+    const std::string local = writable / "big.dat";
+    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/big.dat", local.c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    ASSERT_FALSE(listener->events.empty());
+    EXPECT_EQ(listener->events.back().name, "receiveended");
+    EXPECT_EQ(readFileBytes(local), big);
+    int lastReceived = 0;
+    for (size_t i = 0; i + 1 < listener->events.size(); ++i) {
+        const Event& e = listener->events[i];
+        EXPECT_EQ(e.name, "receiving");
+        EXPECT_GE(e.received, lastReceived) << "progress only grows";
+        EXPECT_LE(e.received, e.total);
+        lastReceived = e.received;
+    }
+    EXPECT_NE(readFileBytes(writable / "logs/httpgetfile.log")
+                  .find("succeed downloading package " + host + "/pkg/big.dat"),
+              std::string::npos);
+}
+
+TEST_F(HttpGetFileTest, anEmptyFileEndsWithoutProgress) {
+    const std::string local = writable / "empty.dat";
+    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/empty.dat", local.c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    ASSERT_EQ(listener->events.size(), 1u);
+    EXPECT_EQ(listener->events[0].name, "receiveended");
+    EXPECT_TRUE(std::filesystem::exists(local));
+    EXPECT_EQ(std::filesystem::file_size(local), 0u);
+}
+
+TEST_F(HttpGetFileTest, anErrorStatusIsSavedLikeAnyBody) {
+    const std::string local = writable / "missing.dat";
+    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/missing.dat", local.c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    EXPECT_EQ(listener->events.back().name, "receiveended");
+    EXPECT_NE(readFileBytes(local).find("not found"), std::string::npos);
+}
+
+TEST_F(HttpGetFileTest, failuresEndWithErrorAndTheirCode) {
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string remote;
+        std::string local;
+        int code;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"no such local directory", host, "pkg/big.dat", writable / "no/such/dir/x.dat",
+         HttpGetFile::eCreateLocalFileFailed, "error create file "},
+        {"connection closed half-way", host, "pkg/cut.dat", writable / "cut.dat",
+         HttpGetFile::eReceiveFailed, "error download file url "},
+        {"nobody listening", "127.0.0.1:1", "pkg/big.dat", writable / "refused.dat",
+         HttpGetFile::eReceiveFailed, "error download file url "},
+    };
+    for (const Case& c : cases) {
+        listener->events.clear();
+        listener->finished = false;
+        ASSERT_TRUE(job().download(c.host.c_str(), 80, c.remote.c_str(), c.local.c_str(), false))
+            << c.what;
+        ASSERT_TRUE(runFramesUntil([&] { return listener->finished; })) << c.what;
+        EXPECT_EQ(listener->events.back().name, "error") << c.what;
+        EXPECT_EQ(listener->events.back().code, c.code) << c.what;
+        EXPECT_NE(readFileBytes(writable / "logs/httpgetfile.log").find(c.logLine),
+                  std::string::npos)
+            << c.what;
+    }
+    EXPECT_EQ(readFileBytes(writable / "cut.dat"), "012345") << "the partial file stays";
+}
+
+// A stalled server must not hold the worker for ever.
+TEST_F(HttpGetFileTest, aStalledTransferFailsWithReceiveFailed) {
+    job().setStallSeconds(2);
+    const std::string local = writable / "stalled.dat";
+    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/stalled.dat", local.c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    EXPECT_EQ(listener->events.back().name, "error");
+    EXPECT_EQ(listener->events.back().code, HttpGetFile::eReceiveFailed);
+    EXPECT_EQ(readFileBytes(local), "0123");
+}
+
+TEST_F(HttpGetFileTest, deliversOnlyTheNewestOfUpToTenMessagesAFrame) {
+    job().setSelector(listener, httpgetfile_selector(Listener::onEvent));
+    for (int i = 1; i <= 25; ++i) {
+        auto* message = new HttpMessage();
+        message->kind = HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING;
+        message->received = i;
+        message->total = 25;
+        job().getHelper()->sendMessageToUIThread(message);
+    }
+    update_testing::runFrames(4);
+    ASSERT_EQ(listener->events.size(), 3u);
+    EXPECT_EQ(listener->events[0].received, 10);
+    EXPECT_EQ(listener->events[1].received, 20);
+    EXPECT_EQ(listener->events[2].received, 25);
+}
+
+TEST_F(HttpGetFileTest, everyKindIsDispatchedByNameAndUnknownKindsAreDropped) {
+    const char* names[] = {"connecting",   "requestfile", "receivebegan", "receiving",
+                           "receiveended", "error",       "close"};
+    for (int kind = -1; kind <= 7; ++kind) {
+        HttpMessage message;
+        message.kind = kind;
+        job().onUIThreadReceiveMessage(&message);
+    }
+    ASSERT_EQ(listener->events.size(), 7u);
+    for (int kind = 0; kind < 7; ++kind) EXPECT_EQ(listener->events[kind].name, names[kind]);
+}
+
+TEST_F(HttpGetFileTest, theScriptHearsEachEventBeforeTheNativeListener) {
+    listener->order = &platform.order;
+    job().registerScriptHandler(7);
+    const std::string local = writable / "big.dat";
+    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/big.dat", local.c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    ASSERT_EQ(platform.downloadEvents.size(), listener->events.size());
+    ASSERT_EQ(platform.order.size(), 2 * listener->events.size());
+    for (size_t i = 0; i < listener->events.size(); ++i) {
+        EXPECT_EQ(platform.order[2 * i], "script");
+        EXPECT_EQ(platform.order[2 * i + 1], "native");
+        EXPECT_EQ(platform.downloadEvents[i].handler, 7);
+        EXPECT_EQ(platform.downloadEvents[i].text, listener->events[i].name);
+        EXPECT_EQ(platform.downloadEvents[i].a, listener->events[i].total);
+        EXPECT_EQ(platform.downloadEvents[i].b, listener->events[i].received);
+    }
+    job().registerScriptHandler(8);
+    job().unregisterScriptHandler();
+    EXPECT_EQ(platform.releasedHandlers, (std::vector<int>{7, 8}));
+}
+
+// Two live jobs, and either may go first: each job has its own queue.
+TEST_F(HttpGetFileTest, twoLiveJobsBothWorkAndEitherCanBeDestroyedFirst) {
+    auto second = std::make_unique<HttpGetFile>();
+    auto* other = new Listener();
+    second->setSelector(other, httpgetfile_selector(Listener::onEvent));
+    other->release();
+    ASSERT_TRUE(
+        job().download(host.c_str(), 80, "pkg/big.dat", (writable / "a.dat").c_str(), false));
+    ASSERT_TRUE(
+        second->download(host.c_str(), 80, "pkg/big.dat", (writable / "b.dat").c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished && other->finished; }));
+    EXPECT_EQ(listener->events.back().name, "receiveended");
+    EXPECT_EQ(other->events.back().name, "receiveended");
+    EXPECT_EQ(readFileBytes(writable / "a.dat"), big);
+    EXPECT_EQ(readFileBytes(writable / "b.dat"), big);
+
+    // A job destroyed mid-transfer leaves the other one working.
+    listener->finished = false;
+    other->finished = false;
+    ASSERT_TRUE(
+        second->download(host.c_str(), 80, "pkg/slow.dat", (writable / "slow.dat").c_str(), false));
+    ASSERT_TRUE(
+        job().download(host.c_str(), 80, "pkg/big.dat", (writable / "c.dat").c_str(), false));
+    second.reset();
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    EXPECT_EQ(listener->events.back().name, "receiveended");
+    EXPECT_EQ(readFileBytes(writable / "c.dat"), big);
+}
+
+}  // namespace

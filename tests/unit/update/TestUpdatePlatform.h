@@ -1,0 +1,153 @@
+// A stand-in for the device around the self-update: files and directories on
+// the local disk (as the desktop Java side does them), the main archive read from
+// a real archive file or from a table, message boxes answered from a scripted
+// list one frame later, a switchable network state, and every call recorded.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/director/Director.h"
+#include "engine/scheduler/Scheduler.h"
+#include "qev/BuildSettings.h"
+#include "storage/FilePacker.h"
+#include "update/UpdatePlatform.h"
+
+namespace update_testing {
+
+struct MessageBoxCall {
+    std::string text;
+    std::string title;
+    int buttons;
+};
+
+struct ScriptEvent {
+    int handler;
+    std::string text;  // event name, or body for HTTP responses
+    int code;
+    int a;  // total, or tag
+    int b;  // received, or success
+};
+
+class TestUpdatePlatform : public UpdatePlatform {
+public:
+    TestUpdatePlatform() { UpdatePlatform::set(this); }
+    ~TestUpdatePlatform() override {
+        engine::Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+        UpdatePlatform::set(nullptr);
+    }
+
+    // The main archive: entries of this file, or the table when no file is set.
+    void useArchiveFile(const std::string& path) {
+        archive_ = std::make_unique<FilePacker>(qev::settings::kMainArchiveKey, std::string());
+        archive_->Load(path);
+    }
+    std::map<std::string, std::string> entries;
+
+    // Answers, in order, to the message boxes shown; an empty list answers with
+    // the first button.
+    std::deque<int> answers;
+    std::vector<MessageBoxCall> boxes;
+    std::vector<std::string> opened;
+    bool wifi = true;
+    unsigned int netState = ConnWiFi;
+    // Directories this path cannot be created below (a full disk, say).
+    std::string refuseDirectoriesBelow;
+
+    std::vector<ScriptEvent> httpEvents;
+    std::vector<ScriptEvent> downloadEvents;
+    std::vector<int> releasedHandlers;
+    std::vector<std::string> copiedAssets;
+    std::string assetsRoot;
+
+    bool readArchiveEntry(const std::string& name, std::string& bytes) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (archive_) {
+            unsigned int size = 0;
+            unsigned char* data = archive_->getfiledata(name, &size);
+            if (!data) return false;
+            bytes.assign(reinterpret_cast<const char*>(data), size);
+            return true;
+        }
+        auto found = entries.find(name);
+        if (found == entries.end()) return false;
+        bytes = found->second;
+        return true;
+    }
+    bool createDirectory(const std::string& path) override {
+        if (!refuseDirectoriesBelow.empty() && path.rfind(refuseDirectoriesBelow, 0) == 0)
+            return false;
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        return std::filesystem::is_directory(path, error);
+    }
+    bool isDirectoryExists(const std::string& path) override {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error);
+    }
+    bool removeDirectory(const std::string& path) override {
+        std::error_code error;
+        return std::filesystem::is_directory(path, error) &&
+               std::filesystem::remove_all(path, error) > 0;
+    }
+    bool deleteFile(const std::string& path) override {
+        std::error_code error;
+        return std::filesystem::remove_all(path, error) > 0 && !error;
+    }
+    void copyAssetsDir(const std::string& name, const std::string& directory) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copiedAssets.push_back(name);
+        }
+        std::error_code error;
+        std::filesystem::copy(std::filesystem::path(assetsRoot) / name,
+                              std::filesystem::path(directory) / name,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+    }
+    void messageBox(const std::string& text, const std::string& title, int buttons, void* userData,
+                    MessageBoxCallback callback) override {
+        boxes.push_back({text, title, buttons});
+        int answer = buttons == mbbtnYesNo ? MsgResultYes : MsgResultOK;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        // The Java side answers later, on the loop thread.
+        engine::Director::getInstance()->getScheduler()->schedule(
+            [this, answer, userData, callback](float) {
+                engine::Director::getInstance()->getScheduler()->unschedule("answer", this);
+                if (callback) callback(answer, userData);
+            },
+            this, 0, false, "answer");
+    }
+    void openExplorer(const std::string& url) override { opened.push_back(url); }
+    bool isWIFIEnabled() override { return wifi; }
+    unsigned int getNetState() override { return netState; }
+    void executeHttpNetWorkEvent(int handler, bool succeed, int code, const char*, const char* body,
+                                 int tag) override {
+        httpEvents.push_back({handler, body ? body : "", code, tag, succeed ? 1 : 0});
+        order.push_back("script");
+    }
+    void executeHttpGetFileEvent(int handler, const char* event, int code, int total,
+                                 int received) override {
+        downloadEvents.push_back({handler, event, code, total, received});
+        order.push_back("script");
+    }
+    void releaseScriptHandler(int handler) override { releasedHandlers.push_back(handler); }
+
+    // "script" for each script delivery; native listeners add their own marks.
+    std::vector<std::string> order;
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<FilePacker> archive_;
+};
+
+}  // namespace update_testing
