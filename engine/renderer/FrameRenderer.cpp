@@ -5,6 +5,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Image.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/Texture2D.h"
@@ -44,6 +45,19 @@ void FrameRenderer::reloadGLObjects() {
     DrawPrimitives::init();
     TextureCache::getInstance()->reloadAllTextures();
     Texture2D::reloadKeptImages();
+}
+
+bool FrameRenderer::saveFrameToPNG(GLView* view, const std::string& path) {
+    if (!view || !view->isOpenGLReady()) return false;
+    const Size& frame = view->getFrameSize();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Image image;
+    bool read = image.initWithFramebuffer(0, 0, static_cast<int>(frame.width),
+                                          static_cast<int>(frame.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return read && image.saveToPNG(path);
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // context, and the start of each frame. GL thread only.
 #pragma once
 
+#include <string>
+
 namespace engine {
 
 class GLView;
@@ -16,6 +18,9 @@ public:
     // primitives, every cached texture and every texture with a kept image are
     // rebuilt. Render targets come back empty-handed: their content is lost.
     static void reloadGLObjects();
+    // The view's frame buffer as it stands (call before the next frame begins)
+    // written as a PNG file; false and a log line when it cannot be written.
+    static bool saveFrameToPNG(GLView* view, const std::string& path);
 };
 
 }  // namespace engine

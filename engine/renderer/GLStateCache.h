@@ -1,7 +1,8 @@
 // Mirrors the GL state the engine changes most (program in use, textures bound
 // per unit, blend function, enabled vertex attributes), so that redundant calls
-// never reach the driver. GL thread only. After the context is re-created the
-// mirror is stale: invalidate() before drawing again.
+// never reach the driver. GL thread only. After the context is re-created, or
+// after GL calls that change this state behind its back, the mirror is stale:
+// invalidate() before drawing again.
 #pragma once
 
 #include <GLES2/gl2.h>

@@ -1,5 +1,6 @@
 #include "engine/renderer/Image.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -213,8 +214,18 @@ bool Image::saveToPNG(const std::string& path) const {
     png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    // PNG stores straight alpha.
+    std::vector<unsigned char> row(static_cast<std::size_t>(width_) * 4);
     for (int y = 0; y < height_; ++y) {
-        png_write_row(png, const_cast<png_bytep>(pixelAt(0, y)));
+        std::memcpy(row.data(), pixelAt(0, y), row.size());
+        for (std::size_t i = 0; premultiplied_ && i < row.size(); i += 4) {
+            unsigned alpha = row[i + 3];
+            for (int c = 0; alpha && alpha < 255 && c < 3; ++c) {
+                row[i + c] = static_cast<unsigned char>(
+                    std::min(255u, (row[i + c] * 255 + alpha / 2) / alpha));
+            }
+        }
+        png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

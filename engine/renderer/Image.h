@@ -24,7 +24,7 @@ public:
     // turns it so that rows run top first. GL thread only.
     bool initWithFramebuffer(int x, int y, int width, int height);
 
-    // False and a log line when the file cannot be written.
+    // Straight alpha in the file. False and a log line when it cannot be written.
     bool saveToPNG(const std::string& path) const;
 
     int getWidth() const { return width_; }

@@ -74,12 +74,24 @@ TEST_F(RendererTest, ReadsTheClearedFrameBackAndSavesItAsPNG) {
     EXPECT_COLOR_NEAR(pixelAt(frame, 5, 60), Color4B(0, 255, 0, 255));
 
     std::string path = dir_ + "frame.png";
-    ASSERT_TRUE(frame.saveToPNG(path));
+    ASSERT_TRUE(engine::FrameRenderer::saveFrameToPNG(engine::EGLView::getSharedView(), path));
     engine::Image loaded;
     ASSERT_TRUE(loaded.initWithImageFile(path));
     EXPECT_EQ(loaded.getWidth(), render_test::kFrameWidth);
     EXPECT_EQ(loaded.getHeight(), render_test::kFrameHeight);
     EXPECT_COLOR_NEAR(pixelAt(loaded, 30, 30), Color4B(0, 255, 0, 255));
+}
+
+TEST_F(RendererTest, WritesPremultipliedPixelsAsStraightAlpha) {
+    const unsigned char premultiplied[] = {100, 50, 0, 128};
+    engine::Image image;
+    ASSERT_TRUE(image.initWithRawData(premultiplied, 1, 1, true));
+    ASSERT_TRUE(image.saveToPNG(dir_ + "pixel.png"));
+    engine::Image loaded;  // decoding premultiplies again
+    ASSERT_TRUE(loaded.initWithImageFile("pixel.png"));
+    const unsigned char* p = loaded.pixelAt(0, 0);
+    EXPECT_COLOR_NEAR(Color4B(p[0], p[1], p[2], p[3]), Color4B(100, 50, 0, 128));
+    EXPECT_FALSE(image.saveToPNG(dir_ + "no/such/dir/pixel.png"));
 }
 
 TEST_F(RendererTest, LogsAPendingGLErrorWithUnitFunctionAndLine) {
