@@ -82,6 +82,17 @@ TEST_F(NotificationCenterTest, RemovedObserversAreSilentEvenDuringAPost) {
     EXPECT_EQ(center->removeAllObservers(two), 0);
 }
 
+// Guards against observers that keep themselves alive: a sprite registers for
+// "event_come_to_foreground" and only unregisters when it is destroyed.
+TEST_F(NotificationCenterTest, RegisteringDoesNotRetainTheObserver) {
+    unsigned int targetBefore = one->getReferenceCount();
+    unsigned int filterBefore = two->getReferenceCount();
+    center->addObserver(one, note("one"), "event_come_to_foreground", two);
+    center->registerScriptObserver(one, 5, "other");
+    EXPECT_EQ(one->getReferenceCount(), targetBefore);
+    EXPECT_EQ(two->getReferenceCount(), filterBefore);
+}
+
 TEST_F(NotificationCenterTest, ScriptObserversAreFoundByName) {
     EXPECT_EQ(center->getObserverHandlerByName("s"), 0);
     center->addObserver(one, note("native"), "s", nullptr);
