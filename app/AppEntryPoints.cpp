@@ -1,0 +1,217 @@
+// The native methods the Java side calls to drive the app: the renderer's
+// (surface, frames, pause and resume, low memory, touches, and the desktop's
+// frame read-back and run summary) and the lifecycle ones of JavaTools, with the
+// exit flow beside the export that starts it. All of them run on the engine's
+// main (GL) thread.
+#include <jni.h>
+
+#include <string>
+
+#include "app/GameApplication.h"
+#include "app/MutualJava.h"
+#include "engine/actions/CallFunc.h"
+#include "engine/actions/DelayTime.h"
+#include "engine/actions/Sequence.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/nodes/LabelTTF.h"
+#include "engine/nodes/Scene.h"
+#include "engine/notification/NotificationCenter.h"
+#include "engine/platform/EGLView.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/Image.h"
+#include "script/CZLuaEngine.h"
+#include "update/AutoUpdateServ.h"
+#include "update/UpgradeScene.h"
+
+namespace {
+
+void runScript(const char* path) {
+    CZLuaEngine::defaultEngine()->dofile(path);
+}
+
+// The update screen's layer while it is the running scene, else null.
+UpgradeLayer* runningUpgradeLayer() {
+    auto* scene = dynamic_cast<UpgradeScene*>(engine::Director::getInstance()->getRunningScene());
+    return scene ? scene->getLayer() : nullptr;
+}
+
+std::string statusText() {
+    UpgradeLayer* layer = runningUpgradeLayer();
+    return layer && layer->getStatusLabel() ? layer->getStatusLabel()->getString() : std::string();
+}
+
+jstring newString(JNIEnv* env, const std::string& text) {
+    return env ? env->NewStringUTF(text.c_str()) : nullptr;
+}
+
+// Through the gate: the confirmation on the update screen, the exit-menu script
+// in the game. The gate stays shut until the answer or a store reopens it.
+void CallExitDelay() {
+    MutualJava* bridge = MutualJava::shareMutualJava();
+    if (!bridge->getexitController()) return;
+    bridge->setexitController(false);
+    if (bridge->getIsUpgrageScene()) {
+        bridge->ShowExitGameMessageBox();
+    } else {
+        runScript("luaScript/exitmenu.lua");
+    }
+}
+
+// From the main loop, 0.05 s later, when a scene runs.
+void CallExit() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) {
+        CallExitDelay();
+        return;
+    }
+    scene->runAction(engine::Sequence::createWithTwoActions(
+        engine::DelayTime::create(0.05f), engine::CallFunc::create([] { CallExitDelay(); })));
+}
+
+}  // namespace
+
+extern "C" {
+
+// First surface: the view, the application and its launch. A later call means
+// the context was lost and re-created: every GL object is rebuilt.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jclass, jint width,
+                                                                     jint height) {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getOpenGLView()) {
+        engine::FrameRenderer::reloadGLObjects();
+        engine::NotificationCenter::getInstance()->postNotification("event_come_to_foreground",
+                                                                    nullptr);
+        engine::FrameRenderer::setGLDefaults();
+        return;
+    }
+    engine::EGLView* view = engine::EGLView::getSharedView();
+    if (!view) {
+        view = engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
+        if (!view) {
+            engine::log("nativeInit: no GL context for a %dx%d surface", width, height);
+            return;
+        }
+        engine::EGLView::setSharedView(view);
+    }
+    view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    // The application lives until the process ends, as on the device.
+    auto* app = new GameApplication();
+    app->run();
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass) {
+    engine::Director::getInstance()->mainLoop();
+}
+
+JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass) {
+    return engine::Director::getInstance()->isEnded() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOnPause(JNIEnv*, jclass) {
+    if (engine::Application* app = engine::Application::getInstance()) {
+        app->applicationDidEnterBackground();
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOnResume(JNIEnv*, jclass) {
+    if (engine::Application* app = engine::Application::getInstance()) {
+        app->applicationWillEnterForeground();
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory(JNIEnv*, jclass) {
+    if (engine::Application* app = engine::Application::getInstance()) {
+        app->applicationDidReceiveMemoryWarning();
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeTouchesBegin(JNIEnv*, jclass,
+                                                                             jint id, jfloat x,
+                                                                             jfloat y) {
+    const int ids[] = {id};
+    const float xs[] = {x}, ys[] = {y};
+    engine::Director::getInstance()->getTouchDispatcher()->handleTouchesBegin(1, ids, xs, ys);
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint id,
+                                                                           jfloat x, jfloat y) {
+    const int ids[] = {id};
+    const float xs[] = {x}, ys[] = {y};
+    engine::Director::getInstance()->getTouchDispatcher()->handleTouchesEnd(1, ids, xs, ys);
+}
+
+// Draws the running scene again and writes the frame to a PNG.
+JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSaveFrame(JNIEnv* env, jclass,
+                                                                              jstring path) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    if (!env || !path || !view || !view->isOpenGLReady()) return JNI_FALSE;
+    const char* chars = env->GetStringUTFChars(path, nullptr);
+    const std::string file = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(path, chars);
+    engine::FrameRenderer::beginFrame(view);
+    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::Image image;
+    const engine::Size& frame = view->getFrameSize();
+    bool ok = image.initWithFramebuffer(0, 0, static_cast<int>(frame.width),
+                                        static_cast<int>(frame.height)) &&
+              image.saveToPNG(file);
+    return ok ? JNI_TRUE : JNI_FALSE;
+}
+
+// The update screen's status line, or "" once the game runs.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStatus(JNIEnv* env, jclass) {
+    return newString(env, statusText());
+}
+
+// Lines of "key: value": how the update went, the version running, the log folder.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEnv* env, jclass) {
+    GameApplication* app = GameApplication::getGameApplication();
+    std::string outcome;
+    if (!app) {
+        outcome = "not started";
+    } else if (app->isInUpgradeScene()) {
+        outcome = "stayed on the update screen (" + statusText() + ")";
+    } else {
+        outcome = "finished, game started";
+    }
+    bool reset = false;
+    const std::string version =
+        AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString();
+    const std::string logs = engine::FileUtils::getInstance()->getWritablePath() + "logs";
+    return newString(env,
+                     "update: " + outcome + "\nversion: " + version + "\nlogs: " + logs + "\n");
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass) {
+    engine::log("Java_com_quorvan_qev_JavaTools_Enterbackground");
+    engine::Director::getInstance()->stopAnimation();
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_Enterforeground(JNIEnv*, jclass) {
+    engine::log("Java_com_quorvan_qev_JavaTools_Enterforeground");
+    engine::Director::getInstance()->startAnimation();
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_Quit(JNIEnv*, jclass) {
+    engine::log("Java_com_quorvan_qev_JavaTools_Quit");
+    runScript("luaScript/quit.lua");
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_SensorBegan(JNIEnv*, jclass) {
+    runScript("luaScript/shakeit_begin.lua");
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_SensorEnded(JNIEnv*, jclass) {
+    runScript("luaScript/shakeit_end.lua");
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_ExitMenu(JNIEnv*, jclass) {
+    engine::log("JNIEXPORT_EXITMENU");
+    CallExit();
+}
+
+}  // extern "C"
