@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/JavaText.h"
+#include "app/ScriptDelivery.h"
 #include "engine/base/Log.h"
 
 namespace {

@@ -98,7 +98,3 @@ class MessageBoxSite {
 public:
     static void OnExitCallBack(CGameUtility::MessageResult result, void* userData);
 };
-
-// Hands a message-box answer to the current script engine as (result, tag);
-// nothing happens when none is registered. Main thread.
-void deliverMessageBoxResultToScript(int handler, int result, int tag);

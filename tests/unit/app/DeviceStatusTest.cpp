@@ -17,6 +17,10 @@ struct ResolutionCase {
     float offsetX, offsetY;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
 class ResolutionTest : public ::testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(ResolutionTest, FitsThePortraitDesignArea) {

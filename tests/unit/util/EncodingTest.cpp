@@ -27,6 +27,10 @@ struct Base64Case {
     std::string text;
 };
 
+void PrintTo(const Base64Case& c, std::ostream* out) {
+    *out << c.text;
+}
+
 class Base64Test : public ::testing::TestWithParam<Base64Case> {};
 
 TEST_P(Base64Test, EncodesWithPadding) {

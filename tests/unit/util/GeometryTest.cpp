@@ -15,6 +15,10 @@ struct DegreeCase {
     float out;
 };
 
+void PrintTo(const DegreeCase& c, std::ostream* out) {
+    *out << "Degree360(" << c.in << ")";
+}
+
 class Degree360Test : public ::testing::TestWithParam<DegreeCase> {};
 
 TEST_P(Degree360Test, ReducesIntoZeroTo360) {
@@ -32,6 +36,10 @@ struct HeadingCase {
     Point to;
     float degrees;
 };
+
+void PrintTo(const HeadingCase& c, std::ostream* out) {
+    *out << "(" << c.from.x << "," << c.from.y << ")->(" << c.to.x << "," << c.to.y << ")";
+}
 
 class GetDegreeTest : public ::testing::TestWithParam<HeadingCase> {};
 
@@ -106,6 +114,10 @@ struct ColorCase {
     int r, g, b, a;
 };
 
+void PrintTo(const ColorCase& c, std::ostream* out) {
+    *out << std::hex << c.value;
+}
+
 class ColorRefTest : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorRefTest, ReadsAarrggbb) {
@@ -128,6 +140,10 @@ struct FloatCase {
     int compare;
     bool equal;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* out) {
+    *out << c.a << " vs " << c.b;
+}
 
 class FloatCompareTest : public ::testing::TestWithParam<FloatCase> {};
 

@@ -23,6 +23,10 @@ struct Utf8Case {
     bool valid;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.bytes);
+}
+
 class IsUtf8Test : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(IsUtf8Test, ChecksLeadAndContinuationBytes) {
@@ -48,6 +52,10 @@ struct SubCase {
     int first, last;
     std::string expected;
 };
+
+void PrintTo(const SubCase& c, std::ostream* out) {
+    *out << c.text << " [" << c.first << "," << c.last << "]";
+}
 
 class StringSubUtf8Test : public ::testing::TestWithParam<SubCase> {};
 

@@ -18,12 +18,15 @@ public class DesktopLauncher {
                 frameLimit = Long.parseLong(args[++i]);
             }
         }
-        System.loadLibrary("qevgame");
+        loadNativeLibrary();
         final long frames = frameLimit;
         Thread loop = new Thread(() -> run(frames), "qev-loop");
         loop.start();
         loop.join();
     }
+
+    /** The library's load hook runs here; natives bind to this class loader's classes. */
+    public static void loadNativeLibrary() { System.loadLibrary("qevgame"); }
 
     private static void run(long frameLimit) {
         // setJNIEnv on the loop thread, so the kept object and the frames share one thread.

@@ -1,0 +1,78 @@
+// The one way the core reads, writes and manages files. Two name spaces that
+// never fall back to each other: the main archive ("rvqapzd.bat", loaded at
+// first use) for getEncryptedFileData, and the file system as the engine's file
+// utilities resolve it for everything else. Directory and copy operations are
+// done by the Java side.
+//
+// Byte and text results are autoreleased engine strings holding the exact
+// bytes. The singleton and the main archive belong to the main thread;
+// writeFileData, extractFilePath and the directory operations keep no state and
+// may be called from any thread.
+#pragma once
+
+#include <string>
+
+#include "engine/base/String.h"
+#include "storage/FilePacker.h"
+
+class IRecurseDirDelegate {
+public:
+    virtual ~IRecurseDirDelegate() = default;
+    virtual void onFindPath(const char* path, bool isDirectory) = 0;
+};
+
+// Hands each path to a script handler (values of 0 or below mean none).
+class recurseDirSite : public IRecurseDirDelegate {
+public:
+    explicit recurseDirSite(int handler) : m_handler(handler) {}
+    void onFindPath(const char* path, bool isDirectory) override;
+
+private:
+    int m_handler;
+};
+
+class CZFileUtils {
+public:
+    // Made and initialised on first use; never destroyed.
+    static CZFileUtils* shareFileUtils();
+    bool init();
+
+    // Null when nothing could be read (size untouched).
+    engine::String* getFileData(const char* name, unsigned long* size = nullptr);
+    // The main archive's entry; null when absent (size untouched).
+    engine::String* getEncryptedFileData(const char* name, unsigned long* size = nullptr);
+    // 32 lowercase hexadecimal digits; empty when unreadable (size untouched).
+    std::string getFileMD5(const char* name, unsigned long* size = nullptr);
+    // Truncates or creates the file; its directory must exist.
+    bool writeFileData(const char* name, const void* data, unsigned long length);
+
+    // After a failed load the main archive is empty.
+    bool reloadFilePacker(const char* path);
+    FilePacker* getFilePacker() { return m_pFilePacker; }
+
+    // The text before the last "/"; a path without one comes back whole.
+    static std::string extractFilePath(const std::string& path);
+
+    // Null for a null plist name.
+    engine::String* getSpriteFrameTextureFromPList(const char* plist);
+    // Null when the property list cannot be loaded.
+    engine::String* getParticleTextureFromPList(const char* plist);
+
+    // Reports nothing on this platform; true.
+    bool recurseDirectory(const char* directory, const char* pattern,
+                          IRecurseDirDelegate* delegate);
+    bool recurseDirectory(int handler, const char* directory, const char* pattern);
+
+    bool createDirectory(const char* path);
+    bool isDirectoryExists(const char* path);
+    bool removeDirectory(const char* path);
+    bool copyFile(const char* source, const char* destination, bool overwrite);
+    // Also removes a directory with its contents.
+    bool deleteFile(const char* path);
+
+private:
+    CZFileUtils() = default;
+    ~CZFileUtils();
+
+    FilePacker* m_pFilePacker = nullptr;
+};
