@@ -5,7 +5,8 @@
 //
 // The argument is the sprites' side in pixels. At 16 px the software rasteriser's
 // fill time dominates both ways; at 2 px what is left is the cost per draw call
-// that the batch saves.
+// that the batch saves. The floor is the same quads handed to GL directly, in
+// one indexed draw with no engine in between: no batch can beat it.
 //
 //   build/bin/engine_render_bench
 #include <GLES2/gl2.h>
@@ -23,8 +24,10 @@
 #include "engine/nodes/SpriteBatchNode.h"
 #include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
 
 namespace {
@@ -125,6 +128,40 @@ void BM_TenThousandSpritesOneByOne(benchmark::State& state) {
     root->release();
 }
 BENCHMARK(BM_TenThousandSpritesOneByOne)
+    ->Arg(16)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_TenThousandQuadsRawGLFloor(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::mt19937 random(1);
+    engine::SpriteBatchNode* batch =
+        engine::SpriteBatchNode::createWithTexture(spriteTexture(), kManySprites);
+    batch->retain();
+    for (int i = 0; i < kManySprites; ++i) {
+        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
+        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
+        batch->addChild(sprite);
+    }
+    // One engine frame fills the atlas; from then on only GL draws it.
+    drawFrame(batch);
+    engine::TextureAtlas* atlas = batch->getTextureAtlas();
+    engine::GLProgram* program = batch->getShaderProgram();
+    for (auto _ : state) {
+        engine::FrameRenderer::beginFrame(view());
+        program->use();
+        program->setUniformsForBuiltins();
+        atlas->drawQuads();
+        glFinish();
+    }
+    batch->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_TenThousandQuadsRawGLFloor)
     ->Arg(16)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
