@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "app/AppUpdatePlatform.h"
 #include "app/CApplicationScene.h"
 #include "app/DeceiveStatus.h"
 #include "app/MutualJava.h"
@@ -55,6 +56,9 @@ bool GameApplication::applicationDidFinishLaunching() {
             designHeight, policy, offset, designSize);
         glView->setDesignResolutionSize(designWidth, designHeight, policy);
     }
+
+    // The self-update asks the device through the Java side, as the game does.
+    UpdatePlatform::set(AppUpdatePlatform::sharedPlatform());
 
     engine::HttpClient::getInstance()->setTimeoutForConnect(15);
     engine::HttpClient::getInstance()->setTimeoutForRead(15);

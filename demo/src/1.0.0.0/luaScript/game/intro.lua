@@ -1,0 +1,1 @@
+DEMO_INTRO = "The first release, as shipped with the app."

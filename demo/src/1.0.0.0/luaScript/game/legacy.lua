@@ -1,0 +1,2 @@
+-- Goes away in a later release.
+DEMO_LEGACY = true

@@ -1,0 +1,1 @@
+DEMO_INTRO = "Updated once: new levels."

@@ -1,0 +1,1 @@
+DEMO_INTRO = "Updated twice: winter has come."

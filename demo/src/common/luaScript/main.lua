@@ -1,0 +1,44 @@
+-- The demo game: runs once the update screen is done. Release @VERSION@.
+local VERSION = "@VERSION@"
+local writable = FileUtils:getInstance():getWritablePath()
+
+-- The mark tells a test (and the curious) which release's script ran.
+local mark = io.open(writable .. "demo_mark.txt", "w")
+if mark then
+    mark:write(VERSION .. "\n")
+    mark:close()
+end
+print("demo: main.lua of release " .. VERSION)
+
+CZLuaEngine:defaultEngine():dofile("luaScript/game/intro.lua")
+
+local director = Director:getInstance()
+local size = director:getWinSize()
+local scene = Scene:create()
+local layer = Layer:create()
+scene:addChild(layer)
+
+local title = LabelTTF:create("qev demo " .. VERSION, "font/hbgz.TTF", 44)
+title:setPosition(Point(size.width / 2, size.height - 140))
+layer:addChild(title)
+
+local intro = LabelTTF:create(DEMO_INTRO or "", "font/hbgz.TTF", 28)
+intro:setPosition(Point(size.width / 2, size.height - 220))
+layer:addChild(intro)
+
+local hero = Sprite:create("img/game/hero.png")
+hero:setPosition(Point(size.width / 2, size.height / 2))
+hero:runAction(RepeatForever:create(RotateBy:create(2, 360)))
+layer:addChild(hero)
+
+-- A touch moves the hero to the finger.
+layer:registerScriptTouchHandler(function(event, x, y)
+    if event == "began" then
+        hero:setPosition(Point(x, y))
+        print(string.format("demo: touch at %d, %d", x, y))
+        return true
+    end
+end)
+layer:setTouchEnabled(true)
+
+director:replaceScene(scene)
