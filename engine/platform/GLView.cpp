@@ -13,7 +13,13 @@ GLView* GLView::create() {
 
 void GLView::setFrameSize(float width, float height) {
     frameSize_ = Size(width, height);
-    if (policy_ != ResolutionPolicy::UNKNOWN) applyDesignResolution();
+    if (policy_ != ResolutionPolicy::UNKNOWN) {
+        applyDesignResolution();
+        return;
+    }
+    // Until a design resolution is chosen, one point is one pixel.
+    designSize_ = frameSize_;
+    viewPortRect_ = Rect(0, 0, width, height);
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {

@@ -22,7 +22,8 @@ public:
     static GLView* create();  // autoreleased
     ~GLView() override = default;
 
-    // Pixels. A new frame size re-applies the design resolution.
+    // Pixels. A new frame size re-applies the design resolution; before one is set
+    // the design size is the frame size.
     virtual void setFrameSize(float width, float height);
     const Size& getFrameSize() const { return frameSize_; }
 

@@ -105,6 +105,16 @@ TEST(GLViewTest, ScreenPixelsBecomeDesignPointsFromTheBottomLeft) {
     view->release();
 }
 
+TEST(GLViewTest, WithoutADesignResolutionAPointIsAPixel) {
+    GLView* view = GLView::create();
+    view->retain();
+    view->setFrameSize(480, 800);
+    EXPECT_EQ(view->getDesignResolutionSize(), Size(480, 800));
+    EXPECT_EQ(view->getVisibleSize(), Size(480, 800));
+    EXPECT_EQ(view->convertToGL(Point(10, 0)), Point(10, 800));
+    view->release();
+}
+
 TEST(GLViewTest, AFrameSetLaterAppliesTheDesignAndUnknownIsIgnored) {
     GLView* view = GLView::create();
     view->retain();
