@@ -1,0 +1,579 @@
+// The whole self-update against a real HTTP server process on 127.0.0.1,
+// serving update files that the real qevpack made from small release folders.
+//
+// Releases (sources below src/V, built into out/V):
+//   1.0.0.0  main.lua, common.lua, gone.lua, img/a.png, img/old.png, font, sound
+//   1.0.0.1  main.lua and img/a.png change, only1.lua added, gone.lua and img/old.png gone
+//   1.0.0.2  main.lua and img/a.png change again, img/new/b.png added
+// The app carries 1.0.0.0 unless a test says otherwise.
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RecordingView.h"
+#include "TempDir.h"
+#include "TestHttpServer.h"
+#include "engine/platform/FileUtils.h"
+#include "qev/BuildSettings.h"
+#include "storage/FilePacker.h"
+#include "storage/Md5.h"
+#include "unit/update/Frames.h"
+#include "unit/update/PackageBuilder.h"
+#include "unit/update/TestUpdatePlatform.h"
+#include "update/AutoUpdateController.h"
+#include "update/GameAutoUpdateEnvironment.h"
+#include "update/HttpGetFile.h"
+
+using testing_support::readFileBytes;
+using testing_support::TempDir;
+using testing_support::TestHttpServer;
+using testing_support::writeFileBytes;
+using update_testing::PackageBuilder;
+using update_testing::RecordingView;
+using update_testing::runFramesUntil;
+using update_testing::TestUpdatePlatform;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTextKeys[] = {
+    "Upgrade_ErrorNetwork",          "Upgrade_ErrorData",
+    "Upgrade_InvalidVersion",        "Upgrade_ErrorCreateDirectory",
+    "Upgrade_FailedDownload",        "Upgrade_DownaldFileInvalid",
+    "Upgrade_WifiToRetry",           "Upgrade_UpgradeClientInfo",
+    "Upgrade_QuestNewVersionMsg",    "Upgrade_QuestNewVersionTitle",
+    "Upgrade_QuestNewVerClientMsg",  "Upgrade_QuestClientMsg",
+    "Upgrade_ClientOldMsg",          "Upgrade_QuestClientTitle",
+    "Upgrade_QuestWifiMsg",          "Upgrade_QuestWifiTitle",
+    "Upgrade_TestUpdateModeRequest", "Upgrade_TestUpdateModeRequestTitle"};
+
+// Localized texts are the key in brackets, so a test sees that the lookup happened.
+std::string shown(const std::string& key) {
+    return "[" + key + "]";
+}
+
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class UpdateFlowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TestHttpServer::Options options;
+        options.root = root / "server";
+        options.lifetimeSeconds = 600;
+        fs::create_directories(options.root);
+        server = std::make_unique<TestHttpServer>(options);
+        ASSERT_TRUE(server->isRunning()) << server->error();
+        writable = root / "writable";
+        fs::create_directories(writable);
+        for (const char* v : {"1.0.0.0", "1.0.0.1", "1.0.0.2"}) buildRelease(v);
+    }
+
+    void TearDown() override {
+        // Let a running upgrade report before its folders go.
+        if (controller) {
+            runFramesUntil([&] { return view.finished; }, 20000);
+            AutoUpdateServ::getInstance()->setDelegate(nullptr);
+            controller->release();
+        }
+    }
+
+    std::string platformJson(int port) const {
+        return R"({"id": "demo", "params": {"platform_demo": {"upgradeserver": "127.0.0.1:)" +
+               std::to_string(port) + R"(", "upgradepath": "/rel"}}})";
+    }
+
+    void writeSources(const std::string& v, int port) {
+        const std::string src = root / ("src/" + v);
+        fs::remove_all(src);
+        writeFileBytes(src + "/luaScript/main.lua", "print('main " + v + "')");
+        writeFileBytes(src + "/luaScript/common.lua", "-- the same in every release");
+        writeFileBytes(src + "/config/platform.json", platformJson(port));
+        writeFileBytes(src + "/config/language/lang.json", R"({"id": "english"})");
+        std::string table = "{";
+        for (const char* key : kTextKeys)
+            table += std::string(table.size() > 1 ? "," : "") + "\"" + key + "\": \"" + shown(key) +
+                     "\"";
+        writeFileBytes(src + "/config/language/english.json", table + "}");
+        writeFileBytes(src + "/img/a.png", std::string("PNG\0", 4) + "image of " + v);
+        writeFileBytes(src + "/font/f.ttf", "font bytes");
+        writeFileBytes(src + "/sound_ios/s.mp3", "sound bytes");
+        if (v == "1.0.0.0") {
+            writeFileBytes(src + "/luaScript/gone.lua", "-- removed in 1.0.0.1");
+            writeFileBytes(src + "/img/old.png", "removed in 1.0.0.1");
+        } else {
+            writeFileBytes(src + "/luaScript/only1.lua", "-- since 1.0.0.1");
+        }
+        if (v == "1.0.0.2") writeFileBytes(src + "/img/new/b.png", "new in 1.0.0.2");
+    }
+
+    void buildRelease(const std::string& v, int port = 0) {
+        writeSources(v, port ? port : server->port());
+        const std::string out = release(v);
+        fs::remove_all(out);
+        ASSERT_TRUE(run(std::string(QEV_QEVPACK) + " build " + (root / ("src/" + v)) + " " + out +
+                        " --version " + v));
+    }
+
+    std::string release(const std::string& v) const { return root / ("out/" + v); }
+    std::string rel() const { return root / "server/rel"; }
+
+    // The server's files for the given releases.
+    void publish(const std::vector<std::string>& versions, const std::string& extra = "") {
+        std::string command = std::string(QEV_QEVPACK) + " release --out " + rel() + " " + extra;
+        for (const std::string& v : versions) command += " " + release(v);
+        ASSERT_TRUE(run(command)) << command;
+    }
+
+    // The app as installed: its own resources, its archive and its version.
+    void install(const std::string& v) {
+        auto* files = engine::FileUtils::getInstance();
+        files->setWritablePath(writable);
+        files->setResourceRoot(release(v));
+        files->setSearchPaths({});
+        files->purgeCachedEntries();
+        platform.useArchiveFile(release(v) + "/rvqapzd.bat");
+        platform.assetsRoot = release(v);
+        AutoUpdateServ* service = AutoUpdateServ::getInstance();
+        service->setEnvironment(new GameAutoUpdateEnvironment());
+        ASSERT_TRUE(service->init());
+        controller = new AutoUpdateController();
+        ASSERT_TRUE(controller->init());
+        controller->setAutoUpdateServ(service);
+        controller->setAutoUpdateViewDelegate(&view);
+    }
+
+    void runFlow() {
+        view.reset();
+        controller->startUpgrade();
+        ASSERT_TRUE(runFramesUntil([&] { return view.finished; }));
+        // Nothing more may follow the end of a flow.
+        const size_t lines = view.lines.size();
+        update_testing::runFrames(30);
+        EXPECT_EQ(view.lines.size(), lines) << view.lines.back();
+    }
+
+    std::string document() const { return writable + "/demo"; }
+
+    // Every archive entry and plain file byte for byte, and the version file.
+    void expectDocumentIsRelease(const std::string& v) {
+        FilePacker expected(qev::settings::kMainArchiveKey, std::string());
+        FilePacker actual(qev::settings::kMainArchiveKey, std::string());
+        ASSERT_TRUE(expected.Load(release(v) + "/rvqapzd.bat"));
+        ASSERT_TRUE(actual.Load(document() + "/rvqapzd.bat"));
+        std::map<std::string, std::string> want, got;
+        auto entries = [](FilePacker& archive, std::map<std::string, std::string>& out) {
+            for (int i = 0; i < archive.GetFileCount(); ++i) {
+                const std::string name = archive.GetFileNameByIndex(i);
+                unsigned int size = 0;
+                unsigned char* bytes = archive.getfiledata(name, &size);
+                out[name] = std::string(reinterpret_cast<char*>(bytes), size);
+            }
+        };
+        entries(expected, want);
+        entries(actual, got);
+        EXPECT_EQ(got, want);
+        auto plain = [](const std::string& dir) {
+            std::map<std::string, std::string> files;
+            for (auto& entry : fs::recursive_directory_iterator(dir)) {
+                if (!entry.is_regular_file()) continue;
+                const std::string name = fs::relative(entry.path(), dir).string();
+                if (name == "rvqapzd.bat" || name == "version.txt") continue;
+                files[name] = readFileBytes(entry.path().string());
+            }
+            return files;
+        };
+        EXPECT_EQ(plain(document()), plain(release(v)));
+        EXPECT_EQ(readFileBytes(document() + "/version.txt"), v);
+    }
+
+    std::vector<std::string> requestedPaths() const {
+        std::vector<std::string> paths;
+        for (const std::string& line : server->requestLog()) {
+            const size_t at = line.find("\"path\": \"");
+            if (at == std::string::npos) continue;
+            paths.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+        }
+        return paths;
+    }
+    int requestsEndingWith(const std::string& suffix) const {
+        int count = 0;
+        for (const std::string& p : requestedPaths()) {
+            if (p.size() >= suffix.size() &&
+                p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++count;
+        }
+        return count;
+    }
+
+    void writeManifest(const std::string& name, const std::string& json) {
+        writeFileBytes(rel() + "/" + name, json);
+    }
+
+    TempDir root;
+    std::unique_ptr<TestHttpServer> server;
+    std::string writable;
+    TestUpdatePlatform platform;
+    RecordingView view;
+    AutoUpdateController* controller = nullptr;
+};
+
+TEST_F(UpdateFlowTest, upToDateFinishesAtOnce) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
+    install("1.0.0.2");
+    runFlow();
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{"checkNewVersion", "checkNewVersionResponse 1 200",
+                                        "upgradeComplete"}));
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(UpdateFlowTest, aListedTestVersionCountsAsUpToDate) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
+    writeManifest("ver.txt",
+                  R"({"ver": "1.0.0.2", "min": "1.0.0.2", "testversions": [3, "1.0.0.0"]})");
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    EXPECT_EQ(requestsEndingWith("verdetail.txt"), 0);
+}
+
+TEST_F(UpdateFlowTest, anOptionalUpdateAcceptedAppliesEveryPackageInOrder) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultYes};
+    runFlow();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestNewVersionMsg"));
+    EXPECT_EQ(platform.boxes[0].title, shown("Upgrade_QuestNewVersionTitle"));
+    EXPECT_EQ(platform.boxes[0].buttons, UpdatePlatform::mbbtnYesNo);
+    for (const char* line :
+         {"startPackageDownload 1", "receiveCompleted 1", "startPackageDownload 2",
+          "receiveCompleted 2", "upgrade", "step 1.0.0.1", "step 1.0.0.2", "localVersionComplete",
+          "upgradeComplete"}) {
+        EXPECT_TRUE(view.has(line)) << line;
+    }
+    expectDocumentIsRelease("1.0.0.2");
+    EXPECT_FALSE(fs::exists(writable + "/upgrade/1_0_0_1.dat")) << "applied packages are deleted";
+}
+
+TEST_F(UpdateFlowTest, anOptionalUpdateDeclinedStartsTheGameOnThePresentResources) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultNo};
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    EXPECT_FALSE(view.has("beginDownloadPackages 0"));
+    EXPECT_EQ(requestsEndingWith(".dat"), 0);
+    EXPECT_FALSE(fs::exists(document()));
+}
+
+TEST_F(UpdateFlowTest, aMandatoryUpdateOnWifiAsksNothing) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, aMandatoryUpdateOffWifiAsksFirst) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    platform.wifi = false;
+    platform.answers = {UpdatePlatform::MsgResultNo};
+    runFlow();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestWifiMsg"));
+    EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_WifiToRetry"));
+    EXPECT_EQ(requestsEndingWith(".dat"), 0);
+
+    platform.answers = {UpdatePlatform::MsgResultYes};
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, aNewAppBuildWithAPageOpensItWhenTheUserAgrees) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --app-build 1.0.0.9=http://example.invalid/app");
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultYes};
+    runFlow();
+    ASSERT_EQ(platform.boxes.size(), 1u) << "mandatory: no first question";
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestClientMsg"));
+    EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_UpgradeClientInfo"));
+    EXPECT_EQ(platform.opened, std::vector<std::string>{"http://example.invalid/app"});
+    EXPECT_EQ(requestsEndingWith(".dat"), 0) << "a new app build wins over packages";
+}
+
+TEST_F(UpdateFlowTest, anOptionalNewAppBuildIsOfferedFirstAndCanBeDeclined) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--app-build 1.0.0.9=http://example.invalid/app");
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultNo};
+    runFlow();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestNewVerClientMsg"));
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(UpdateFlowTest, aNewAppBuildWithoutAPageOnlyTellsTheUser) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --app-build 1.0.0.9=");
+    install("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_ClientOldMsg"));
+    EXPECT_EQ(platform.boxes[0].buttons, UpdatePlatform::mbbtnOK);
+    EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_UpgradeClientInfo"));
+    EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(UpdateFlowTest, aPackageAlreadyDownloadedAndVerifiedIsSkipped) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    fs::create_directories(writable + "/upgrade");
+    fs::copy_file(rel() + "/1_0_0_1.dat", writable + "/upgrade/1_0_0_1.dat");
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_FALSE(view.has("startPackageDownload 1"));
+    EXPECT_TRUE(view.has("startPackageDownload 2"));
+    EXPECT_EQ(requestsEndingWith("1_0_0_1.dat"), 0);
+    EXPECT_EQ(requestsEndingWith("1_0_0_2.dat"), 1);
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, everyPackagePresentAppliesWithoutDownloading) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
+    fs::create_directories(writable + "/upgrade");
+    for (const char* name : {"1_0_0_1.dat", "1_0_0_2.dat"})
+        fs::copy_file(rel() + "/" + name, writable + "/upgrade/" + name);
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_TRUE(platform.boxes.empty()) << "nothing to download, nothing to ask";
+    EXPECT_EQ(requestsEndingWith(".dat"), 0);
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, theTestModeQuestionPicksTheTestManifests) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --test");
+    writeFileBytes(writable + "/upgradetest.dat", "");
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultYes};
+    runFlow();
+    ASSERT_GE(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_TestUpdateModeRequest"));
+    EXPECT_EQ(requestsEndingWith("/rel/ver_test.txt"), 1);
+    EXPECT_EQ(requestsEndingWith("/rel/verdetail_test.txt"), 1);
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+// The document copy is not newer than the app: it is rebuilt before applying.
+TEST_F(UpdateFlowTest, aDocumentCopyNotNewerThanTheAppIsRebuiltFirst) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    writeFileBytes(document() + "/version.txt", "1.0.0.0");
+    writeFileBytes(document() + "/img/stale.png", "left from an old run");
+    writeFileBytes(document() + "/rvqapzd.bat", "whatever was here");
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, aNewerDocumentCopyIsUpdatedFromWhereItIs) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    // First bring the document to 1.0.0.1 only.
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    runFlow();
+    expectDocumentIsRelease("1.0.0.1");
+    AutoUpdateServ::getInstance()->getEnvironment()->refreshDocumentVersion();
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    runFlow();
+    EXPECT_FALSE(view.has("startPackageDownload 1") && view.has("startPackageDownload 2"));
+    EXPECT_EQ(requestsEndingWith("1_0_0_1.dat"), 1) << "only the first run fetched 1.0.0.1";
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+struct ManifestFault {
+    const char* name;
+    const char* rule;
+    const char* line;
+};
+
+class ManifestFaults : public UpdateFlowTest, public testing::WithParamInterface<ManifestFault> {};
+
+TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    server->setRules(std::string("[") + GetParam().rule + "]");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), std::string("error ") + GetParam().line) << GetParam().name;
+    EXPECT_FALSE(fs::exists(document())) << "nothing touched";
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ManifestFaults,
+    testing::Values(
+        ManifestFault{"ver404", R"({"path": "/*/ver.txt", "status": 404, "times": 1})",
+                      "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"ver500", R"({"path": "/*/ver.txt", "status": 500, "times": 1})",
+                      "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"detail404", R"({"path": "/*/verdetail.txt", "status": 404, "times": 1})",
+                      "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"detail500", R"({"path": "/*/verdetail.txt", "status": 500, "times": 1})",
+                      "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"verNotJson",
+                      R"({"path": "/*/ver.txt", "body": "<html>oops</html>", "times": 1})",
+                      "[Upgrade_ErrorData]"},
+        ManifestFault{"detailNotJson",
+                      R"({"path": "/*/verdetail.txt", "body": "not json", "times": 1})",
+                      "[Upgrade_ErrorData]"},
+        ManifestFault{"detailWithoutH",
+                      R"({"path": "/*/verdetail.txt", "body": "{\"x\": 1}", "times": 1})",
+                      "[Upgrade_ErrorData]"},
+        ManifestFault{"packageWrongMd5",
+                      R"({"path": "/*/1_0_0_2.dat", "body": "not the package", "times": 1})",
+                      "[Upgrade_DownaldFileInvalid]"},
+        ManifestFault{"packageCut", R"({"path": "/*/1_0_0_1.dat", "truncate": 100, "times": 1})",
+                      "[Upgrade_FailedDownload]"},
+        ManifestFault{"packageDropped", R"({"path": "/*/1_0_0_1.dat", "drop": true, "times": 1})",
+                      "[Upgrade_FailedDownload]"}),
+    [](const testing::TestParamInfo<ManifestFault>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateFlowTest, theServerDownStopsWithANetworkError) {
+    buildRelease("1.0.0.0", 1);  // nothing listens on port 1
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_ErrorNetwork"));
+    EXPECT_FALSE(fs::exists(document()));
+}
+
+TEST_F(UpdateFlowTest, aStalledPackageFailsAndARetrySucceeds) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    install("1.0.0.0");
+    controller->getHttpGetFile()->setStallSeconds(2);
+    server->setRules(R"([{"path": "/*/1_0_0_1.dat", "stall": -1, "stall_after": 50, "times": 1}])");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+// Packages the release tool never makes, listed with their true MD5 so that
+// only the upgrade service can refuse them.
+class BadPackages : public UpdateFlowTest {
+protected:
+    void serveAsPackage(const std::string& bytes) {
+        writeFileBytes(rel() + "/1_0_0_1.dat", bytes);
+        writeManifest("ver.txt", R"({"ver": "1.0.0.1", "min": "1.0.0.1"})");
+        writeManifest("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": ")" +
+                                           md5Hex(bytes.data(), bytes.size()) + R"(", "s": )" +
+                                           std::to_string(bytes.size()) + "}]}");
+    }
+    void expectFailureThenRetry(const std::string& goodPackageOf) {
+        runFlow();
+        EXPECT_EQ(view.lines.back(), "localVersionError 4");
+        EXPECT_FALSE(view.has("upgradeComplete"));
+        EXPECT_FALSE(fs::exists(writable + "/escape.txt"));
+        EXPECT_FALSE(fs::exists(root.path() + "/escape.txt"));
+        publish({"1.0.0.0", goodPackageOf}, "--min " + goodPackageOf);
+        runFlow();
+        EXPECT_EQ(view.lines.back(), "upgradeComplete");
+        expectDocumentIsRelease(goodPackageOf);
+    }
+};
+
+TEST_F(BadPackages, aPackageThatIsNotAnArchive) {
+    publish({"1.0.0.0", "1.0.0.1"});
+    install("1.0.0.0");
+    serveAsPackage("this is no archive");
+    expectFailureThenRetry("1.0.0.1");
+}
+
+TEST_F(BadPackages, anEntryOfUnknownType) {
+    publish({"1.0.0.0", "1.0.0.1"});
+    install("1.0.0.0");
+    PackageBuilder package;
+    package.strange("img/odd.png", 6);
+    package.write(root / "odd.dat");
+    serveAsPackage(readFileBytes(root / "odd.dat"));
+    expectFailureThenRetry("1.0.0.1");
+}
+
+TEST_F(BadPackages, hostileEntryNames) {
+    publish({"1.0.0.0", "1.0.0.1"});
+    install("1.0.0.0");
+    for (const std::string& name :
+         std::vector<std::string>{"../escape.txt", "../../escape.txt", root / "escape.txt"}) {
+        PackageBuilder package;
+        package.add(name, "outside", false);
+        package.write(root / "hostile.dat");
+        serveAsPackage(readFileBytes(root / "hostile.dat"));
+        runFlow();
+        EXPECT_EQ(view.lines.back(), "localVersionError 4") << name;
+    }
+    expectFailureThenRetry("1.0.0.1");
+}
+
+TEST_F(UpdateFlowTest, aDocumentArchiveThatCannotBeLoadedFailsAndARebuildRecovers) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    // A document copy newer than the app but with a damaged archive.
+    writeFileBytes(document() + "/version.txt", "1.0.0.1");
+    writeFileBytes(document() + "/rvqapzd.bat", "damaged");
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "localVersionError 4");
+    EXPECT_EQ(readFileBytes(document() + "/version.txt"), "1.0.0.1") << "nothing applied";
+    // The package file stays for the next attempt, which is skipped as verified.
+    EXPECT_TRUE(fs::exists(writable + "/upgrade/1_0_0_2.dat"));
+
+    fs::remove(document() + "/version.txt");  // the screen's recovery: back to the app's copy
+    AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
+    ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.2");
+}
+
+TEST_F(UpdateFlowTest, aDownloadDirectoryThatCannotBeMadeStops) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    install("1.0.0.0");
+    platform.refuseDirectoriesBelow = writable + "/upgrade";
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_ErrorCreateDirectory"));
+}
+
+TEST_F(UpdateFlowTest, aServerOlderThanTheAppIsAnInvalidVersion) {
+    publish({"1.0.0.0", "1.0.0.1"});
+    install("1.0.0.2");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_InvalidVersion"));
+    writeManifest("ver.txt", R"({"min": "1.0.0.0"})");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_InvalidVersion")) << "no ver: 0.0.0.0";
+}
+
+TEST(UpdateControllerSizes, formatsDownloadSizes) {
+    struct Case {
+        int bytes;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "0 Byte"}, Case{512, "512 Byte"}, Case{1023, "1023 Byte"}, Case{1024, "1.00 KB"},
+          Case{1536, "1.50 KB"}, Case{1047552, "1023.00 KB"}, Case{1048575, "1024.00 KB"},
+          Case{1048576, "1.00 MB"}, Case{3145728, "3.00 MB"}}) {
+        EXPECT_EQ(AutoUpdateController::getFormatedDownloadSize(c.bytes), c.text) << c.bytes;
+    }
+}
+
+}  // namespace
