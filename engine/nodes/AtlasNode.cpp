@@ -63,7 +63,6 @@ void AtlasNode::setTexture(Texture2D* texture) {
 
 void AtlasNode::setShaderProgram(GLProgram* program) {
     assignRetained(program_, program);
-    colorLocation_ = program_ ? program_->getUniformLocationForName(kUniformColor) : -1;
 }
 
 void AtlasNode::draw() {
@@ -73,8 +72,9 @@ void AtlasNode::draw() {
     const Color3B& color = getDisplayedColor();
     float alpha = getDisplayedOpacity() / 255.f;
     float scale = isOpacityModifyRGB() ? alpha : 1.f;
-    program_->setUniformLocationWith4f(colorLocation_, color.r / 255.f * scale,
-                                       color.g / 255.f * scale, color.b / 255.f * scale, alpha);
+    program_->setUniformLocationWith4f(program_->getUniformLocationForName(kUniformColor),
+                                       color.r / 255.f * scale, color.g / 255.f * scale,
+                                       color.b / 255.f * scale, alpha);
     GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
     atlas_->drawNumberOfQuads(quadsToDraw_, 0);
 }

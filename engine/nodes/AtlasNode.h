@@ -53,7 +53,6 @@ protected:
     unsigned int itemHeight_ = 0;
     unsigned int quadsToDraw_ = 0;
     BlendFunc blendFunc_ = kBlendPremultiplied;
-    GLint colorLocation_ = -1;
 };
 
 }  // namespace engine

@@ -15,20 +15,20 @@ namespace engine {
 namespace {
 
 GLProgram* program = nullptr;
-GLint colorLocation = -1;
-GLint pointSizeLocation = -1;
 Color4F drawColor(1, 1, 1, 1);
 float pointSize = 1;
 
 bool prepare(const Color4F& color) {
-    if (!program) DrawPrimitives::init();
+    if (!program || !program->getProgram()) DrawPrimitives::init();
     if (!program || !program->getProgram()) return false;
     program->use();
     program->setUniformsForBuiltins();
     // The colour is premultiplied here so that it blends like every other draw.
-    program->setUniformLocationWith4f(colorLocation, color.r * color.a, color.g * color.a,
-                                      color.b * color.a, color.a);
-    program->setUniformLocationWith1f(pointSizeLocation, pointSize);
+    program->setUniformLocationWith4f(program->getUniformLocationForName(kUniformColor),
+                                      color.r * color.a, color.g * color.a, color.b * color.a,
+                                      color.a);
+    program->setUniformLocationWith1f(program->getUniformLocationForName(kUniformPointSize),
+                                      pointSize);
     GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     GLStateCache::enableVertexAttribs(kVertexAttribFlagPosition);
     return true;
@@ -46,13 +46,10 @@ void drawArrays(GLenum mode, const std::vector<GLfloat>& vertices, const Color4F
 
 void DrawPrimitives::init() {
     program = ShaderCache::getInstance()->programForKey(kShaderPositionUColor);
-    colorLocation = program ? program->getUniformLocationForName(kUniformColor) : -1;
-    pointSizeLocation = program ? program->getUniformLocationForName(kUniformPointSize) : -1;
 }
 
 void DrawPrimitives::free() {
     program = nullptr;
-    colorLocation = pointSizeLocation = -1;
 }
 
 void DrawPrimitives::setDrawColor4F(float r, float g, float b, float a) {

@@ -36,6 +36,8 @@ void FrameRenderer::beginFrame(GLView* view) {
                static_cast<GLsizei>(viewport.size.width),
                static_cast<GLsizei>(viewport.size.height));
     MatrixStack::setProjection2D(design);
+    // Compiles the built-in programs if nodes were made before the context.
+    ShaderCache::getInstance();
 }
 
 void FrameRenderer::reloadGLObjects() {

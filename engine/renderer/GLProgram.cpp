@@ -97,6 +97,7 @@ void GLProgram::addAttribute(const char* name, GLuint index) {
 
 bool GLProgram::link() {
     if (!program_) return false;
+    uniformLocations_.clear();
     glLinkProgram(program_);
     for (GLuint* shader : {&vertexShader_, &fragmentShader_}) {
         if (*shader) glDeleteShader(*shader);
@@ -138,7 +139,11 @@ void GLProgram::setUniformsForBuiltins() {
 
 GLint GLProgram::getUniformLocationForName(const char* name) const {
     if (!program_ || !name) return -1;
-    return glGetUniformLocation(program_, name);
+    auto found = uniformLocations_.find(name);
+    if (found != uniformLocations_.end()) return found->second;
+    GLint location = glGetUniformLocation(program_, name);
+    uniformLocations_.emplace(name, location);
+    return location;
 }
 
 void GLProgram::setUniformLocationWith1i(GLint location, GLint value) {
@@ -170,6 +175,7 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 void GLProgram::reset() {
     program_ = vertexShader_ = fragmentShader_ = 0;
     uP_ = uMV_ = uMVP_ = uTexture0_ = -1;
+    uniformLocations_.clear();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include <GLES2/gl2.h>
 
@@ -33,6 +34,7 @@ public:
     // Sends the matrices of the matrix stack to the built-in uniforms the program has.
     void setUniformsForBuiltins();
 
+    // Looked up once per link.
     GLint getUniformLocationForName(const char* name) const;
     // A location of -1 is ignored, as GL ignores it.
     void setUniformLocationWith1i(GLint location, GLint value);
@@ -56,6 +58,7 @@ private:
     GLuint vertexShader_ = 0;
     GLuint fragmentShader_ = 0;
     GLint uP_ = -1, uMV_ = -1, uMVP_ = -1, uTexture0_ = -1;
+    mutable std::unordered_map<std::string, GLint> uniformLocations_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/renderer/ShaderCache.h"
 
+#include <EGL/egl.h>
+
 #include "engine/base/Log.h"
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
@@ -110,8 +112,10 @@ ShaderCache* instance = nullptr;
 }  // namespace
 
 ShaderCache* ShaderCache::getInstance() {
-    if (!instance) {
-        instance = new ShaderCache();
+    if (!instance) instance = new ShaderCache();
+    // Nodes made before there is a context hold the built-in programs already;
+    // they are compiled in place as soon as a context is current.
+    if (!instance->built_ && eglGetCurrentContext() != EGL_NO_CONTEXT) {
         instance->loadDefaultShaders();
     }
     return instance;
@@ -120,6 +124,14 @@ ShaderCache* ShaderCache::getInstance() {
 void ShaderCache::destroyInstance() {
     delete instance;
     instance = nullptr;
+}
+
+ShaderCache::ShaderCache() {
+    for (const BuiltinProgram& builtin : kBuiltins) {
+        auto* program = new GLProgram();
+        addProgram(program, builtin.key);
+        program->release();
+    }
 }
 
 ShaderCache::~ShaderCache() {
@@ -144,12 +156,7 @@ void ShaderCache::addProgram(GLProgram* program, const std::string& key) {
 }
 
 void ShaderCache::loadDefaultShaders() {
-    for (const BuiltinProgram& builtin : kBuiltins) {
-        auto* program = new GLProgram();
-        if (!buildBuiltin(program, builtin)) log("ShaderCache: cannot build %s", builtin.key);
-        addProgram(program, builtin.key);
-        program->release();
-    }
+    reloadDefaultShaders();
 }
 
 void ShaderCache::reloadDefaultShaders() {
@@ -161,8 +168,9 @@ void ShaderCache::reloadDefaultShaders() {
             program->release();
         }
         program->reset();
-        if (!buildBuiltin(program, builtin)) log("ShaderCache: cannot rebuild %s", builtin.key);
+        if (!buildBuiltin(program, builtin)) log("ShaderCache: cannot build %s", builtin.key);
     }
+    built_ = true;
 }
 
 }  // namespace engine

@@ -11,8 +11,8 @@ class GLProgram;
 
 class ShaderCache {
 public:
-    // Created on first use; the built-in programs are built then, so a GL context
-    // must be current.
+    // Created on first use. The built-in programs exist from then on; they are
+    // compiled on the first call made while a GL context is current.
     static ShaderCache* getInstance();
     // Releases every program; the next getInstance() builds afresh.
     static void destroyInstance();
@@ -21,16 +21,17 @@ public:
     GLProgram* programForKey(const std::string& key) const;
     // Retained; replaces (and releases) a program with the same key.
     void addProgram(GLProgram* program, const std::string& key);
+    // Both (re)build the built-in programs in place, so that nodes holding them
+    // keep working; after the context was re-created, too.
     void loadDefaultShaders();
-    // After the context was re-created: rebuilds the built-in programs in place,
-    // so nodes holding them keep working.
     void reloadDefaultShaders();
 
 private:
-    ShaderCache() = default;
+    ShaderCache();
     ~ShaderCache();
 
     std::map<std::string, GLProgram*> programs_;
+    bool built_ = false;
 };
 
 }  // namespace engine

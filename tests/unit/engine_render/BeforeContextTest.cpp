@@ -1,0 +1,32 @@
+// Its own binary: nothing here may make a GL context before the test does.
+#include <gtest/gtest.h>
+
+#include <EGL/egl.h>
+
+#include "RenderTestSupport.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/TextureCache.h"
+
+namespace {
+
+// A host may build nodes before its surface exists; they must draw once it does.
+TEST(BeforeContextTest, NodesMadeBeforeTheContextDrawOnceItExists) {
+    ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    engine::Sprite* sprite = engine::Sprite::create();  // untextured: its colour
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    sprite->setTextureRect(engine::Rect(0, 0, 10, 10));
+    sprite->setColor(engine::Color3B(0, 255, 0));
+    sprite->setPosition(engine::Point(20, 20));
+
+    render_test::beginFrame();
+    sprite->visit();
+    EXPECT_COLOR_NEAR(render_test::pixelAt(render_test::readFrame(), 20, 20),
+                      engine::Color4B(0, 255, 0, 255));
+    sprite->release();
+    engine::AutoreleasePool::current()->clear();
+}
+
+}  // namespace
