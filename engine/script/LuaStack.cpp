@@ -1,5 +1,6 @@
 #include "engine/script/LuaStack.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ extern "C" {
 
 namespace engine {
 namespace {
+
+std::vector<LuaStack*>& liveStacks() {
+    static std::vector<LuaStack*> stacks;
+    return stacks;
+}
 
 std::vector<lua_CFunction>& stateOpeners() {
     static std::vector<lua_CFunction> openers;
@@ -59,6 +65,7 @@ LuaStack::LuaStack() {
     tolua_open(state_);
     lua_register(state_, "print", printToLog);
     ScriptObjectRegistry::attach(state_);
+    liveStacks().push_back(this);
     for (lua_CFunction opener : stateOpeners()) {
         lua_pushcfunction(state_, opener);
         if (lua_pcall(state_, 0, 0, 0) != 0) {
@@ -70,8 +77,17 @@ LuaStack::LuaStack() {
 }
 
 LuaStack::~LuaStack() {
+    auto& stacks = liveStacks();
+    stacks.erase(std::remove(stacks.begin(), stacks.end(), this), stacks.end());
     ScriptObjectRegistry::detach(state_);
     lua_close(state_);
+}
+
+LuaStack* LuaStack::forState(lua_State* state) {
+    for (LuaStack* stack : liveStacks()) {
+        if (stack->state_ == state) return stack;
+    }
+    return nullptr;
 }
 
 void LuaStack::addStateOpener(lua_CFunction opener) {

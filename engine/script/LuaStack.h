@@ -54,6 +54,9 @@ public:
     // True while a call made through this stack is running script code.
     bool isRunningScript() const { return callDepth_ > 0; }
 
+    // The live stack that owns `state`, or null.
+    static LuaStack* forState(lua_State* state);
+
     // Openers run on every stack created afterwards (the engine's bindings
     // register theirs when linked).
     static void addStateOpener(lua_CFunction opener);

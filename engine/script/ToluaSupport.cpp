@@ -1,5 +1,7 @@
 #include "engine/script/ToluaSupport.h"
 
+#include <cstring>
+
 #include "engine/base/Ref.h"
 #include "engine/script/ScriptHandlerTable.h"
 #include "engine/script/ScriptObjectRegistry.h"
@@ -39,6 +41,8 @@ int toluaIsObject(lua_State* state, int index, const char* type, int def, tolua_
 }
 
 void toluaPushObject(lua_State* state, void* object, const char* type) {
+    // One value per object: a const result shares the object's value.
+    if (type && std::strncmp(type, "const ", 6) == 0) type += 6;
     ScriptObjectRegistry::push(state, static_cast<Ref*>(object), type);
 }
 

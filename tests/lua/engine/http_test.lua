@@ -1,0 +1,39 @@
+-- HTTP requests from a script against the test server on 127.0.0.1; responses
+-- arrive on the main thread during frames.
+local t = require('testing')
+
+local client = HttpClient:getInstance()
+client:setTimeoutForConnect(5)
+client:setTimeoutForRead(5)
+
+local answers = {}
+local function request(path, tag)
+    local r = HttpRequest:create()
+    r:setUrl(HTTP_BASE_URL .. path)
+    r:setRequestType(HttpRequest.GET)
+    r:setTag(tag)
+    r:setResponseScriptHandler(function(from, response)
+        answers[tag] = {
+            client = from,
+            succeed = response:isSucceed(),
+            code = response:getResponseCode(),
+            body = response:getResponseData(),
+            tag = response:getHttpRequest():getTag(),
+        }
+        if answers.found and answers.missing then
+            t.check('the client is the shared one', rawequal(answers.found.client, client))
+            t.equals('200 succeeds', true, answers.found.succeed)
+            t.equals('its body', 'hello from the test server\n', answers.found.body)
+            t.equals('tag of the first', 'found', answers.found.tag)
+            t.equals('404 fails', false, answers.missing.succeed)
+            t.equals('with its status', 404, answers.missing.code)
+            t.equals('tag of the second', 'missing', answers.missing.tag)
+            t.finish()
+        end
+    end)
+    client:send(r)
+end
+
+t.check('the runner gave a server address', type(HTTP_BASE_URL) == 'string')
+request('/hello.txt', 'found')
+request('/absent.txt', 'missing')
