@@ -2,10 +2,24 @@
 
 #include "engine/base/Log.h"
 #include "engine/renderer/GLError.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace engine {
+
+namespace {
+
+// Leaves the clear colour as it was: the frame's own clear relies on it.
+void clearBound(float r, float g, float b, float a) {
+    GLfloat previous[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+    glClearColor(r * a, g * a, b * a, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(previous[0], previous[1], previous[2], previous[3]);
+}
+
+}  // namespace
 
 FrameBuffer* FrameBuffer::create(int width, int height) {
     auto* buffer = new FrameBuffer();
@@ -25,29 +39,33 @@ FrameBuffer::~FrameBuffer() {
 
 bool FrameBuffer::init(int width, int height) {
     if (width <= 0 || height <= 0) return false;
+    width_ = width;
+    height_ = height;
     texture_ = new Texture2D();
-    Size size(static_cast<float>(width), static_cast<float>(height));
-    if (!texture_->initWithData(nullptr, Texture2D::PixelFormat::RGBA8888, width, height, size)) {
+    return createTarget();
+}
+
+bool FrameBuffer::createTarget() {
+    contextGeneration_ = GLStateCache::contextGeneration();
+    texture_->forgetGLTexture();
+    Size size(static_cast<float>(width_), static_cast<float>(height_));
+    if (!texture_->initWithData(nullptr, Texture2D::PixelFormat::RGBA8888, width_, height_, size)) {
         return false;
     }
     texture_->setPremultipliedAlpha(true);
-    width_ = width;
-    height_ = height;
 
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->getName(),
                            0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status == GL_FRAMEBUFFER_COMPLETE) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer_));
+    if (status == GL_FRAMEBUFFER_COMPLETE) clearBound(0, 0, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     QEV_CHECK_GL_ERROR("engine/renderer/FrameBuffer");
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        log("FrameBuffer: a %dx%d target is incomplete (0x%04X)", width, height, status);
+        log("FrameBuffer: a %dx%d target is incomplete (0x%04X)", width_, height_, status);
         return false;
     }
     return true;
@@ -55,6 +73,7 @@ bool FrameBuffer::init(int width, int height) {
 
 void FrameBuffer::begin() {
     if (active_) return;
+    if (contextGeneration_ != GLStateCache::contextGeneration()) createTarget();
     active_ = true;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
     glGetIntegerv(GL_VIEWPORT, previousViewport_);
@@ -81,8 +100,7 @@ void FrameBuffer::end() {
 void FrameBuffer::clear(float r, float g, float b, float a) {
     bool wasActive = active_;
     if (!wasActive) begin();
-    glClearColor(r * a, g * a, b * a, a);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearBound(r, g, b, a);
     if (!wasActive) end();
 }
 

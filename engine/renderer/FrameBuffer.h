@@ -2,6 +2,8 @@
 // size. Between begin() and end() draws land in the texture, with a projection
 // of its size in points (origin bottom left) and the model-view reset to
 // identity; end() gives back the earlier target, viewport and matrices.
+// After the context was re-created the target is made again at the next
+// begin(), empty: what was drawn into it is lost with the old context.
 // GL thread only.
 #pragma once
 
@@ -33,6 +35,7 @@ public:
 private:
     FrameBuffer() = default;
     bool init(int width, int height);
+    bool createTarget();
 
     Texture2D* texture_ = nullptr;
     GLuint framebuffer_ = 0;
@@ -41,6 +44,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool active_ = false;
+    unsigned int contextGeneration_ = 0;
 };
 
 }  // namespace engine

@@ -282,6 +282,9 @@ TEST_F(RendererTest, FrameBufferCollectsDrawsAndGivesBackTheScreen) {
     EXPECT_EQ(engine::MatrixStack::depth(Mode::Projection), 1);
     EXPECT_COLOR_NEAR(pixelAt(readFrame(), 4, 4), Color4B(0, 0, 0, 255))
         << "the screen is untouched";
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    EXPECT_EQ(clearColor[3], 1.f) << "the frame's clear colour is left alone";
 
     // Its texture drawn to the screen shows the same content.
     drawTexturedRect(target->getTexture(), 0, 0, 32, 16);
@@ -300,6 +303,10 @@ TEST_F(RendererTest, ReloadsProgramsAndTexturesAfterTheContextIsRecreated) {
     ASSERT_NE(texture, nullptr);
     engine::GLProgram* program =
         engine::ShaderCache::getInstance()->programForKey(engine::kShaderPositionTextureColor);
+    engine::FrameBuffer* target = engine::FrameBuffer::create(8, 8);
+    ASSERT_NE(target, nullptr);
+    target->retain();
+    target->clear(1, 1, 1, 1);
 
     ASSERT_TRUE(engine::EGLView::getSharedView()->recreateContext());
     engine::FrameRenderer::reloadGLObjects();
@@ -312,6 +319,20 @@ TEST_F(RendererTest, ReloadsProgramsAndTexturesAfterTheContextIsRecreated) {
     EXPECT_TRUE(glIsTexture(texture->getName()));
     drawTexturedRect(texture, 0, 0, 64, 64);
     EXPECT_COLOR_NEAR(pixelAt(readFrame(), 32, 32), Color4B(255, 0, 0, 255));
+
+    // A target made before the loss works again, empty.
+    target->begin();
+    engine::Image inside;
+    inside.initWithFramebuffer(0, 0, 8, 8);
+    engine::DrawPrimitives::drawSolidRect(engine::Point(0, 0), engine::Point(4, 8),
+                                          engine::Color4F(0, 1, 0, 1));
+    engine::Image drawn;
+    drawn.initWithFramebuffer(0, 0, 8, 8);
+    target->end();
+    EXPECT_COLOR_NEAR(pixelAt(inside, 6, 4), Color4B(0, 0, 0, 0));
+    EXPECT_COLOR_NEAR(pixelAt(drawn, 2, 4), Color4B(0, 255, 0, 255));
+    EXPECT_COLOR_NEAR(pixelAt(drawn, 6, 4), Color4B(0, 0, 0, 0));
+    target->release();
 }
 
 }  // namespace
