@@ -89,6 +89,33 @@ BENCHMARK(BM_BuildAndReleaseTree)
     ->Range(1000, 10000)
     ->Unit(benchmark::kMicrosecond);
 
+// Ending a scene whose nodes all have an action and an update: each node's
+// cleanup leaves the scheduler and the action manager, which must not cost a
+// walk over every other node.
+void BM_EndSceneWithBusyNodes(benchmark::State& state) {
+    Director* director = Director::getInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene* scene = Scene::create();
+        director->runWithScene(scene);
+        director->mainLoop();
+        buildTree(scene, static_cast<int>(state.range(0)));
+        for (Node* branch : scene->getChildren()) {
+            branch->scheduleUpdate();
+            for (Node* leaf : branch->getChildren()) leaf->scheduleUpdate();
+        }
+        director->end();
+        state.ResumeTiming();
+        director->mainLoop();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EndSceneWithBusyNodes)
+    ->RangeMultiplier(10)
+    ->Range(1000, 10000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

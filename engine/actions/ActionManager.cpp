@@ -14,7 +14,7 @@ ActionManager::~ActionManager() {
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
     auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? nullptr : it->second;
+    return it == byTarget_.end() ? nullptr : &*it->second;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -23,9 +23,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     Element* element = find(target);
     if (!element) {
         target->retain();
-        element = new Element{target, {}, paused};
-        elements_.push_back(element);
-        byTarget_[target] = element;
+        elements_.push_back(Element{target, {}, paused});
+        byTarget_[target] = std::prev(elements_.end());
+        element = &elements_.back();
     }
     QEV_ASSERT(std::find(element->actions.begin(), element->actions.end(), action) ==
                    element->actions.end(),
@@ -48,37 +48,39 @@ void ActionManager::removeAt(Element* element, std::size_t index) {
     }
 }
 
-void ActionManager::compact() {
-    std::vector<Element*> kept;
-    std::vector<Node*> released;
-    for (Element* element : elements_) {
-        auto& actions = element->actions;
-        actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
-        if (actions.empty()) {
-            byTarget_.erase(element->target);
-            released.push_back(element->target);
-            delete element;
-        } else {
-            kept.push_back(element);
-        }
+void ActionManager::tidy(Element* element) {
+    if (!updating_) {
+        tidyNow(element);
+    } else if (!element->hasRemoved) {
+        element->hasRemoved = true;
+        untidyTargets_.push_back(element->target);
     }
-    elements_.swap(kept);
-    // Last: a released node may be destroyed and call back into the manager.
-    for (Node* target : released) target->release();
+}
+
+void ActionManager::tidyNow(Element* element) {
+    element->hasRemoved = false;
+    auto& actions = element->actions;
+    actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
+    if (!actions.empty()) return;
+    Node* target = element->target;
+    auto it = byTarget_.find(target);
+    elements_.erase(it->second);
+    byTarget_.erase(it);
+    // Last: the node may be destroyed now and call back into the manager.
+    target->release();
 }
 
 void ActionManager::removeAllActions() {
-    for (Element* element : elements_) {
-        for (std::size_t i = 0; i < element->actions.size(); ++i) removeAt(element, i);
-    }
-    if (!updating_) compact();
+    std::vector<Node*> targets;
+    for (Element& element : elements_) targets.push_back(element.target);
+    for (Node* target : targets) removeAllActionsFromTarget(target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* element = find(target);
     if (!element) return;
     for (std::size_t i = 0; i < element->actions.size(); ++i) removeAt(element, i);
-    if (!updating_) compact();
+    tidy(element);
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -88,7 +90,7 @@ void ActionManager::removeAction(Action* action) {
     auto it = std::find(element->actions.begin(), element->actions.end(), action);
     if (it == element->actions.end()) return;
     removeAt(element, static_cast<std::size_t>(it - element->actions.begin()));
-    if (!updating_) compact();
+    tidy(element);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -98,10 +100,10 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
         Action* action = element->actions[i];
         if (action && action->getTag() == tag) {
             removeAt(element, i);
-            break;
+            tidy(element);
+            return;
         }
     }
-    if (!updating_) compact();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -136,10 +138,10 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 std::vector<Node*> ActionManager::pauseAllRunningActions() {
     std::vector<Node*> paused;
-    for (Element* element : elements_) {
-        if (element->paused) continue;
-        element->paused = true;
-        paused.push_back(element->target);
+    for (Element& element : elements_) {
+        if (element.paused) continue;
+        element.paused = true;
+        paused.push_back(element.target);
     }
     return paused;
 }
@@ -149,22 +151,31 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
 }
 
 void ActionManager::update(float dt) {
+    if (updating_) return;
     updating_ = true;
-    std::size_t elementCount = elements_.size();
-    for (std::size_t e = 0; e < elementCount; ++e) {
-        Element* element = elements_[e];
+    // Targets that get their first action during the update wait for the next one.
+    const std::size_t elementCount = elements_.size();
+    auto element = elements_.begin();
+    for (std::size_t e = 0; e < elementCount; ++e, ++element) {
         if (element->paused) continue;
-        std::size_t actionCount = element->actions.size();
+        const std::size_t actionCount = element->actions.size();
         for (std::size_t i = 0; i < actionCount; ++i) {
             Action* action = element->actions[i];
             if (!action) continue;
             action->step(dt);
-            if (element->actions[i] == action && action->isDone()) removeAt(element, i);
+            if (element->actions[i] == action && action->isDone()) {
+                removeAt(&*element, i);
+                tidy(&*element);
+            }
             if (element->paused) break;
         }
     }
     updating_ = false;
-    compact();
+    std::vector<Node*> targets;
+    targets.swap(untidyTargets_);
+    for (Node* target : targets) {
+        if (Element* untidy = find(target)) tidyNow(untidy);
+    }
     std::vector<Action*> removed;
     removed.swap(removedDuringUpdate_);
     for (Action* action : removed) action->release();

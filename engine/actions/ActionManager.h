@@ -6,6 +6,7 @@
 // stepped from the next frame. Main thread only.
 #pragma once
 
+#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -45,15 +46,22 @@ private:
         Node* target;
         std::vector<Action*> actions;  // retained; null once removed
         bool paused;
+        bool hasRemoved = false;
     };
+    using ElementList = std::list<Element>;
 
     Element* find(const Node* target) const;
     void removeAt(Element* element, std::size_t index);
-    void compact();
+    // Drops removed slots of the element, and the element once it has no actions;
+    // while updating, after the update.
+    void tidy(Element* element);
+    void tidyNow(Element* element);
 
-    std::vector<Element*> elements_;
-    std::unordered_map<const Node*, Element*> byTarget_;
+    // Removal is by iterator, so that tearing down many targets stays linear.
+    ElementList elements_;
+    std::unordered_map<const Node*, ElementList::iterator> byTarget_;
     std::vector<Action*> removedDuringUpdate_;
+    std::vector<Node*> untidyTargets_;
     bool updating_ = false;
 };
 

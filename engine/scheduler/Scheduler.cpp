@@ -10,13 +10,12 @@ Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
 bool Scheduler::Timer::fire(float dt) {
+    elapsed += dt;
     if (waitingForDelay) {
-        elapsed += dt;
         if (elapsed < delay) return false;
         waitingForDelay = false;
-    } else {
-        elapsed += dt;
-        if (elapsed < interval) return false;
+    } else if (elapsed < interval) {
+        return false;
     }
     float passed = elapsed;
     elapsed = 0;
@@ -41,15 +40,11 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     timer->delay = delay;
     timer->waitingForDelay = delay > 0;
     auto it = timersByTarget_.find(target);
-    TimerTarget* owner;
     if (it == timersByTarget_.end()) {
         timerTargets_.push_back(TimerTarget{target, {}});
-        owner = &timerTargets_.back();
-        timersByTarget_[target] = owner;
-    } else {
-        owner = it->second;
+        it = timersByTarget_.emplace(target, std::prev(timerTargets_.end())).first;
     }
-    owner->timers.push_back(std::move(timer));
+    it->second->timers.push_back(std::move(timer));
 }
 
 void Scheduler::schedule(Callback callback, void* target, float interval, bool paused,
@@ -66,12 +61,33 @@ Scheduler::Timer* Scheduler::findTimer(const std::string& key, void* target) con
     return nullptr;
 }
 
-void Scheduler::unschedule(const std::string& key, void* target) {
-    if (Timer* timer = findTimer(key, target)) {
-        timer->dead = true;
-        hasDead_ = true;
+void Scheduler::removeDeadTimers(TimerTarget& owner) {
+    owner.hasDead = false;
+    auto& timers = owner.timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [](const std::unique_ptr<Timer>& t) { return t->dead; }),
+                 timers.end());
+    if (!timers.empty()) return;
+    auto it = timersByTarget_.find(owner.target);
+    TimerTargetList::iterator place = it->second;
+    timersByTarget_.erase(it);
+    timerTargets_.erase(place);
+}
+
+void Scheduler::timerDied(TimerTarget& owner) {
+    if (!ticking_) {
+        removeDeadTimers(owner);
+    } else if (!owner.hasDead) {
+        owner.hasDead = true;
+        targetsWithDeadTimers_.push_back(owner.target);
     }
-    if (!ticking_) purgeDead();
+}
+
+void Scheduler::unschedule(const std::string& key, void* target) {
+    Timer* timer = findTimer(key, target);
+    if (!timer) return;
+    timer->dead = true;
+    timerDied(*timersByTarget_[target]);
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const {
@@ -81,24 +97,28 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
     if (updateByTarget_.count(target)) return;
     if (paused) pausedTargets_.insert(target);
-    Update entry{target, priority, std::move(callback)};
-    if (ticking_) {
-        pendingUpdates_.push_back(std::move(entry));
-        updateByTarget_[target] = &pendingUpdates_.back();
-    } else {
-        auto& bucket = updates_[priority];
-        bucket.push_back(std::move(entry));
-        updateByTarget_[target] = &bucket.back();
-    }
+    UpdateList& list = ticking_ ? pendingUpdates_ : updates_[priority];
+    list.push_back(Update{target, priority, std::move(callback)});
+    updateByTarget_[target] = UpdateSlot{&list, std::prev(list.end())};
+}
+
+void Scheduler::eraseUpdate(const UpdateSlot& slot) {
+    const int priority = slot.it->priority;
+    slot.list->erase(slot.it);
+    if (slot.list != &pendingUpdates_ && slot.list->empty()) updates_.erase(priority);
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
     auto it = updateByTarget_.find(target);
     if (it == updateByTarget_.end()) return;
-    it->second->dead = true;
-    hasDead_ = true;
+    UpdateSlot slot = it->second;
     updateByTarget_.erase(it);
-    if (!ticking_) purgeDead();
+    if (ticking_) {
+        slot.it->dead = true;
+        deadUpdates_.push_back(slot);
+    } else {
+        eraseUpdate(slot);
+    }
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {
@@ -106,29 +126,28 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     auto it = timersByTarget_.find(target);
     if (it != timersByTarget_.end()) {
         for (auto& timer : it->second->timers) timer->dead = true;
-        hasDead_ = true;
+        timerDied(*it->second);
     }
     pausedTargets_.erase(target);
-    if (!ticking_) purgeDead();
 }
 
 void Scheduler::unscheduleAll() {
-    auto drop = [this](Update& entry) {
-        if (entry.priority == kPrioritySystem || entry.dead) return;
-        entry.dead = true;
-        updateByTarget_.erase(entry.target);
-    };
-    for (auto& bucket : updates_) {
-        for (auto& entry : bucket.second) drop(entry);
+    std::vector<void*> targets;
+    for (auto& entry : updateByTarget_) {
+        if (entry.second.it->priority != kPrioritySystem) targets.push_back(entry.first);
     }
-    for (auto& entry : pendingUpdates_) drop(entry);
-    for (auto& owner : timerTargets_) {
-        for (auto& timer : owner.timers) timer->dead = true;
+    for (void* target : targets) unscheduleUpdate(target);
+    targets.clear();
+    for (auto& owner : timerTargets_) targets.push_back(owner.target);
+    for (void* target : targets) {
+        auto it = timersByTarget_.find(target);
+        for (auto& timer : it->second->timers) timer->dead = true;
+        timerDied(*it->second);
     }
     for (auto& entry : scriptEntries_) entry.timer.dead = true;
+    scriptEntriesDead_ = true;
     pausedTargets_.clear();
-    hasDead_ = true;
-    if (!ticking_) purgeDead();
+    if (!ticking_) purgeAfterTick();
 }
 
 void Scheduler::pauseTarget(void* target) {
@@ -154,16 +173,16 @@ unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool pau
 
 void Scheduler::unscheduleScriptEntry(unsigned int entryId) {
     for (auto& entry : scriptEntries_) {
-        if (entry.id == entryId) {
-            entry.timer.dead = true;
-            hasDead_ = true;
-        }
+        if (entry.id == entryId) entry.timer.dead = true;
     }
-    if (!ticking_) purgeDead();
+    scriptEntriesDead_ = true;
+    if (!ticking_) purgeAfterTick();
 }
 
 void Scheduler::update(float dt) {
     dt *= timeScale_;
+    // A tick run from inside a callback leaves the clean-up to the outer one.
+    const bool nested = ticking_;
     ticking_ = true;
     // Timers added by a callback wait for the next tick, like added updates.
     const std::size_t targetCount = timerTargets_.size();
@@ -179,50 +198,40 @@ void Scheduler::update(float dt) {
         std::size_t timerCount = owner->timers.size();
         for (std::size_t t = 0; t < timerCount; ++t) {
             Timer* timer = owner->timers[t].get();
-            if (timer->dead) continue;
-            if (timer->fire(dt)) {
-                timer->dead = true;
-                hasDead_ = true;
-            }
+            if (timer->dead || !timer->fire(dt)) continue;
+            timer->dead = true;
+            timerDied(*owner);
         }
     }
     auto entry = scriptEntries_.begin();
     for (std::size_t i = 0; i < scriptCount; ++i, ++entry) {
-        if (entry->paused || entry->timer.dead) continue;
-        entry->timer.fire(dt);
+        if (!entry->paused && !entry->timer.dead) entry->timer.fire(dt);
     }
+    if (nested) return;
     ticking_ = false;
-    for (auto& pending : pendingUpdates_) {
-        if (pending.dead) continue;
-        auto& bucket = updates_[pending.priority];
-        bucket.push_back(std::move(pending));
-        updateByTarget_[bucket.back().target] = &bucket.back();
-    }
-    pendingUpdates_.clear();
-    purgeDead();
+    purgeAfterTick();
 }
 
-void Scheduler::purgeDead() {
-    if (!hasDead_) return;
-    hasDead_ = false;
-    for (auto bucket = updates_.begin(); bucket != updates_.end();) {
-        bucket->second.remove_if([](const Update& entry) { return entry.dead; });
-        bucket = bucket->second.empty() ? updates_.erase(bucket) : std::next(bucket);
+void Scheduler::purgeAfterTick() {
+    for (const UpdateSlot& slot : deadUpdates_) eraseUpdate(slot);
+    deadUpdates_.clear();
+    // What is left of the updates added during the tick joins its bucket; the
+    // moved list nodes keep their iterators.
+    while (!pendingUpdates_.empty()) {
+        UpdateList& bucket = updates_[pendingUpdates_.front().priority];
+        bucket.splice(bucket.end(), pendingUpdates_, pendingUpdates_.begin());
+        updateByTarget_[bucket.back().target].list = &bucket;
     }
-    pendingUpdates_.remove_if([](const Update& entry) { return entry.dead; });
-    for (auto owner = timerTargets_.begin(); owner != timerTargets_.end();) {
-        auto& timers = owner->timers;
-        timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                    [](const std::unique_ptr<Timer>& t) { return t->dead; }),
-                     timers.end());
-        if (timers.empty()) {
-            timersByTarget_.erase(owner->target);
-            owner = timerTargets_.erase(owner);
-        } else {
-            ++owner;
-        }
+    std::vector<void*> targets;
+    targets.swap(targetsWithDeadTimers_);
+    for (void* target : targets) {
+        auto it = timersByTarget_.find(target);
+        if (it != timersByTarget_.end()) removeDeadTimers(*it->second);
     }
-    scriptEntries_.remove_if([](const ScriptEntry& entry) { return entry.timer.dead; });
+    if (scriptEntriesDead_) {
+        scriptEntriesDead_ = false;
+        scriptEntries_.remove_if([](const ScriptEntry& e) { return e.timer.dead; });
+    }
 }
 
 std::size_t Scheduler::updateCount() const {

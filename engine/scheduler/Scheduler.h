@@ -71,6 +71,12 @@ public:
 
     std::size_t updateCount() const;
     std::size_t timerCount() const;
+    // Script timers still scheduled (for runners that wait until work is done).
+    std::size_t scriptTimerCount() const {
+        std::size_t count = 0;
+        for (const ScriptEntry& entry : scriptEntries_) count += entry.timer.dead ? 0 : 1;
+        return count;
+    }
 
 private:
     struct Update {
@@ -78,6 +84,11 @@ private:
         int priority;
         Callback callback;
         bool dead = false;
+    };
+    using UpdateList = std::list<Update>;
+    struct UpdateSlot {
+        UpdateList* list;
+        UpdateList::iterator it;
     };
     struct Timer {
         std::string key;
@@ -94,7 +105,9 @@ private:
     struct TimerTarget {
         void* target;
         std::vector<std::unique_ptr<Timer>> timers;
+        bool hasDead = false;
     };
+    using TimerTargetList = std::list<TimerTarget>;
     struct ScriptEntry {
         unsigned int id;
         int handler;
@@ -102,24 +115,31 @@ private:
         Timer timer;
     };
 
-    void purgeDead();
     Timer* findTimer(const std::string& key, void* target) const;
+    void eraseUpdate(const UpdateSlot& slot);
+    // Drops a dead timer's target entry now, or after the tick while ticking.
+    void timerDied(TimerTarget& owner);
+    void removeDeadTimers(TimerTarget& owner);
+    void purgeAfterTick();
 
     float timeScale_ = 1;
     bool ticking_ = false;
-    bool hasDead_ = false;
 
-    // Buckets by priority, each in scheduling order.
-    std::map<int, std::list<Update>> updates_;
-    std::unordered_map<void*, Update*> updateByTarget_;
-    std::list<Update> pendingUpdates_;
+    // Buckets by priority, each in scheduling order. Removal is by iterator, so
+    // that tearing down many targets stays linear.
+    std::map<int, UpdateList> updates_;
+    std::unordered_map<void*, UpdateSlot> updateByTarget_;
+    UpdateList pendingUpdates_;
+    std::vector<UpdateSlot> deadUpdates_;
 
-    std::list<TimerTarget> timerTargets_;
-    std::unordered_map<void*, TimerTarget*> timersByTarget_;
+    TimerTargetList timerTargets_;
+    std::unordered_map<void*, TimerTargetList::iterator> timersByTarget_;
+    std::vector<void*> targetsWithDeadTimers_;
 
     std::unordered_set<void*> pausedTargets_;
 
     std::list<ScriptEntry> scriptEntries_;
+    bool scriptEntriesDead_ = false;
     unsigned int nextScriptEntryId_ = 1;
 };
 
