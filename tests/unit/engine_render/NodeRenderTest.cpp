@@ -493,7 +493,7 @@ TEST_F(NodeRenderTest, RadialProgressSweepsClockwiseFromTwelve) {
     EXPECT_NEAR(countNear(frame, Rect(0, 0, 64, 64), kRed, 8), 400, 30);
 }
 
-TEST_F(NodeRenderTest, DirectorFrameDrawsTheRunningSceneByZOrderAndVisibility) {
+TEST_F(NodeRenderTest, DirectorFrameDrawsSpritesLabelsAndBarsByZOrderAndVisibility) {
     engine::EGLView* view = engine::EGLView::getSharedView();
     engine::Director* director = engine::Director::getInstance();
     director->setOpenGLView(view);
@@ -508,6 +508,20 @@ TEST_F(NodeRenderTest, DirectorFrameDrawsTheRunningSceneByZOrderAndVisibility) {
     scene->addChild(over, 2);
     scene->addChild(under, 1);
     scene->addChild(hidden, 3);
+    engine::FontDefinition definition;
+    definition.m_fontSize = 20;
+    definition.m_fontFillColor = engine::Color3B(0, 255, 0);
+    engine::LabelTTF* label = engine::LabelTTF::createWithFontDefinition("HI", definition);
+    label->setPosition(Point(48, 20));
+    scene->addChild(label);
+    engine::ProgressTimer* bar = engine::ProgressTimer::create(engine::Sprite::create("white.png"));
+    bar->setType(engine::ProgressTimer::Type::BAR);
+    bar->setMidpoint(Point(0, 0));
+    bar->setBarChangeRate(Point(1, 0));
+    bar->setPercentage(50);
+    bar->setAnchorPoint(Point(0, 0));
+    bar->setPosition(Point(0, 54));  // 10 of its 20 pixels across, 54..64 high
+    scene->addChild(bar);
     if (director->getRunningScene()) {
         director->replaceScene(scene);
     } else {
@@ -522,6 +536,15 @@ TEST_F(NodeRenderTest, DirectorFrameDrawsTheRunningSceneByZOrderAndVisibility) {
     EXPECT_COLOR_NEAR(pixelAt(frame, 28, 20), kWhite) << "the wider sprite below shows";
     EXPECT_COLOR_NEAR(pixelAt(frame, 50, 50), kBlack) << "hidden";
     EXPECT_COLOR_NEAR(pixelAt(frame, 60, 5), kBlack) << "cleared";
+    EXPECT_GT(countNear(frame, Rect(36, 10, 28, 20), kGreen, 40), 10) << "the label";
+    EXPECT_EQ(countNear(frame, Rect(0, 54, 64, 10), kWhite, 8), 100) << "the bar at 50 %";
+
+    // What the host's screenshots hold.
+    ASSERT_TRUE(engine::FrameRenderer::saveFrameToPNG(view, dir_ + "shot.png"));
+    engine::Image shot;
+    ASSERT_TRUE(shot.initWithImageFile("shot.png"));
+    EXPECT_COLOR_NEAR(pixelAt(shot, 20, 20), kRed);
+    EXPECT_COLOR_NEAR(pixelAt(shot, 5, 58), kWhite);
 }
 
 }  // namespace
