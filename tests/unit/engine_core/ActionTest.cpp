@@ -300,6 +300,21 @@ TEST_F(ActionTest, AnActionMayStopEveryActionOfItsNodeWhileRunning) {
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
+TEST_F(ActionTest, ActionsStartedDuringAFrameStepFromTheNextFrame) {
+    Node* other = Node::create();
+    scene->addChild(other);
+    node->runAction(CallFunc::create([&] {
+        other->runAction(MoveBy::create(1, Point(100, 0)));
+        node->runAction(MoveBy::create(1, Point(0, 100)));
+    }));
+    frames(1);
+    EXPECT_EQ(other->getPosition(), Point(0, 0));
+    EXPECT_EQ(node->getPosition(), Point(0, 0));
+    frames(1);
+    EXPECT_EQ(other->getPosition(), Point(25, 0));
+    EXPECT_EQ(node->getPosition(), Point(0, 25));
+}
+
 TEST_F(ActionTest, RemoveSelfTakesTheNodeOutOfItsParent) {
     node->runAction(
         Sequence::createWithTwoActions(Place::create(Point(7, 7)), RemoveSelf::create()));

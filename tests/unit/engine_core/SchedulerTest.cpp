@@ -138,6 +138,35 @@ TEST_F(SchedulerTest, UnscheduleAllKeepsTheEngineServicesRunning) {
     EXPECT_EQ(scheduler->timerCount(), 0u);
 }
 
+TEST_F(SchedulerTest, UnscheduleAllFromACallbackStopsTheRestOfTheTick) {
+    scheduler->scheduleUpdate(&d, Scheduler::kPrioritySystem, false, mark("service"));
+    scheduler->scheduleUpdate(&a, 0, false, [&](float) {
+        calls.push_back("a");
+        scheduler->unscheduleAll();
+    });
+    scheduler->scheduleUpdate(&b, 1, false, mark("b"));
+    scheduler->schedule(mark("timer"), &c, 0, false, "t");
+    scheduler->update(0.25f);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"service", "a", "service"}));
+}
+
+TEST_F(SchedulerTest, ATickInsideATickLeavesTheOuterOneIntact) {
+    bool inner = false;
+    scheduler->scheduleUpdate(&a, 0, false, [&](float) {
+        calls.push_back("a");
+        if (inner) return;
+        inner = true;
+        scheduler->unscheduleUpdate(&b);
+        scheduler->update(0.25f);
+    });
+    scheduler->scheduleUpdate(&b, 1, false, mark("b"));
+    scheduler->scheduleUpdate(&c, 2, false, mark("c"));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"a", "a", "c", "c"}));
+    EXPECT_EQ(scheduler->updateCount(), 2u);
+}
+
 TEST_F(SchedulerTest, TimeScaleMultipliesDt) {
     scheduler->setTimeScale(2);
     scheduler->scheduleUpdate(&a, 0, false, note("a"));
