@@ -83,7 +83,7 @@ void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {
                "Sprite is not using the same texture as the SpriteBatchNode");
     if (sprite->getTexture() != getTexture()) return;
     Node::addChild(child, zOrder, tag);
-    attachSprites(sprite, this);
+    if (child->getParent() == this) attachSprites(sprite, this);
 }
 
 void SpriteBatchNode::detachSprites(Node* node) {
