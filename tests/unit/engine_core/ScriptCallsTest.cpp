@@ -160,7 +160,7 @@ TEST_F(ScriptCallsTest, ALayerScriptTouchHandlerClaimsOneTouchOrGetsAllAsATable)
 TEST_F(ScriptCallsTest, AScriptObserverGetsTheNameAndTheObject) {
     Node* target = Node::create();
     String* payload = String::create("payload");
-    exposeAs("payload", payload, "Object");
+    exposeAs("payload", payload, "String");
     NotificationCenter* center = NotificationCenter::getInstance();
     center->registerScriptObserver(target,
                                    handlerFrom("got = {}; f = function(name, o) table.insert(got, "
