@@ -82,6 +82,23 @@ TEST_F(RendererTest, ReadsTheClearedFrameBackAndSavesItAsPNG) {
     EXPECT_COLOR_NEAR(pixelAt(loaded, 30, 30), Color4B(0, 255, 0, 255));
 }
 
+TEST_F(RendererTest, ANewFrameSizeRemakesTheSurfaceAndKeepsTheContext) {
+    engine::EGLView* view = engine::EGLView::getSharedView();
+    render_test::writeSolidPNG(dir_ + "red.png", 4, 4, Color4B(255, 0, 0, 255));
+    engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage("red.png");
+    view->setFrameSize(40, 24);
+    engine::FrameRenderer::beginFrame(view);
+    drawTexturedRect(texture, 0, 0, 64, 64);  // the design area now fills 40 × 24 pixels
+    std::string path = dir_ + "small.png";
+    ASSERT_TRUE(engine::FrameRenderer::saveFrameToPNG(view, path));
+    view->setFrameSize(render_test::kFrameWidth, render_test::kFrameHeight);
+    engine::Image shot;
+    ASSERT_TRUE(shot.initWithImageFile(path));
+    EXPECT_EQ(shot.getWidth(), 40);
+    EXPECT_EQ(shot.getHeight(), 24);
+    EXPECT_COLOR_NEAR(pixelAt(shot, 20, 12), Color4B(255, 0, 0, 255)) << "objects survive";
+}
+
 TEST_F(RendererTest, WritesPremultipliedPixelsAsStraightAlpha) {
     const unsigned char premultiplied[] = {100, 50, 0, 128};
     engine::Image image;
