@@ -13,6 +13,7 @@ QEV_AREA_OPENER(director)
 QEV_AREA_OPENER(input)
 QEV_AREA_OPENER(notification)
 QEV_AREA_OPENER(network)
+QEV_AREA_OPENER(drawing)
 #undef QEV_AREA_OPENER
 
 int luaopen_engine_bindings(lua_State* state) {
@@ -42,6 +43,9 @@ int luaopen_engine_bindings(lua_State* state) {
 #endif
 #ifdef QEV_BIND_NETWORK
     tolua_engine_network_open(state);
+#endif
+#ifdef QEV_BIND_DRAWING
+    tolua_engine_drawing_open(state);
 #endif
     engine::openManualBindings(state);
     return 0;

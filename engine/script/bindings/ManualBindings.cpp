@@ -24,6 +24,9 @@
 #ifdef QEV_BIND_DIRECTOR
 #include "engine/input/TouchDispatcher.h"
 #endif
+#ifdef QEV_BIND_DRAWING
+#include "engine/renderer/FontDefinition.h"
+#endif
 #ifdef QEV_BIND_NETWORK
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
@@ -355,6 +358,27 @@ void openNetwork(lua_State* state) {
 }
 #endif
 
+#ifdef QEV_BIND_DRAWING
+void openDrawing(lua_State* state) {
+    lua_newtable(state);
+    lua_pushinteger(state, static_cast<int>(TextAlignment::LEFT));
+    lua_setfield(state, -2, "LEFT");
+    lua_pushinteger(state, static_cast<int>(TextAlignment::CENTER));
+    lua_setfield(state, -2, "CENTER");
+    lua_pushinteger(state, static_cast<int>(TextAlignment::RIGHT));
+    lua_setfield(state, -2, "RIGHT");
+    lua_setglobal(state, "TextAlignment");
+    lua_newtable(state);
+    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::TOP));
+    lua_setfield(state, -2, "TOP");
+    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::CENTER));
+    lua_setfield(state, -2, "CENTER");
+    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::BOTTOM));
+    lua_setfield(state, -2, "BOTTOM");
+    lua_setglobal(state, "VerticalTextAlignment");
+}
+#endif
+
 }  // namespace
 
 void openManualBindings(lua_State* state) {
@@ -376,6 +400,9 @@ void openManualBindings(lua_State* state) {
 #endif
 #ifdef QEV_BIND_NETWORK
     openNetwork(state);
+#endif
+#ifdef QEV_BIND_DRAWING
+    openDrawing(state);
 #endif
 }
 

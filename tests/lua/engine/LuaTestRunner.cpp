@@ -1,8 +1,8 @@
-// qev_engine_luatest [--frames N] [--http-root DIR] SCRIPT.lua
+// qev_engine_luatest [--gl] [--frames N] [--http-root DIR] SCRIPT.lua
 //
 // Runs a Lua test through the engine's own script state: a director with a
-// 640 x 960 view (no GL context), the script engine set as the current one, the
-// engine's bindings. The script may drive frames itself with
+// 640 x 960 view (with --gl a headless EGL view, else no GL context), the script engine set as the
+// current one, the engine's bindings. The script may drive frames itself with
 // Director:getInstance():mainLoop(); afterwards frames run until it calls
 // testFinished(passed, message) or N frames (default 3000, paced 10 ms apart
 // so that work on other threads, such as HTTP, can arrive) have passed. With
@@ -18,6 +18,7 @@
 
 #include "TestHttpServer.h"
 #include "engine/director/Director.h"
+#include "engine/platform/EGLView.h"
 #include "engine/platform/GLView.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptEngineManager.h"
@@ -45,7 +46,8 @@ int testFinished(lua_State* state) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: qev_engine_luatest [--frames N] [--http-root DIR] SCRIPT.lua\n");
+    std::fprintf(stderr,
+                 "usage: qev_engine_luatest [--gl] [--frames N] [--http-root DIR] SCRIPT.lua\n");
     return 2;
 }
 
@@ -60,8 +62,11 @@ int main(int argc, char** argv) {
     int maxFrames = 3000;
     std::string httpRoot;
     std::string script;
+    bool withGL = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--gl") == 0) {
+            withGL = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             maxFrames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--http-root") == 0 && i + 1 < argc) {
             httpRoot = argv[++i];
@@ -83,8 +88,17 @@ int main(int argc, char** argv) {
     }
 
     engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = engine::GLView::create();
-    view->setFrameSize(640, 960);
+    engine::GLView* view = nullptr;
+    if (withGL) {
+        view = engine::EGLView::create(640, 960);
+        if (!view) {
+            std::fprintf(stderr, "no GL context could be made\n");
+            return 1;
+        }
+    } else {
+        view = engine::GLView::create();
+        view->setFrameSize(640, 960);
+    }
     view->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::SHOW_ALL);
     director->setOpenGLView(view);
     director->startAnimation();
