@@ -116,6 +116,9 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
                        HttpGetFile::eCreateLocalFileFailed);
         return;
     }
+    // Packages are megabytes; fewer, larger writes keep up with a local network.
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);

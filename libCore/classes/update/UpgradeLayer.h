@@ -60,6 +60,8 @@ public:
     // Switches to the updated resources, runs "luaScript/main.lua" and calls back
     // the application.
     void doUpgradeComplete();
+    // Shows the text as it is (no lookup in the text tables).
+    void setStatusText(const std::string& text);
 
     engine::Sprite* getBackground() const { return m_background; }
     engine::LabelTTF* getStatusLabel() const { return m_statusLabel; }
@@ -75,7 +77,6 @@ protected:
     UpgradeLayer(GameApplication* app, SEL_UpgradeFinished onFinished);
 
     void setStatus(const char* key);
-    void setStatusText(const std::string& text);
     void showProgress(bool shown);
 
     engine::Sprite* m_background = nullptr;
