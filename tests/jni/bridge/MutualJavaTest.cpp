@@ -307,8 +307,36 @@ TEST_F(LoadHookTest, LoadingTheLibraryHandsTheVmToTheEngineAndAnswersJni14) {
     EXPECT_EQ(JNI_OnLoad(testJvm(), nullptr), 0x10004);
 }
 
+namespace {
+
+int liveJavaThreads() {
+    JNIEnv* env = testEnv();
+    jclass thread = env->FindClass("java/lang/Thread");
+    jint count =
+        env->CallStaticIntMethod(thread, env->GetStaticMethodID(thread, "activeCount", "()I"));
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(thread);
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ThreadAttachTest, GetJniEnvAttachesAnUnknownThreadAndSaysSo) {
+    JavaVM* vm = testJvm();
+    int attached = -1;
+    JNIEnv* env = nullptr;
+    std::thread worker([&] {
+        attached = MutualJava::getJNIEnv(&env);
+        if (attached == 1) vm->DetachCurrentThread();
+    });
+    worker.join();
+    EXPECT_EQ(attached, 1);
+    EXPECT_NE(env, nullptr);
+}
+
 TEST_F(LoadHookTest, TheEngineHelperKeepsAWorkerAttachedUntilItEnds) {
     JavaVM* vm = testJvm();
+    int threadsBefore = liveJavaThreads();
     JNIEnv* first = nullptr;
     JNIEnv* second = nullptr;
     jint during = 0;
@@ -322,4 +350,6 @@ TEST_F(LoadHookTest, TheEngineHelperKeepsAWorkerAttachedUntilItEnds) {
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(during, JNI_OK);
+    // Detached as the thread ended, so its Java thread is gone too.
+    EXPECT_EQ(liveJavaThreads(), threadsBefore);
 }

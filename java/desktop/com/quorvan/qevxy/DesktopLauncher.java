@@ -6,16 +6,30 @@ package com.quorvan.qevxy;
  * the engine's main thread. Native init, frames, lifecycle and touches join the loop later; for
  * now it delivers message-box answers at 60 frames a second.
  *
- * <p>Options: --frames N (stop after N frames; default: until the game asks to exit).
+ * <p>Options: --assets DIR, --writable DIR, --answers a,b,... (see JavaTools), --frames N (stop
+ * after N frames; default: until the game asks to exit).
  */
 public class DesktopLauncher {
     private static final long FRAME_NANOS = 1_000_000_000L / 60;
 
     public static void main(String[] args) throws InterruptedException {
         long frameLimit = -1;
-        for (int i = 0; i < args.length; i++) {
-            if (args[i].equals("--frames") && i + 1 < args.length) {
-                frameLimit = Long.parseLong(args[++i]);
+        for (int i = 0; i + 1 < args.length; i++) {
+            switch (args[i]) {
+                case "--frames":
+                    frameLimit = Long.parseLong(args[++i]);
+                    break;
+                case "--assets":
+                    System.setProperty("qev.assets", args[++i]);
+                    break;
+                case "--writable":
+                    System.setProperty("qev.writable", args[++i]);
+                    break;
+                case "--answers":
+                    System.setProperty("qev.answers", args[++i]);
+                    break;
+                default:
+                    break;
             }
         }
         loadNativeLibrary();
