@@ -7,4 +7,5 @@ if(NOT DEFINED JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
     cmake_path(GET javac_real PARENT_PATH javac_bin)
     cmake_path(GET javac_bin PARENT_PATH JAVA_HOME)
 endif()
-find_package(JNI REQUIRED)
+# Only the VM: a headless JDK has no AWT.
+find_package(JNI REQUIRED COMPONENTS JVM)
