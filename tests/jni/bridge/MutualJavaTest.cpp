@@ -219,6 +219,12 @@ TEST_F(BridgeLogTest, AJavaExceptionIsClearedAndGivesTheEmptyResult) {
     EXPECT_FALSE(testEnv()->ExceptionCheck());
 }
 
+TEST_F(BridgeLogTest, MalformedUtf8ReachesJavaAsReplacementCharacters) {
+    bridge()->openExplorer("bad\xFF\xC0\x80!");
+    ASSERT_EQ(doubleCallCount(), 1);
+    EXPECT_TRUE(doubleArg(0, 0) == u"bad\xFFFD\xFFFD\xFFFD!");
+}
+
 TEST_F(BridgeLogTest, AJavaNullStringBecomesEmptyText) {
     StderrCapture capture;
     EXPECT_EQ(bridge()->getClientVersion(), "");
