@@ -1,0 +1,136 @@
+// The small nodes that call scripts, against the real script engine of the
+// game library (LuaJIT with the engine bindings and the game API).
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/nodes/EditBox.h"
+#include "engine/nodes/Node.h"
+#include "engine/script/ScriptHandlerTable.h"
+#include "nodes/CYEditBox.h"
+#include "nodes/CZCallFuncNO.h"
+#include "script/CZLuaEngine.h"
+#include "script/CZScriptEngineManager.h"
+
+namespace {
+
+class ScriptNodesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CZScriptEngineManager::sharedManager()->setScriptEngine(CZLuaEngine::defaultEngine());
+        state_ = CZLuaEngine::defaultEngine()->getLuaState();
+    }
+    void TearDown() override { engine::AutoreleasePool::current()->clear(); }
+
+    // Runs the chunk, which leaves one function on the stack, and hands out its id.
+    int handlerFor(const char* chunk) {
+        EXPECT_EQ(luaL_dostring(state_, chunk), 0) << lua_tostring(state_, -1);
+        int id = engine::ScriptHandlerTable::retainFunction(state_, -1);
+        lua_settop(state_, 0);
+        return id;
+    }
+
+    double number(const char* global) {
+        lua_getglobal(state_, global);
+        double value = lua_isnumber(state_, -1) ? lua_tonumber(state_, -1) : -1;
+        lua_pop(state_, 1);
+        return value;
+    }
+
+    bool isTrue(const char* global) {
+        lua_getglobal(state_, global);
+        bool value = lua_toboolean(state_, -1);
+        lua_pop(state_, 1);
+        return value;
+    }
+
+    lua_State* state_ = nullptr;
+};
+
+// The native end-of-editing target; it notes whether the script ran before it.
+class EditEndTarget : public engine::Ref {
+public:
+    explicit EditEndTarget(lua_State* state) : state_(state) {}
+    void onEditEnd() {
+        ++calls;
+        lua_getglobal(state_, "edits");
+        scriptRanFirst = lua_tonumber(state_, -1) == calls;
+        lua_pop(state_, 1);
+    }
+    int calls = 0;
+    bool scriptRanFirst = false;
+
+private:
+    lua_State* state_;
+};
+
+TEST_F(ScriptNodesTest, ReturnCallsTheScriptThenTheNativeTarget) {
+    engine::EditBox* box = engine::EditBox::create(engine::Size(200, 40));
+    ASSERT_NE(box, nullptr);
+    CYEditBox* delegate = CYEditBox::create();
+    delegate->setCCEditBox(box);
+    EXPECT_EQ(delegate->getCCEditBox(), box);
+    delegate->setDelegate();
+    EXPECT_EQ(box->getDelegate(), delegate);
+
+    delegate->setEditEndCallback(handlerFor("edits = 0; return function() edits = edits + 1 end"));
+    auto* target = new EditEndTarget(state_);
+    delegate->setEditEndCallback(target, static_cast<SEL_EditEnd>(&EditEndTarget::onEditEnd));
+    EXPECT_EQ(target->getReferenceCount(), 2u) << "the target is retained";
+
+    box->openKeyboard();
+    box->insertText("hello");
+    EXPECT_EQ(number("edits"), 0) << "typing is not the end of editing";
+    box->pressReturn();
+    EXPECT_EQ(number("edits"), 1);
+    EXPECT_EQ(target->calls, 1);
+    EXPECT_TRUE(target->scriptRanFirst);
+
+    delegate->setEditEndCallback(nullptr, nullptr);
+    EXPECT_EQ(target->getReferenceCount(), 1u) << "a replaced target is released";
+    target->release();
+}
+
+TEST_F(ScriptNodesTest, ReturnWithNothingSetDoesNothing) {
+    engine::EditBox* box = engine::EditBox::create(engine::Size(200, 40));
+    CYEditBox* delegate = CYEditBox::create();
+    delegate->setCCEditBox(box);
+    delegate->setDelegate();
+    handlerFor("edits = 0; return function() edits = edits + 1 end");
+    box->openKeyboard();
+    box->pressReturn();
+    EXPECT_EQ(number("edits"), 0);
+}
+
+TEST_F(ScriptNodesTest, CallFuncGivesTheScriptItsNodeAndItsObject) {
+    const int handler = handlerFor(
+        "return function(node, object) seenNode = node:getTag(); "
+        "seenObject = object and object:getTag() or -1; objectWasNil = object == nil end");
+    engine::Node* node = engine::Node::create();
+    node->setTag(42);
+    engine::Node* extra = engine::Node::create();
+    extra->setTag(7);
+
+    CZCallFuncNO* action = CZCallFuncNO::create(handler, extra);
+    action->startWithTarget(node);
+    action->update(1);
+    EXPECT_EQ(number("seenNode"), 42);
+    EXPECT_EQ(number("seenObject"), 7);
+
+    CZCallFuncNO* copy = action->copy();
+    copy->startWithTarget(node);
+    copy->update(1);
+    EXPECT_EQ(number("seenObject"), 7) << "a copy carries the same object";
+
+    CZCallFuncNO* bare = CZCallFuncNO::create(
+        handlerFor("return function(node, object) objectWasNil = object == nil end"), nullptr);
+    bare->startWithTarget(node);
+    bare->update(1);
+    EXPECT_TRUE(isTrue("objectWasNil")) << "a missing object arrives as nil";
+}
+
+}  // namespace
