@@ -10,10 +10,7 @@
 #include "script/lua_extensions.h"
 #include "script/qev_lua_loader.h"
 #include "script/snapshot.h"
-#if __has_include("storage/CZFileUtils.h")
 #include "storage/CZFileUtils.h"
-#define QEV_HAVE_FILE_UTILS 1
-#endif
 
 extern "C" {
 #include <lauxlib.h>
@@ -72,12 +69,7 @@ lua_State* CZLuaEngine::getLuaState() {
 }
 
 engine::String* CZLuaEngine::getfiledata(const char* path, unsigned long* size) {
-#ifdef QEV_HAVE_FILE_UTILS
     return CZFileUtils::shareFileUtils()->getEncryptedFileData(path, size);
-#else
-    // The file layer has not joined this build: there is no main archive.
-    return nullptr;
-#endif
 }
 
 bool CZLuaEngine::runFile(const char* path, std::string* error) {

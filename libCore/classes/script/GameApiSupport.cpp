@@ -13,6 +13,7 @@ extern "C" {
 
 #include "util/CGameUtility.h"
 #include "util/CZConvert.h"
+#include "storage/CZFileUtils.h"
 
 void CGameUtility_randomize() {
     srand48(static_cast<long>(std::time(nullptr)));
@@ -99,6 +100,13 @@ bool CGameUtility_IsUTF8(lua_State* state, void* bytes, long length) {
     if (lua_type(state, firstArgument) != LUA_TUSERDATA) return false;
     const long size = static_cast<long>(lua_objlen(state, firstArgument));
     return CGameUtility::IsUTF8(bytes, length < size ? length : size);
+}
+
+bool CZFileUtils_writeFileData(CZFileUtils* self, lua_State* state, const char* name,
+                               const char* data, unsigned long length) {
+    // Arguments: the object, the name, the data.
+    const unsigned long available = static_cast<unsigned long>(scriptStringLength(state, 3));
+    return self->writeFileData(name, data, length < available ? length : available);
 }
 
 std::string CZConvert_g2u(std::string& text) {

@@ -67,3 +67,8 @@ std::string CZConvert_u2g(std::string& text);
 // Gives value types made by the game API (wide strings) their destructor and
 // declares the client-command parameter type.
 void completeGameApi(lua_State* state);
+
+class CZFileUtils;
+// Writes no more than the script string holds.
+bool CZFileUtils_writeFileData(CZFileUtils* self, lua_State* state, const char* name,
+                               const char* data, unsigned long length);

@@ -15,6 +15,7 @@ for _, name in ipairs({
 end
 
 local function isEngineObject(t)
+    t = string.gsub(t, "^const%s+", "")
     local seen = {}
     while t and not seen[t] do
         if engineObjects[t] then return true end

@@ -36,6 +36,11 @@ struct Delivery {
     int result;
 };
 
+// Keeps test names readable in CTest.
+void PrintTo(const Delivery& delivery, std::ostream* out) {
+    *out << delivery.name;
+}
+
 class ScriptCallbackTest : public testing::TestWithParam<Delivery> {
 protected:
     void SetUp() override {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/script/ScriptHandlerTable.h"
 #include "script/CZLuaEngine.h"
 #include "script/CZScriptEngineManager.h"
 #include "script/IQEVIntfParams.h"
+#include "storage/CZFileUtils.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -123,6 +125,53 @@ TEST_F(ScriptHostTest, a_client_command_reaches_the_designer_function) {
         std::string::npos,
         testing::internal::GetCapturedStderr().find(
             "[LUA ERROR] name 'designer_ExecClientCommand' does not represent a Lua function"));
+}
+
+TEST_F(ScriptHostTest, every_handler_argument_gets_a_new_id) {
+    run("handler = function() end");
+    lua_getglobal(state_, "handler");
+    const int before = engine::ScriptHandlerTable::retainFunction(state_, -1);
+    run("local files = CZFileUtils:shareFileUtils()\n"
+        "files:recurseDirectory(handler, 'dir', '*')\n"
+        "files:recurseDirectory(handler, 'dir', '*')");
+    const int after = engine::ScriptHandlerTable::retainFunction(state_, -1);
+    lua_pop(state_, 1);
+    EXPECT_EQ(before + 3, after) << "the same function passed twice took two ids";
+    for (int id = before; id <= after; ++id)
+        engine::ScriptHandlerTable::releaseFunction(state_, id);
+}
+
+// Native callers: the error is logged, nothing is raised, the stack is kept.
+TEST_F(ScriptHostTest, dofile_from_native_code_logs_errors_and_returns_1) {
+    FilePacker* archive = CZFileUtils::shareFileUtils()->getFilePacker();
+    const std::string good = "nativeRuns = (nativeRuns or 0) + 1 return 1, 2, 3";
+    const std::string bad = "error('from the file', 0)";
+    const std::string broken = "local = 1";
+    archive->AddFile("native/good.lua", reinterpret_cast<const unsigned char*>(good.data()),
+                     good.size());
+    archive->AddFile("native/bad.lua", reinterpret_cast<const unsigned char*>(bad.data()),
+                     bad.size());
+    archive->AddFile("native/broken.lua", reinterpret_cast<const unsigned char*>(broken.data()),
+                     broken.size());
+
+    EXPECT_EQ(1, engine_->dofile("native/good.lua"));
+    EXPECT_EQ("1", global("nativeRuns"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, engine_->dofile("native/missing.lua"));
+    EXPECT_EQ(1, engine_->dofile("native/bad.lua"));
+    EXPECT_EQ(1, engine_->dofile("native/broken.lua"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("dofile native/missing.lua\n"));
+    EXPECT_NE(std::string::npos, log.find("can not get file data of native/missing.lua"));
+    EXPECT_NE(std::string::npos, log.find("dofile4"));
+    EXPECT_NE(
+        std::string::npos,
+        log.find("error loading module native/bad.lua from file native/bad.lua :\n\tfrom the file"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("error loading module native/broken.lua from file native/broken.lua :\n\t"))
+        << log;
 }
 
 TEST(ScriptEngineManagerTest, holds_the_engine_it_is_given_without_owning_it) {

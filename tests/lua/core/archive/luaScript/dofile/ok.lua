@@ -1,0 +1,2 @@
+dofileRuns = (dofileRuns or 0) + 1
+return "ignored"

@@ -1,0 +1,2 @@
+-- Never done: the time limit ends the run.
+Director:getInstance():getScheduler():scheduleScriptFunc(function() end, 0, false)

@@ -1,0 +1,2 @@
+local function deeper() error("broken on purpose") end
+deeper()

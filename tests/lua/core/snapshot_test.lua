@@ -1,0 +1,48 @@
+-- snapshot() reports every object with the references that reach it; weak
+-- tables contribute no references through their weak side.
+local t = require "testing"
+
+local child, keyObject, strongKey = {}, {}, {}
+local weakValues = setmetatable({}, { __mode = "v" })
+local weakKeys = setmetatable({}, { __mode = "k" })
+weakValues.viaWeakValue = child
+weakKeys[keyObject] = "value"
+local strongKeys = { [strongKey] = true }
+function definedHere() return child end
+holder = {
+    viaStrong = child, keyHolder = keyObject, strongKeyHolder = strongKey,
+    weakValues = weakValues, weakKeys = weakKeys, strongKeys = strongKeys,
+}
+
+local report = snapshot()
+local function textOf(referrer)
+    for identity, text in pairs(report) do
+        if string.find(text, " : " .. referrer .. "\n", 1, true) then return identity, text end
+    end
+end
+
+local identity, childText = textOf("viaStrong")
+t.equal("objects are keyed by a light userdata", "userdata", type(identity))
+t.check("a table's first line says so", childText and childText:sub(1, 6) == "table\n", childText)
+t.check("a strong reference is reported",
+    childText and childText:find(" : viaStrong\n", 1, true) ~= nil, childText)
+t.check("a weak-valued table reports no reference to its values",
+    childText and childText:find("viaWeakValue", 1, true) == nil, childText)
+local _, keyText = textOf("keyHolder")
+t.check("a weak-keyed table does not walk its keys",
+    keyText and keyText:find(" : [key]\n", 1, true) == nil, keyText)
+local _, strongKeyText = textOf("strongKeyHolder")
+t.check("a plain table walks its keys",
+    strongKeyText and strongKeyText:find(" : [key]\n", 1, true) ~= nil, strongKeyText)
+local _, functionText = textOf("definedHere")
+local firstLine = "snapshot_test.lua:" .. debug.getinfo(definedHere, "S").linedefined .. "\n"
+t.check("a script function's first line is its source and line",
+    functionText and functionText:find(firstLine, 1, true) ~= nil
+        and functionText:find("\n", 1, true) == functionText:find(firstLine, 1, true) + #firstLine - 1,
+    functionText)
+local registryText
+for _, text in pairs(report) do
+    if text:find(" : [registry]\n", 1, true) then registryText = text end
+end
+t.check("the walk starts at the registry", registryText ~= nil)
+t.finish()
