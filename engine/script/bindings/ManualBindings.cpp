@@ -379,9 +379,40 @@ void openDrawing(lua_State* state) {
 }
 #endif
 
+// tolua.cast on an engine object answers its one value (moved to the requested
+// type when that is more derived) instead of a second value for the object.
+int castEngineObject(lua_State* state) {
+    Ref* object = ScriptObjectRegistry::toObject(state, 1);
+    if (object && lua_isstring(state, 2)) {
+        ScriptObjectRegistry::push(state, object, lua_tostring(state, 2));
+        return 1;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+void wrapCast(lua_State* state) {
+    lua_getglobal(state, "tolua");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_getfield(state, -1, "cast");
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 2);
+        return;
+    }
+    lua_pushcclosure(state, castEngineObject, 1);
+    lua_setfield(state, -2, "cast");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 void openManualBindings(lua_State* state) {
+    wrapCast(state);
     setMember(state, "String", "create", stringCreate);
     setMember(state, "String", "getCString", stringGetCString);
     setMember(state, "String", "length", stringLength);

@@ -5,8 +5,9 @@ _is_functions['LUA_FUNCTION'] = 'engine::toluaIsHandler'
 _to_functions['LUA_FUNCTION'] = 'engine::toluaToHandler'
 
 -- Engine objects (Object and everything derived from it) go through the
--- engine's object registry. Each area's .pkg is generated on its own, so the
--- class tree is read from every .pkg file named in -E pkgs=a.pkg,b.pkg.
+-- engine's object registry. Each .pkg is generated on its own, so the class
+-- tree is read from every .pkg file named in -E pkgs=a.pkg,b.pkg (the engine's
+-- own and, for another API built on them, that API's too).
 local parents = {}
 for path in string.gmatch(_extra_parameters.pkgs or '', '[^,]+') do
     local file = assert(io.open(path, 'r'))

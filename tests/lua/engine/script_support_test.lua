@@ -27,6 +27,17 @@ t.check('its type stays Layer', again.setTouchEnabled ~= nil)
 layer.note = 'kept on the value'
 t.equals('script fields live on the value', 'kept on the value', scene:getChildByTag(3).note)
 
+-- tolua.cast keeps the one value of an engine object.
+local asNode = tolua.cast(layer, 'Node')
+t.check('cast to a base type gives the same value', rawequal(asNode, layer))
+t.check('which keeps its derived members', asNode.setTouchEnabled ~= nil)
+local dictionary = Dictionary:create()
+dictionary:setObject(layer, 'layer')
+t.check('a value read back as Object is the same value',
+    rawequal(dictionary:objectForKey('layer'), layer))
+local point = tolua.cast(Point(1, 2), 'Point')
+t.equals('other values are cast as before', 2, point.y)
+
 -- An object the script did not keep dies with the frame; its value goes invalid.
 local orphan = Node:create()
 orphan:setTag(5)
