@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/director/Director.h"
+#include "engine/input/Touch.h"
+#include "engine/platform/GLView.h"
 #include "engine/nodes/Node.h"
 #include "util/CGameUtility.h"
 #include "util/CommonFunctions.h"
@@ -94,6 +97,21 @@ TEST(GeometryTest, GetRectTakesTheNodeAsCentredAndIgnoresScale) {
     EXPECT_FLOAT_EQ(r.origin.y, 40);
     EXPECT_FLOAT_EQ(r.size.width, 40);
     EXPECT_FLOAT_EQ(r.size.height, 20);
+}
+
+TEST(GeometryTest, GetTouchPointTurnsScreenPixelsIntoDesignPoints) {
+    engine::AutoreleasePool pool;
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = engine::GLView::create();
+    view->setFrameSize(640, 960);
+    view->setDesignResolutionSize(320, 480, engine::ResolutionPolicy::EXACT_FIT);
+    director->setOpenGLView(view);
+    engine::Touch* touch = engine::Touch::create();
+    touch->setTouchInfo(1, 100, 200);  // pixels, origin top left
+    Point point = CGameUtility::GetTouchPoint(touch);
+    EXPECT_FLOAT_EQ(point.x, 50);
+    EXPECT_FLOAT_EQ(point.y, 480 - 100);
+    director->setOpenGLView(nullptr);
 }
 
 TEST(GeometryTest, CompareSizeComparesAreasWithTheTolerance) {
