@@ -31,9 +31,17 @@ hero:setPosition(Point(size.width / 2, size.height / 2))
 hero:runAction(RepeatForever:create(RotateBy:create(2, 360)))
 layer:addChild(hero)
 
--- A touch moves the hero to the finger.
+local quit = LabelTTF:create("Quit", "font/hbgz.TTF", 32)
+quit:setPosition(Point(size.width - 70, size.height - 50))
+layer:addChild(quit)
+
+-- A touch on "Quit" ends the game; any other touch moves the hero to the finger.
 layer:registerScriptTouchHandler(function(event, x, y)
-    if event == "began" then
+    if event == "began" and x > size.width - 140 and y > size.height - 100 then
+        print("demo: quit")
+        CGameUtility:exitgame(0)
+        return true
+    elseif event == "began" then
         hero:setPosition(Point(x, y))
         print(string.format("demo: touch at %d, %d", x, y))
         return true
