@@ -35,6 +35,14 @@ t.contains("a method called with the class table raises its argument error",
 t.equal("a method on a null object names itself", true,
     string.find(t.errorOf(CZLogger.writeline, nil, "x") or "", "invalid 'self' in function 'writeline'", 1, true) ~= nil)
 
+if CZVersion then
+    local version = CZVersion:new_local()
+    t.contains("a wrong type assigned to a variable is refused",
+        t.errorOf(function() version.m_major = "x" end), "invalid type in variable assignment.")
+    version.m_major = 7
+    t.equal("variables read and write as fields", 7, version.m_major)
+end
+
 -- Results.
 t.equal("Degree360(-30)", 330, CGameUtility:Degree360(-30))
 t.equal("Degree360(725)", 5, CGameUtility:Degree360(725))
