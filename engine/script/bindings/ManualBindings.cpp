@@ -12,6 +12,7 @@
 #include "engine/script/ToluaSupport.h"
 
 #ifdef QEV_BIND_PLATFORM
+#include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #endif
@@ -25,6 +26,7 @@
 #include "engine/input/TouchDispatcher.h"
 #endif
 #ifdef QEV_BIND_DRAWING
+#include "engine/nodes/ProgressTimer.h"
 #include "engine/renderer/FontDefinition.h"
 #endif
 #ifdef QEV_BIND_NETWORK
@@ -74,6 +76,21 @@ void setConstant(lua_State* state, const char* className, const char* name, int 
     lua_pushinteger(state, value);
     lua_rawset(state, -3);
     lua_pop(state, 1);
+}
+
+struct NamedValue {
+    const char* name;
+    int value;
+};
+
+template <std::size_t N>
+void setGlobalTable(lua_State* state, const char* name, const NamedValue (&values)[N]) {
+    lua_createtable(state, 0, static_cast<int>(N));
+    for (const NamedValue& entry : values) {
+        lua_pushinteger(state, entry.value);
+        lua_setfield(state, -2, entry.name);
+    }
+    lua_setglobal(state, name);
 }
 
 // String:create(bytes) and string:getCString() keep zero bytes.
@@ -180,27 +197,57 @@ int glViewGetResolutionPolicy(lua_State* state) {
     return 1;
 }
 
+int applicationGetTargetPlatform(lua_State* state) {
+    auto* self = static_cast<Application*>(tolua_tousertype(state, 1, nullptr));
+    if (!self) return luaL_error(state, "invalid 'self' in function 'getTargetPlatform'");
+    lua_pushinteger(state, static_cast<int>(self->getTargetPlatform()));
+    return 1;
+}
+
+int applicationGetCurrentLanguage(lua_State* state) {
+    auto* self = static_cast<Application*>(tolua_tousertype(state, 1, nullptr));
+    if (!self) return luaL_error(state, "invalid 'self' in function 'getCurrentLanguage'");
+    lua_pushinteger(state, static_cast<int>(self->getCurrentLanguage()));
+    return 1;
+}
+
 void openPlatform(lua_State* state) {
+    setMember(state, "Application", "getTargetPlatform", applicationGetTargetPlatform);
+    setMember(state, "Application", "getCurrentLanguage", applicationGetCurrentLanguage);
+    const NamedValue platforms[] = {{"Windows", static_cast<int>(TargetPlatform::Windows)},
+                                    {"Linux", static_cast<int>(TargetPlatform::Linux)},
+                                    {"Mac", static_cast<int>(TargetPlatform::Mac)},
+                                    {"Android", static_cast<int>(TargetPlatform::Android)},
+                                    {"IPhone", static_cast<int>(TargetPlatform::IPhone)},
+                                    {"IPad", static_cast<int>(TargetPlatform::IPad)}};
+    setGlobalTable(state, "TargetPlatform", platforms);
+    const NamedValue languages[] = {{"ENGLISH", static_cast<int>(LanguageType::ENGLISH)},
+                                    {"CHINESE", static_cast<int>(LanguageType::CHINESE)},
+                                    {"FRENCH", static_cast<int>(LanguageType::FRENCH)},
+                                    {"ITALIAN", static_cast<int>(LanguageType::ITALIAN)},
+                                    {"GERMAN", static_cast<int>(LanguageType::GERMAN)},
+                                    {"SPANISH", static_cast<int>(LanguageType::SPANISH)},
+                                    {"RUSSIAN", static_cast<int>(LanguageType::RUSSIAN)},
+                                    {"KOREAN", static_cast<int>(LanguageType::KOREAN)},
+                                    {"JAPANESE", static_cast<int>(LanguageType::JAPANESE)},
+                                    {"HUNGARIAN", static_cast<int>(LanguageType::HUNGARIAN)},
+                                    {"PORTUGUESE", static_cast<int>(LanguageType::PORTUGUESE)},
+                                    {"ARABIC", static_cast<int>(LanguageType::ARABIC)}};
+    setGlobalTable(state, "LanguageType", languages);
+
     setMember(state, "FileUtils", "getFileData", fileUtilsGetFileData);
     setMember(state, "FileUtils", "getSearchPaths", fileUtilsGetSearchPaths);
     setMember(state, "FileUtils", "setSearchPaths", fileUtilsSetSearchPaths);
     setMember(state, "GLView", "setDesignResolutionSize", glViewSetDesignResolutionSize);
     setMember(state, "GLView", "getResolutionPolicy", glViewGetResolutionPolicy);
-    lua_newtable(state);
-    const struct {
-        const char* name;
-        ResolutionPolicy value;
-    } policies[] = {{"EXACT_FIT", ResolutionPolicy::EXACT_FIT},
-                    {"NO_BORDER", ResolutionPolicy::NO_BORDER},
-                    {"SHOW_ALL", ResolutionPolicy::SHOW_ALL},
-                    {"FIXED_HEIGHT", ResolutionPolicy::FIXED_HEIGHT},
-                    {"FIXED_WIDTH", ResolutionPolicy::FIXED_WIDTH},
-                    {"UNKNOWN", ResolutionPolicy::UNKNOWN}};
-    for (const auto& policy : policies) {
-        lua_pushinteger(state, static_cast<int>(policy.value));
-        lua_setfield(state, -2, policy.name);
-    }
-    lua_setglobal(state, "ResolutionPolicy");
+    const NamedValue policies[] = {
+        {"EXACT_FIT", static_cast<int>(ResolutionPolicy::EXACT_FIT)},
+        {"NO_BORDER", static_cast<int>(ResolutionPolicy::NO_BORDER)},
+        {"SHOW_ALL", static_cast<int>(ResolutionPolicy::SHOW_ALL)},
+        {"FIXED_HEIGHT", static_cast<int>(ResolutionPolicy::FIXED_HEIGHT)},
+        {"FIXED_WIDTH", static_cast<int>(ResolutionPolicy::FIXED_WIDTH)},
+        {"UNKNOWN", static_cast<int>(ResolutionPolicy::UNKNOWN)}};
+    setGlobalTable(state, "ResolutionPolicy", policies);
 }
 #endif
 
@@ -359,23 +406,36 @@ void openNetwork(lua_State* state) {
 #endif
 
 #ifdef QEV_BIND_DRAWING
+int progressTimerSetType(lua_State* state) {
+    auto* self = selfOf<ProgressTimer>(state, "ProgressTimer", "setType");
+    const int type = static_cast<int>(luaL_checkinteger(state, 2));
+    if (type != static_cast<int>(ProgressTimer::Type::RADIAL) &&
+        type != static_cast<int>(ProgressTimer::Type::BAR)) {
+        return luaL_error(state, "unknown progress timer type %d", type);
+    }
+    self->setType(static_cast<ProgressTimer::Type>(type));
+    return 0;
+}
+
+int progressTimerGetType(lua_State* state) {
+    auto* self = selfOf<ProgressTimer>(state, "ProgressTimer", "getType");
+    lua_pushinteger(state, static_cast<int>(self->getType()));
+    return 1;
+}
+
 void openDrawing(lua_State* state) {
-    lua_newtable(state);
-    lua_pushinteger(state, static_cast<int>(TextAlignment::LEFT));
-    lua_setfield(state, -2, "LEFT");
-    lua_pushinteger(state, static_cast<int>(TextAlignment::CENTER));
-    lua_setfield(state, -2, "CENTER");
-    lua_pushinteger(state, static_cast<int>(TextAlignment::RIGHT));
-    lua_setfield(state, -2, "RIGHT");
-    lua_setglobal(state, "TextAlignment");
-    lua_newtable(state);
-    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::TOP));
-    lua_setfield(state, -2, "TOP");
-    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::CENTER));
-    lua_setfield(state, -2, "CENTER");
-    lua_pushinteger(state, static_cast<int>(VerticalTextAlignment::BOTTOM));
-    lua_setfield(state, -2, "BOTTOM");
-    lua_setglobal(state, "VerticalTextAlignment");
+    setMember(state, "ProgressTimer", "setType", progressTimerSetType);
+    setMember(state, "ProgressTimer", "getType", progressTimerGetType);
+    setConstant(state, "ProgressTimer", "RADIAL", static_cast<int>(ProgressTimer::Type::RADIAL));
+    setConstant(state, "ProgressTimer", "BAR", static_cast<int>(ProgressTimer::Type::BAR));
+    const NamedValue horizontal[] = {{"LEFT", static_cast<int>(TextAlignment::LEFT)},
+                                     {"CENTER", static_cast<int>(TextAlignment::CENTER)},
+                                     {"RIGHT", static_cast<int>(TextAlignment::RIGHT)}};
+    setGlobalTable(state, "TextAlignment", horizontal);
+    const NamedValue vertical[] = {{"TOP", static_cast<int>(VerticalTextAlignment::TOP)},
+                                   {"CENTER", static_cast<int>(VerticalTextAlignment::CENTER)},
+                                   {"BOTTOM", static_cast<int>(VerticalTextAlignment::BOTTOM)}};
+    setGlobalTable(state, "VerticalTextAlignment", vertical);
 }
 #endif
 

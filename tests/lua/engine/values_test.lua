@@ -44,4 +44,7 @@ t.equals('policy set', ResolutionPolicy.EXACT_FIT, view:getResolutionPolicy())
 t.near('scale follows the design size', 2, view:getScaleX())
 t.equals('director win size', 480, Director:getInstance():getWinSize().height)
 
+t.equals('the target platform values', 3, TargetPlatform.Android)
+t.equals('language values', 1, LanguageType.CHINESE)
+
 t.finish()
