@@ -8,7 +8,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/script/ScriptEngine.h"
+#include "engine/script/ScriptEngineManager.h"
 #include "qev/BuildSettings.h"
+#include "script/CZScriptEngineProtocol.h"
 #include "storage/FilePacker.h"
 #include "storage/Md5.h"
 
@@ -16,9 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The host's own answers on the desktop: files through the standard library,
+// The current script engine, when it is the game's: the engine knows only its
+// own base, the core's call-backs live on the game's protocol beside it.
+CZScriptEngineProtocol* gameScripts() {
+    engine::ScriptEngine* scripts = engine::ScriptEngineManager::getInstance()->getScriptEngine();
+    return scripts ? dynamic_cast<CZScriptEngineProtocol*>(scripts) : nullptr;
+}
+
+// What runs until the app installs its own: files through the standard library,
 // the main archive as shipped with the app, no dialog (every box is answered
-// with its first button), no browser, and Wi-Fi always on.
+// with its first button), no browser, Wi-Fi always on, and script call-backs
+// through the current script engine.
 class HostUpdatePlatform : public UpdatePlatform {
 public:
     bool readArchiveEntry(const std::string& name, std::string& bytes) override {
@@ -66,9 +77,24 @@ public:
     void openExplorer(const std::string& url) override { engine::log("open %s", url.c_str()); }
     bool isWIFIEnabled() override { return true; }
     unsigned int getNetState() override { return ConnWiFi; }
-    void executeHttpNetWorkEvent(int, bool, int, const char*, const char*, int) override {}
-    void executeHttpGetFileEvent(int, const char*, int, int, int) override {}
-    void releaseScriptHandler(int) override {}
+    void executeHttpNetWorkEvent(int handler, bool succeed, int code, const char* error,
+                                 const char* body, int tag) override {
+        if (CZScriptEngineProtocol* scripts = gameScripts()) {
+            scripts->executeHttpNetWorkEvent(handler, succeed, code, error, body, tag);
+        }
+    }
+    void executeHttpGetFileEvent(int handler, const char* event, int code, int total,
+                                 int received) override {
+        if (CZScriptEngineProtocol* scripts = gameScripts()) {
+            scripts->executeHttpGetFileEvent(handler, event, code, total, received);
+        }
+    }
+    void releaseScriptHandler(int handler) override {
+        if (engine::ScriptEngine* scripts =
+                engine::ScriptEngineManager::getInstance()->getScriptEngine()) {
+            scripts->removeScriptHandler(handler);
+        }
+    }
 
 private:
     std::mutex mutex_;
