@@ -54,6 +54,16 @@ T* selfOf(lua_State* state, const char* type, const char* function) {
     return static_cast<T*>(tolua_tousertype(state, 1, nullptr));
 }
 
+// For the singletons that are not engine objects (FileUtils, Application).
+template <class T>
+T* plainSelfOf(lua_State* state, const char* type, const char* function) {
+    tolua_Error error;
+    if (lua_type(state, 1) != LUA_TUSERDATA || !tolua_isusertype(state, 1, type, 0, &error)) {
+        luaL_error(state, "invalid 'self' in function '%s'", function);
+    }
+    return static_cast<T*>(tolua_tousertype(state, 1, nullptr));
+}
+
 void setMember(lua_State* state, const char* className, const char* name, lua_CFunction function) {
     lua_getglobal(state, className);
     if (!lua_istable(state, -1)) {
@@ -126,8 +136,7 @@ int dictionaryAllKeys(lua_State* state) {
 
 #ifdef QEV_BIND_PLATFORM
 int fileUtilsGetFileData(lua_State* state) {
-    auto* self = static_cast<FileUtils*>(tolua_tousertype(state, 1, nullptr));
-    if (!self) return luaL_error(state, "invalid 'self' in function 'getFileData'");
+    auto* self = plainSelfOf<FileUtils>(state, "FileUtils", "getFileData");
     std::size_t length = 0;
     const char* path = luaL_checklstring(state, 2, &length);
     const char* mode = luaL_optstring(state, 3, "rb");
@@ -144,8 +153,7 @@ int fileUtilsGetFileData(lua_State* state) {
 }
 
 int fileUtilsGetSearchPaths(lua_State* state) {
-    auto* self = static_cast<FileUtils*>(tolua_tousertype(state, 1, nullptr));
-    if (!self) return luaL_error(state, "invalid 'self' in function 'getSearchPaths'");
+    auto* self = plainSelfOf<FileUtils>(state, "FileUtils", "getSearchPaths");
     lua_newtable(state);
     int index = 0;
     for (const std::string& path : self->getSearchPaths()) {
@@ -156,8 +164,7 @@ int fileUtilsGetSearchPaths(lua_State* state) {
 }
 
 int fileUtilsSetSearchPaths(lua_State* state) {
-    auto* self = static_cast<FileUtils*>(tolua_tousertype(state, 1, nullptr));
-    if (!self) return luaL_error(state, "invalid 'self' in function 'setSearchPaths'");
+    auto* self = plainSelfOf<FileUtils>(state, "FileUtils", "setSearchPaths");
     luaL_checktype(state, 2, LUA_TTABLE);
     const int count = static_cast<int>(lua_objlen(state, 2));
     for (int i = 1; i <= count; ++i) {
@@ -198,15 +205,13 @@ int glViewGetResolutionPolicy(lua_State* state) {
 }
 
 int applicationGetTargetPlatform(lua_State* state) {
-    auto* self = static_cast<Application*>(tolua_tousertype(state, 1, nullptr));
-    if (!self) return luaL_error(state, "invalid 'self' in function 'getTargetPlatform'");
+    auto* self = plainSelfOf<Application>(state, "Application", "getTargetPlatform");
     lua_pushinteger(state, static_cast<int>(self->getTargetPlatform()));
     return 1;
 }
 
 int applicationGetCurrentLanguage(lua_State* state) {
-    auto* self = static_cast<Application*>(tolua_tousertype(state, 1, nullptr));
-    if (!self) return luaL_error(state, "invalid 'self' in function 'getCurrentLanguage'");
+    auto* self = plainSelfOf<Application>(state, "Application", "getCurrentLanguage");
     lua_pushinteger(state, static_cast<int>(self->getCurrentLanguage()));
     return 1;
 }

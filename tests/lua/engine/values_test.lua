@@ -36,6 +36,9 @@ t.equals('writable path ends with a slash', '/', writable:sub(-1))
 t.check('a missing file reads as nil', files:getFileData('/nonexistent/file.txt') == nil)
 t.check('absolute path', files:isAbsolutePath('/tmp') and not files:isAbsolutePath('img/a.png'))
 
+t.raises('another object is not the file utilities', "invalid 'self' in function 'getFileData'",
+    function() return FileUtils.getFileData(Node:create(), 'x') end)
+
 local view = Director:getInstance():getOpenGLView()
 t.equals('design width', 640, view:getDesignResolutionSize().width)
 t.equals('policy values', 2, ResolutionPolicy.SHOW_ALL)
