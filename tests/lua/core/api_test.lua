@@ -97,6 +97,22 @@ t.equal("saveLogToFile answers true", true, CZProfiler:saveLogToFile("nowhere/pr
 t.equal("DebugInfo is not in debug", false, DebugInfo:sharedDebugInfo():IsInDebug())
 t.equal("Channel answers a text", "string", type(Channel:getInstance():getChannelID()))
 
+-- Files.
+local files = CZFileUtils:shareFileUtils()
+local nothing, size = files:getFileData("no/such/file.txt")
+t.equal("getFileData of an unreadable file is nil", nil, nothing)
+t.equal("and the size comes back as it went in", 0, size)
+local digest = files:getFileMD5("rvqapzd.bat")
+t.check("getFileMD5 answers 32 lowercase hexadecimal digits", digest:match("^[0-9a-f]+$") and #digest == 32, digest)
+local written = arg[1] .. "/written.txt"
+t.equal("writeFileData writes", true, files:writeFileData(written, "abc", 3))
+t.equal("writeFileData never reads past the string it is given", true,
+    files:writeFileData(written, "xyz", 1000000))
+local check = io.open(written, "rb")
+t.equal("only the string's own bytes are written", "xyz", check and check:read("*a"))
+if check then check:close() end
+t.equal("recurseDirectory answers true", true, files:recurseDirectory(function() end, arg[1], "*"))
+
 -- Objects the script owns.
 local logPath = arg[1] .. "/script.log"
 local logger = CZLogger:new_local()

@@ -6,6 +6,7 @@
 #include "script/CZLuaEngine.h"
 #include "script/CZScriptEngineManager.h"
 #include "script/IQEVIntfParams.h"
+#include "script/snapshot.h"
 #include "storage/CZFileUtils.h"
 
 extern "C" {
@@ -172,6 +173,17 @@ TEST_F(ScriptHostTest, dofile_from_native_code_logs_errors_and_returns_1) {
     EXPECT_NE(std::string::npos,
               log.find("error loading module native/broken.lua from file native/broken.lua :\n\t"))
         << log;
+}
+
+TEST_F(ScriptHostTest, the_snapshot_module_opens_only_in_the_main_thread) {
+    lua_State* thread = lua_newthread(state_);
+    lua_pushcfunction(thread, luaopen_snapshot);
+    ASSERT_NE(0, lua_pcall(thread, 0, 0, 0));
+    EXPECT_STREQ("Must require in main thread", lua_tostring(thread, -1));
+    lua_pop(state_, 1);
+    lua_getfield(state_, LUA_REGISTRYINDEX, "mainthread");
+    EXPECT_EQ(state_, lua_tothread(state_, -1)) << "the main thread was stored when it opened";
+    lua_pop(state_, 1);
 }
 
 TEST(ScriptEngineManagerTest, holds_the_engine_it_is_given_without_owning_it) {
