@@ -13,6 +13,7 @@ HttpGetFile::HttpGetFile() : m_helper(new HttpThreadHelper(this)) {
 }
 
 HttpGetFile::~HttpGetFile() {
+    *m_alive = false;
     engine::Director::getInstance()->getScheduler()->unscheduleUpdate(m_helper);
     m_helper->release();
     unregisterScriptHandler();

@@ -4,6 +4,7 @@
 // once the previous one's "receiveended" or "error" has been delivered.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -79,4 +80,6 @@ private:
     SEL_HttpGetFile m_selector = nullptr;
     int scriptHandler = 0;
     int m_stallSeconds = kDefaultStallSeconds;
+    // A listener may delete the job it hears from; this tells the caller.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

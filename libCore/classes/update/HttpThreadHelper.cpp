@@ -75,7 +75,11 @@ void HttpThreadHelper::update(float) {
         newest = std::move(m_channel->queue.front());
         m_channel->queue.pop_front();
     }
-    if (newest) m_job->onUIThreadReceiveMessage(newest.get());
+    if (!newest) return;
+    // The job (and with it this helper) may be deleted by its listener.
+    retain();
+    m_job->onUIThreadReceiveMessage(newest.get());
+    release();
 }
 
 size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void* file) {

@@ -373,6 +373,35 @@ TEST_F(UpdateFlowTest, theTestModeQuestionPicksTheTestManifests) {
     expectDocumentIsRelease("1.0.0.1");
 }
 
+TEST_F(UpdateFlowTest, declinedTestModeUsesTheOrdinaryManifests) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    writeFileBytes(writable + "/upgradetest.dat", "");
+    install("1.0.0.0");
+    platform.answers = {UpdatePlatform::MsgResultNo};
+    runFlow();
+    EXPECT_FALSE(AutoUpdateServ::getInstance()->getEnvironment()->isInTestMode());
+    EXPECT_EQ(requestsEndingWith("_test.txt"), 0);
+    EXPECT_EQ(requestsEndingWith("/rel/ver.txt"), 1);
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+TEST_F(UpdateFlowTest, afterAnUpdateFilesAreFoundInTheDocumentFirstThenInTheApp) {
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "upgradeComplete");
+    writeFileBytes(release("1.0.0.0") + "/only-in-app.txt", "app");
+    controller->setSearchPathWithDocument();
+    auto* files = engine::FileUtils::getInstance();
+    EXPECT_EQ(files->getSearchPaths().size(), 1u);
+    EXPECT_EQ(readFileBytes(files->fullPathForFilename("img/new/b.png")), "new in 1.0.0.2");
+    EXPECT_EQ(readFileBytes(files->fullPathForFilename("img/a.png")),
+              std::string("PNG\0", 4) + "image of 1.0.0.2");
+    EXPECT_EQ(readFileBytes(files->fullPathForFilename("only-in-app.txt")), "app");
+    EXPECT_EQ(controller->getClientVersion().toString(), "1.0.0.0")
+        << "the service still has the version it read";
+}
+
 // The document copy is not newer than the app: it is rebuilt before applying.
 TEST_F(UpdateFlowTest, aDocumentCopyNotNewerThanTheAppIsRebuiltFirst) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
