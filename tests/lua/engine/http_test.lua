@@ -20,7 +20,7 @@ local function request(path, tag)
             body = response:getResponseData(),
             tag = response:getHttpRequest():getTag(),
         }
-        if answers.found and answers.missing then
+        if answers.found and answers.missing and answers.bytes then
             t.check('the client is the shared one', rawequal(answers.found.client, client))
             t.equals('200 succeeds', true, answers.found.succeed)
             t.equals('its body', 'hello from the test server\n', answers.found.body)
@@ -28,6 +28,7 @@ local function request(path, tag)
             t.equals('404 fails', false, answers.missing.succeed)
             t.equals('with its status', 404, answers.missing.code)
             t.equals('tag of the second', 'missing', answers.missing.tag)
+            t.equals('a body with a zero byte arrives whole', 'a\0b', answers.bytes.body)
             t.finish()
         end
     end)
@@ -37,3 +38,4 @@ end
 t.check('the runner gave a server address', type(HTTP_BASE_URL) == 'string')
 request('/hello.txt', 'found')
 request('/absent.txt', 'missing')
+request('/zero.bin', 'bytes')

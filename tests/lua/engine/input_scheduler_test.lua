@@ -32,6 +32,23 @@ t.equals('then moved', 'moved', touches[2] and touches[2][1])
 t.near('moved y', 80, touches[2] and touches[2][3])
 t.equals('then ended', 'ended', touches[3] and touches[3][1])
 
+-- All-at-once touches arrive as one table of x, y, id triples.
+layer:unregisterScriptTouchHandler()
+local batches = {}
+layer:registerScriptTouchHandler(function(event, points)
+    batches[#batches + 1] = {event, points}
+end, true)
+dispatcher:handleTouchesBegin(4, 200, 960)
+dispatcher:handleTouchesEnd(4, 200, 960)
+t.equals('two batches', 2, #batches)
+local began = batches[1] and batches[1][2] or {}
+t.equals('batch event', 'began', batches[1] and batches[1][1])
+t.near('batch x', 200, began[1])
+t.near('batch y', 0, began[2])
+t.equals('batch id', 4, began[3])
+t.equals('then ended', 'ended', batches[2] and batches[2][1])
+t.equals('one-by-one handler no longer called', 3, #touches)
+
 -- Notifications reach script observers with their object.
 local center = NotificationCenter:getInstance()
 local received = {}
