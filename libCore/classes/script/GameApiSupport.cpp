@@ -48,6 +48,14 @@ bool CGameUtility_ccc3BEqual(Color3B a, Color3B b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+Point CGameUtility_GetTouchPoint(Touch* touch) {
+    return touch ? CGameUtility::GetTouchPoint(touch) : Point();
+}
+
+Rect CGameUtility_getRect(Node* node) {
+    return node ? CGameUtility::getRect(node) : Rect();
+}
+
 namespace {
 
 // Argument 2 of a static member is its first script argument (1 is the class).

@@ -46,6 +46,11 @@ bool CGameUtility_ccpEqual(Point a, Point b);
 float CGameUtility_ccpCross(Point a, Point b);
 bool CGameUtility_ccc3BEqual(Color3B a, Color3B b);
 
+// nil is accepted for the touch and the node; it gives a zero point or
+// rectangle instead of reaching native code that would dereference it.
+Point CGameUtility_GetTouchPoint(Touch* touch);
+Rect CGameUtility_getRect(Node* node);
+
 // The buffer-level members never write into the script's buffers and never read
 // past what the script handed over. The conversions run on private buffers and
 // answer only their status or count: the script's strings are immutable and a
