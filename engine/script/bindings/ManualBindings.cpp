@@ -363,6 +363,13 @@ int httpRequestSetRequestData(lua_State* state) {
     return 0;
 }
 
+int httpRequestGetRequestData(lua_State* state) {
+    auto* self = selfOf<HttpRequest>(state, "HttpRequest", "getRequestData");
+    const std::vector<char>& data = self->getRequestData();
+    lua_pushlstring(state, data.data(), data.size());
+    return 1;
+}
+
 // Releases the handler when the request (and so its callback) goes.
 struct ScriptResponseHandler {
     ScriptResponseHandler(lua_State* s, int h) : state(s), handler(h) {}
@@ -402,6 +409,7 @@ void openNetwork(lua_State* state) {
     setMember(state, "HttpRequest", "setRequestType", httpRequestSetRequestType);
     setMember(state, "HttpRequest", "getRequestType", httpRequestGetRequestType);
     setMember(state, "HttpRequest", "setRequestData", httpRequestSetRequestData);
+    setMember(state, "HttpRequest", "getRequestData", httpRequestGetRequestData);
     setMember(state, "HttpRequest", "setResponseScriptHandler",
               httpRequestSetResponseScriptHandler);
     setConstant(state, "HttpRequest", "GET", static_cast<int>(HttpRequest::Type::GET));

@@ -36,6 +36,18 @@ local function request(path, tag)
 end
 
 t.check('the runner gave a server address', type(HTTP_BASE_URL) == 'string')
+
+-- A request body is the string's own bytes: a longer length reads no further.
+local post = HttpRequest:create()
+post:setRequestType(HttpRequest.POST)
+post:setRequestData('a\0bc', 100)
+t.equals('body cut to the string', 'a\0bc', post:getRequestData())
+post:setRequestData('abcdef', 2)
+t.equals('a shorter length is kept', 'ab', post:getRequestData())
+t.equals('request type', HttpRequest.POST, post:getRequestType())
+t.raises('an unknown request type is refused', 'unknown request type', function()
+    post:setRequestType(5)
+end)
 request('/hello.txt', 'found')
 request('/absent.txt', 'missing')
 request('/zero.bin', 'bytes')
