@@ -158,6 +158,7 @@ void markThread(Walk& walk, lua_State* L, const void* self) {
             luaL_addstring(&text, line);
         }
         for (int i = 1;; ++i) {
+            if (thread != L && !lua_checkstack(thread, 1)) break;
             const char* name = lua_getlocal(thread, &info, i);
             if (!name) break;
             char description[128];

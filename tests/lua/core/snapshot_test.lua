@@ -14,6 +14,13 @@ holder = {
     weakValues = weakValues, weakKeys = weakKeys, strongKeys = strongKeys,
 }
 
+-- A suspended coroutine: its locals are walked with the thread as their parent.
+suspended = coroutine.create(function(insideCoroutine)
+    local heldByCoroutine = insideCoroutine
+    coroutine.yield()
+end)
+coroutine.resume(suspended, { marker = true })
+
 local report = snapshot()
 local function textOf(referrer)
     for identity, text in pairs(report) do
@@ -40,6 +47,14 @@ t.check("a script function's first line is its source and line",
     functionText and functionText:find(firstLine, 1, true) ~= nil
         and functionText:find("\n", 1, true) == functionText:find(firstLine, 1, true) + #firstLine - 1,
     functionText)
+local _, threadText = textOf("suspended")
+t.check("a thread's first line is where it stands", threadText and threadText:find("snapshot_test.lua:", 1, true) ~= nil
+    and threadText:find("snapshot_test.lua:", 1, true) < threadText:find("\n", 1, true), threadText)
+local lockedText
+for _, text in pairs(report) do
+    if text:find(" : heldByCoroutine : ", 1, true) then lockedText = text end
+end
+t.check("a coroutine's locals are walked", lockedText ~= nil)
 local registryText
 for _, text in pairs(report) do
     if text:find(" : [registry]\n", 1, true) then registryText = text end
