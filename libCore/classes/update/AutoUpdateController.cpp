@@ -382,6 +382,8 @@ void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int 
         m_currentFileBytes = received;
         NOTIFY(notifyHttpFileReceiving(m_doneBytes, m_totalBytes, received, total));
     } else if (name == "receiveended") {
+        // Only a transfer this flow started can end; anything else is stale.
+        if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
         engine::log("检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
         if (UpdatePlatform::get()->getFileMD5(info->localPath) != info->md5) {
