@@ -3,6 +3,8 @@
 // copy() gives a fresh action with the same settings to run elsewhere. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -55,5 +57,11 @@ protected:
     FiniteTimeAction() = default;
     float duration_ = 0;
 };
+
+class Array;
+
+// The actions of a script's table for Sequence and Spawn; false when an element
+// is not a finite-time action (or there is no array).
+bool finiteTimeActionsOf(const Array* actions, std::vector<FiniteTimeAction*>& out);
 
 }  // namespace engine

@@ -19,14 +19,8 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* first, FiniteTimeActi
 }
 
 Sequence* Sequence::create(Array* actions) {
-    if (!actions) return nullptr;
     std::vector<FiniteTimeAction*> list;
-    for (Ref* object : actions->objects()) {
-        auto* action = dynamic_cast<FiniteTimeAction*>(object);
-        if (!action) return nullptr;
-        list.push_back(action);
-    }
-    return create(list);
+    return finiteTimeActionsOf(actions, list) ? create(list) : nullptr;
 }
 
 Sequence::~Sequence() {

@@ -21,14 +21,8 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* se
 }
 
 Spawn* Spawn::create(Array* actions) {
-    if (!actions) return nullptr;
     std::vector<FiniteTimeAction*> list;
-    for (Ref* object : actions->objects()) {
-        auto* action = dynamic_cast<FiniteTimeAction*>(object);
-        if (!action) return nullptr;
-        list.push_back(action);
-    }
-    return create(list);
+    return finiteTimeActionsOf(actions, list) ? create(list) : nullptr;
 }
 
 Spawn::~Spawn() {
