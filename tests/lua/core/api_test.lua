@@ -76,6 +76,11 @@ t.equal("stringSubUTF8", "bcd", CGameUtility:stringSubUTF8("abcdef", 1, 3))
 local wide = CGameUtility:u2w((CZLuaEngine:defaultEngine():getfiledata("luaScript/archived/plain.lua")))
 t.equal("u2w answers a wstring object", "userdata", type(wide))
 t.equal("w2u answers a string object", 'return "plain"\n', CGameUtility:w2u(wide):getCString())
+t.equal("myUTF8_to_UNICODE decodes no more than the string holds", 5,
+    CGameUtility:myUTF8_to_UNICODE(nil, "h\195\169llo", 1000))
+t.equal("myUTF8_to_UNICODE honours a shorter length", 1, CGameUtility:myUTF8_to_UNICODE(nil, "hello", 1))
+t.equal("myUNICODE_to_UTF8 reads nothing from an object of unknown size", 0,
+    CGameUtility:myUNICODE_to_UTF8("out", nil, 4))
 local lightBlock = next(snapshot())
 t.equal("IsUTF8 reads nothing of a block of unknown size", false, CGameUtility:IsUTF8(lightBlock, 4))
 t.equal("IsUTF8 reads no further than a userdata's own size", "boolean",
