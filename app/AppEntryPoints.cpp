@@ -75,6 +75,29 @@ void CallExit() {
 
 extern "C" {
 
+// The desktop's stand-ins for the app package and the app's writable folder;
+// before the first native init.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetPaths(JNIEnv* env, jclass,
+                                                                         jstring assets,
+                                                                         jstring writable) {
+    if (!env) return;
+    auto text = [env](jstring value) {
+        if (!value) return std::string();
+        const char* chars = env->GetStringUTFChars(value, nullptr);
+        std::string copy = chars ? chars : "";
+        if (chars) env->ReleaseStringUTFChars(value, chars);
+        return copy;
+    };
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string root = text(assets);
+    std::string folder = text(writable);
+    if (!root.empty()) files->setResourceRoot(root);
+    if (!folder.empty()) {
+        if (folder.back() != '/') folder += '/';
+        files->setWritablePath(folder);
+    }
+}
+
 // First surface: the view, the application and its launch. A later call means
 // the context was lost and re-created: every GL object is rebuilt.
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jclass, jint width,

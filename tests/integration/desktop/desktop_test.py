@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""The whole app on the desktop: qevdesktop (a real JVM, the native library,
+headless GL) on the demo's first release, against the demo's update server
+served on 127.0.0.1.
+
+    desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR
+"""
+import filecmp
+import http.server
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+QEVDESKTOP, QEVPACK, SOURCE_DIR = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def archive_entries(archive):
+    """Entry name -> bytes, through qevpack."""
+    names = subprocess.run([QEVPACK, "list", archive], check=True, capture_output=True,
+                           text=True).stdout.split("\n")
+    entries = {}
+    for line in names:
+        if not line.strip():
+            continue
+        name = line.split(" ", 1)[1]
+        entries[name] = subprocess.run([QEVPACK, "cat", archive, name], check=True,
+                                       capture_output=True).stdout
+    return entries
+
+
+def plain_files(root):
+    """The plain files and folders below root, without the archive and without
+    shader/, which the document copy never holds (shaders stay in the package)."""
+    files = {}
+    for folder, dirs, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            if relative != "rvqapzd.bat" and not relative.startswith("shader/"):
+                files[relative] = path
+        for name in dirs:
+            relative = os.path.relpath(os.path.join(folder, name), root) + "/"
+            if not relative.startswith("shader/"):
+                files[relative] = None
+    return files
+
+
+class DesktopTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix="qev-desktop-")
+        port = free_port()
+        subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "demo/tools/make_releases.py"),
+                        cls.work.name, "127.0.0.1:%d" % port, QEVPACK], check=True,
+                       stdout=subprocess.DEVNULL)
+        directory = os.path.join(cls.work.name, "server")
+        handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.work.cleanup()
+
+    def release(self, version):
+        return os.path.join(self.work.name, "releases", version)
+
+    def run_app(self, *options, frames=900):
+        writable = tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
+        shots = tempfile.mkdtemp(dir=self.work.name, prefix="shots-")
+        result = subprocess.run(
+            [QEVDESKTOP, "--assets", self.release("1.0.0.0"), "--writable", writable,
+             "--screenshots", shots, "--frames", str(frames)] + list(options),
+            capture_output=True, text=True, timeout=240)
+        return result, writable, shots
+
+    def read(self, path):
+        with open(path) as f:
+            return f.read()
+
+    def test_answering_yes_updates_to_the_newest_release_and_runs_its_game(self):
+        result, writable, shots = self.run_app("--answers", "yes")
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n",
+                         result.stdout[-3000:])
+        document = os.path.join(writable, "qevdemo")
+        newest = self.release("1.0.0.2")
+        self.assertEqual(archive_entries(os.path.join(document, "rvqapzd.bat")),
+                         archive_entries(os.path.join(newest, "rvqapzd.bat")))
+        ours, theirs = plain_files(document), plain_files(newest)
+        self.assertEqual(sorted(ours), sorted(theirs))
+        for name, path in theirs.items():
+            if path:
+                self.assertTrue(filecmp.cmp(ours[name], path, shallow=False), name)
+        self.assertIn("version: 1.0.0.2", result.stdout)
+        self.assertIn("logs: ", result.stdout)
+        self.assertGreaterEqual(len(os.listdir(shots)), 3, "a screenshot per status")
+
+    def test_answering_no_starts_the_game_on_the_shipped_release(self):
+        result, writable, _ = self.run_app("--answers", "no")
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.0\n",
+                         result.stdout[-3000:])
+        self.assertIn("version: 1.0.0.0", result.stdout)
+
+    def test_touching_quit_in_the_game_ends_the_app_with_status_zero(self):
+        # 640 x 960: "Quit" sits in the top right corner (screen origin top left).
+        result, writable, _ = self.run_app("--answers", "no", "--touch", "580,40@400", frames=3000)
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertIn("demo: quit", result.stdout + result.stderr)
+        self.assertIn("update: finished, game started", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
