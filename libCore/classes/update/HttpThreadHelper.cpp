@@ -1,5 +1,6 @@
 #include "update/HttpThreadHelper.h"
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "update/HttpGetFile.h"
 #include "update/UpdatePlatform.h"
 #include "util/CZLogger.h"
+
+namespace {
+std::atomic<int> workers{0};
+}  // namespace
 
 // Everything the worker needs, copied from the job before it starts, so the job
 // may go away while the transfer runs.
@@ -53,9 +58,11 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     transfer->localPath = job->getLocalPath();
     transfer->writablePath = m_writablePath;
     transfer->stallSeconds = job->getStallSeconds();
+    ++workers;
     try {
         std::thread(threadEntry, transfer).detach();
     } catch (const std::system_error&) {
+        --workers;
         return false;
     }
     return true;
@@ -99,7 +106,14 @@ int HttpThreadHelper::progress(void* data, long long total, long long received, 
     return 0;
 }
 
+int HttpThreadHelper::runningWorkers() {
+    return workers.load();
+}
+
 void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
+    struct Count {
+        ~Count() { --workers; }
+    } count;
     const std::string logDirectory = transfer->writablePath + "logs";
     CZLogger log;
     UpdatePlatform::get()->createDirectory(logDirectory);

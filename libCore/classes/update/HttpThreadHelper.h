@@ -45,6 +45,8 @@ public:
     void sendMessageToUIThread(HttpMessage* message);
     // Main thread, once a frame.
     void update(float dt);
+    // Workers started and not yet ended, of every job (a destroyed job's too).
+    static int runningWorkers();
 
 private:
     struct Transfer;

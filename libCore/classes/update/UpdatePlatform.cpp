@@ -1,5 +1,6 @@
 #include "update/UpdatePlatform.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -101,7 +102,8 @@ private:
     std::unique_ptr<FilePacker> archive_;
 };
 
-UpdatePlatform* installed = nullptr;
+// Read by the workers too.
+std::atomic<UpdatePlatform*> installed{nullptr};
 
 UpdatePlatform* host() {
     static HostUpdatePlatform platform;
@@ -111,7 +113,8 @@ UpdatePlatform* host() {
 }  // namespace
 
 UpdatePlatform* UpdatePlatform::get() {
-    return installed ? installed : host();
+    UpdatePlatform* platform = installed.load();
+    return platform ? platform : host();
 }
 
 void UpdatePlatform::set(UpdatePlatform* platform) {

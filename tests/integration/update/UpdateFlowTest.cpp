@@ -28,6 +28,7 @@
 #include "update/AutoUpdateController.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/HttpGetFile.h"
+#include "update/HttpThreadHelper.h"
 
 using testing_support::readFileBytes;
 using testing_support::TempDir;
@@ -79,7 +80,8 @@ protected:
     void TearDown() override {
         // Let a running upgrade report before its folders go.
         if (controller) {
-            runFramesUntil([&] { return view.finished; }, 20000);
+            runFramesUntil([&] { return view.finished && HttpThreadHelper::runningWorkers() == 0; },
+                           20000);
             AutoUpdateServ::getInstance()->setDelegate(nullptr);
             controller->release();
         }

@@ -72,6 +72,13 @@ protected:
         listener->release();
     }
 
+    // A destroyed job's worker may still be finishing; it must end before the
+    // platform and folders it uses go.
+    void TearDown() override {
+        jobOwner.reset();
+        EXPECT_TRUE(runFramesUntil([] { return HttpThreadHelper::runningWorkers() == 0; }));
+    }
+
     const std::string big = payload(3 * 1024 * 1024 + 17);
     TempDir writable;
     TempDir served;
