@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
@@ -179,10 +180,17 @@ JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSaveFrame(JN
     if (engine::Scene* scene = director->getRunningScene()) scene->visit();
     engine::Image image;
     const engine::Size& frame = view->getFrameSize();
-    bool ok = image.initWithFramebuffer(0, 0, static_cast<int>(frame.width),
-                                        static_cast<int>(frame.height)) &&
-              image.saveToPNG(file);
-    return ok ? JNI_TRUE : JNI_FALSE;
+    if (!image.initWithFramebuffer(0, 0, static_cast<int>(frame.width),
+                                   static_cast<int>(frame.height))) {
+        return JNI_FALSE;
+    }
+    // A screen shows no alpha; what was left transparent is black there.
+    std::vector<unsigned char> pixels(image.getData(),
+                                      image.getData() + image.getWidth() * image.getHeight() * 4);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    engine::Image opaque;
+    opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
+    return opaque.saveToPNG(file) ? JNI_TRUE : JNI_FALSE;
 }
 
 // The update screen's status line, or "" once the game runs.

@@ -18,6 +18,10 @@ local scene = Scene:create()
 local layer = Layer:create()
 scene:addChild(layer)
 
+local background = Sprite:create("img/ui/startgame/bkgrnd.jpg")
+background:setAnchorPoint(Point(0, 0))
+layer:addChild(background, -1)
+
 local title = LabelTTF:create("qev demo " .. VERSION, "font/hbgz.TTF", 44)
 title:setPosition(Point(size.width / 2, size.height - 140))
 layer:addChild(title)
@@ -28,7 +32,8 @@ layer:addChild(intro)
 
 local hero = Sprite:create("img/game/hero.png")
 hero:setPosition(Point(size.width / 2, size.height / 2))
-hero:runAction(RepeatForever:create(RotateBy:create(2, 360)))
+hero:runAction(RepeatForever:create(Sequence:createWithTwoActions(
+    MoveBy:create(1, Point(0, 120)), MoveBy:create(1, Point(0, -120)))))
 layer:addChild(hero)
 
 local quit = LabelTTF:create("Quit", "font/hbgz.TTF", 32)
