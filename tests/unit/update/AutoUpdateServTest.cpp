@@ -44,17 +44,22 @@ CZVersion v(const char* text) {
 
 struct Recorder : AutoUpdateServ::AutoUpdateDelegate {
     void OnUpdateLocalVersionError(AutoUpdateServ::ErrorCode code) override {
-        events.push_back("error " + std::to_string(code));
+        add("error " + std::to_string(code));
         done = true;
     }
     void OnUpdateLocalVersionStep(const char* version) override {
-        events.push_back(std::string("step ") + version);
+        add(std::string("step ") + version);
     }
     void OnUpdateLocalVersionComplete() override {
-        events.push_back("complete");
+        add("complete");
         done = true;
     }
+    void add(const std::string& event) {
+        events.push_back(event);
+        frames.push_back(engine::Director::getInstance()->getTotalFrames());
+    }
     std::vector<std::string> events;
+    std::vector<unsigned int> frames;
     bool done = false;
 };
 
@@ -275,6 +280,9 @@ TEST_F(AutoUpdateServTest, theThreadAppliesPackagesInVersionOrderOneMessageAFram
     ASSERT_TRUE(runFramesUntil([&] { return recorder.done; }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"step 1.0.0.1", "step 1.0.0.2",
                                                          "step 1.0.0.3", "complete"}));
+    for (size_t i = 1; i < recorder.frames.size(); ++i) {
+        EXPECT_LT(recorder.frames[i - 1], recorder.frames[i]) << "one message a frame";
+    }
     EXPECT_EQ(readFileBytes(document + "/order.txt"), "1.0.0.3");
     EXPECT_EQ(archiveEntry("luaScript/main.lua"), "1.0.0.3");
     EXPECT_EQ(readFileBytes(document + "/version.txt"), "1.0.0.3");
