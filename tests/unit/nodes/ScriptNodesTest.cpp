@@ -133,4 +133,42 @@ TEST_F(ScriptNodesTest, CallFuncGivesTheScriptItsNodeAndItsObject) {
     EXPECT_TRUE(isTrue("objectWasNil")) << "a missing object arrives as nil";
 }
 
+// The script API rows of the small classes, as a game script uses them.
+TEST_F(ScriptNodesTest, ScriptsReachTheSmallClassesThroughTheGameApi) {
+    const char* chunk = R"(
+        local r = CZRectangleNode:create(Color4B(1, 2, 3, 4), 30, 12)
+        assert(tolua.type(r) == "CZRectangleNode", "rectangle type " .. tolua.type(r))
+        assert(r:getContentSize().width == 30, "rectangle width")
+        r:setColor(Color3B(5, 6, 7))
+        r:setOpacity(9)
+        assert(CZRectangleNode:create() and CZRectangleNode:create(Color4B(0, 0, 0, 0)), "creators")
+
+        local touch = CZTouch:create()
+        touch:setTouchInfo(3, 10, 20)
+        assert(touch:getId() == 3, "touch id")
+
+        assert(CZExtentInfoComponent:create():getDictionary(), "component dictionary")
+
+        local layer = Layer:create()
+        local events = {}
+        layer:registerScriptTouchHandler(function(event, x, y)
+            events[#events + 1] = event
+            return event == "began"
+        end)
+        assert(LayerTouchDispatcher:ccTouchBegan(layer, touch) == true, "the layer claims")
+        LayerTouchDispatcher:ccTouchMoved(layer, touch)
+        LayerTouchDispatcher:ccTouchEnded(layer, touch)
+        LayerTouchDispatcher:ccTouchCancelled(layer, touch)
+        assert(table.concat(events, " ") == "began moved ended cancelled", table.concat(events, " "))
+
+        local action = CZCallFuncNO:create(function() end, layer)
+        assert(tolua.type(action) == "CZCallFuncNO", "action type")
+        local box = CYEditBox:create()
+        assert(box:getCCEditBox() == nil, "no edit box yet")
+        box:setEditEndCallback(function() end)
+    )";
+    EXPECT_EQ(luaL_dostring(state_, chunk), 0) << lua_tostring(state_, -1);
+    lua_settop(state_, 0);
+}
+
 }  // namespace

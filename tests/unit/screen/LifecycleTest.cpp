@@ -56,8 +56,8 @@ protected:
     void SetUp() override {
         JniTest::SetUp();
         // Port 9 refuses connections, so the update stops at once with an error.
-        static screen_test::DemoReleases releases = screen_test::DemoReleases::build(9);
-        ASSERT_FALSE(releases.root.empty()) << "the demo releases could not be built";
+        static screen_test::DemoReleases releases(9);
+        ASSERT_FALSE(releases.root().empty()) << "the demo releases could not be built";
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(releases.release("1.0.0.0"));
         files->setWritablePath(writable_.path() + "/");

@@ -77,11 +77,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server_->isRunning()) << server_->error();
-        static screen_test::DemoReleases releases = [] {
-            screen_test::DemoReleases built = screen_test::DemoReleases::build(server_->port());
-            return built;
-        }();
-        ASSERT_FALSE(releases.root.empty()) << "the demo releases could not be built";
+        static screen_test::DemoReleases releases(server_->port());
+        ASSERT_FALSE(releases.root().empty()) << "the demo releases could not be built";
         releases_ = &releases;
         serveDemo("[]");
         ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context";
