@@ -152,13 +152,13 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
     if (!archive.Load(document + "/rvqapzd.bat")) {
         m_log.writeline("error open file rvqapzd.bat");
-        fail(eBadEntryType);
+        fail(eUpgradeFailed);
         return;
     }
     for (const VersionInfo& info : infos) {
         const std::string version = info.version.toString();
         if (MakeUpgradeWithPacker(document, &archive, version, info.packagePath) != eOK) {
-            fail(eBadEntryType);
+            fail(eUpgradeFailed);
             return;
         }
         _Message step;
@@ -212,7 +212,7 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
     for (const std::string& name : names) {
         if (!isSafeEntryName(name)) {
             m_log.writelineformat("error unsafe entry name %s", name.c_str());
-            return eBadEntryType;
+            return eUpgradeFailed;
         }
     }
 
@@ -319,7 +319,7 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
                 break;
             default:
                 m_log.writeline("error packet diff file type");
-                return eBadEntryType;
+                return eUpgradeFailed;
         }
     }
     if (changed && !documentArchive->Save()) {

@@ -20,10 +20,11 @@ class FilePacker;
 
 class AutoUpdateServ {
 public:
+    // A run reports only eUpgradeFailed; the others are results of one package.
     enum ErrorCode {
         eOK = 0,
         eLoadPackageFailed = 1,
-        eBadEntryType = 4,
+        eUpgradeFailed = 4,  // also: an entry of unknown type or with an unsafe name
         eSaveArchiveFailed = 5,
         eApplyEntryFailed = 10,
     };
