@@ -391,4 +391,29 @@ TEST_F(UpdateScreenTest, ATouchRestartsOnlyAStoppedFlowWithNoBusyPeriod) {
     EXPECT_EQ(layer->getLoadingCount(), 1) << "the version check is under way";
 }
 
+TEST_F(UpdateScreenTest, ATouchAfterAnErrorAsksTheTestModeQuestionAgain) {
+    // The marker file puts the flow in test mode; the test version list is refused.
+    serveDemo(R"([{"path": "/qevdemo/ver_test.txt", "status": 404}])");
+    std::ofstream(writable_ / "upgradetest.dat") << "1";
+    auto testChecks = [] {
+        int count = 0;
+        for (const std::string& line : server_->requestLog()) {
+            count += line.find("\"/qevdemo/ver_test.txt\"") != std::string::npos;
+        }
+        return count;
+    };
+    UpgradeScene* scene = UpgradeScene::create(nullptr, nullptr);
+    ASSERT_NE(scene, nullptr);
+    UpgradeLayer* layer = scene->getLayer();
+    engine::Director::getInstance()->runWithScene(scene);
+    ASSERT_TRUE(runFramesUntil([&] { return layer->isStopped(); }));
+    const int before = testChecks();
+    EXPECT_GE(before, 1) << "the question was answered yes: the test list was asked for";
+
+    layer->ccTouchesEnded({}, nullptr);
+    EXPECT_FALSE(layer->isStopped());
+    ASSERT_TRUE(runFramesUntil([&] { return layer->isStopped(); }));
+    EXPECT_EQ(testChecks(), before + 1) << "the restart went through the question again";
+}
+
 }  // namespace
