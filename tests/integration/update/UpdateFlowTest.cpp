@@ -454,6 +454,8 @@ TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ManifestFaults,
     testing::Values(
+        ManifestFault{"connectionDropped", R"({"path": "/*", "drop": true, "times": 1})",
+                      "[Upgrade_ErrorNetwork]"},
         ManifestFault{"ver404", R"({"path": "/*/ver.txt", "status": 404, "times": 1})",
                       "[Upgrade_ErrorNetwork]"},
         ManifestFault{"ver500", R"({"path": "/*/ver.txt", "status": 500, "times": 1})",
