@@ -114,11 +114,18 @@ class DesktopTest(unittest.TestCase):
         self.assertGreaterEqual(len(os.listdir(shots)), 3, "a screenshot per status")
 
     def test_answering_no_starts_the_game_on_the_shipped_release(self):
-        result, writable, _ = self.run_app("--answers", "no")
+        # Once the game runs, the launcher forwards the lifecycle of the device.
+        events = ["pause@300", "resume@310", "lowmemory@320", "shakebegin@330", "exitmenu@340"]
+        options = ["--answers", "no"]
+        for event in events:
+            options += ["--event", event]
+        result, writable, _ = self.run_app(*options, frames=420)
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.0\n",
                          result.stdout[-3000:])
         self.assertIn("version: 1.0.0.0", result.stdout)
+        self.assertEqual(self.read(os.path.join(writable, "lifecycle.log")),
+                         "enterbackground\nenterforeground\nmemorywarning\nshakeit_begin\nexitmenu\n")
 
     def test_touching_quit_in_the_game_ends_the_app_with_status_zero(self):
         # 640 x 960: "Quit" sits in the top right corner (screen origin top left).
