@@ -10,6 +10,7 @@
 #include "PackageBuilder.h"
 #include "TempDir.h"
 #include "TestUpdatePlatform.h"
+#include "engine/base/Assert.h"
 #include "engine/platform/FileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
@@ -115,6 +116,29 @@ protected:
     Recorder recorder;
     std::string document;
 };
+
+TEST_F(AutoUpdateServTest, initNeedsAnEnvironmentThatInitialises) {
+    struct Failing : FixedEnvironment {
+        bool init() override { return ++calls > 1; }
+        int calls = 0;
+    };
+    service->setEnvironment(nullptr);
+    std::string asserted;
+    engine::setAssertHandler([&asserted](const char* message) {
+        asserted = message;
+        return true;
+    });
+    EXPECT_FALSE(service->init());
+    engine::setAssertHandler(nullptr);
+    EXPECT_FALSE(asserted.empty()) << "no environment is an assertion";
+
+    auto* failing = new Failing();
+    service->setEnvironment(failing);
+    EXPECT_FALSE(service->init()) << "the environment failed";
+    EXPECT_TRUE(service->init()) << "a later call tries again";
+    EXPECT_TRUE(service->init());
+    EXPECT_EQ(failing->calls, 2) << "once initialised, init answers at once";
+}
 
 TEST_F(AutoUpdateServTest, theDocumentCopyCountsOnlyWhenStrictlyNewer) {
     struct Case {
