@@ -178,9 +178,14 @@ TEST_F(LifecycleTest, TwoExitRequestsOnTheUpdateScreenShowOneDialogUntilItIsAnsw
     EXPECT_EQ(callsNamed("exitGame"), 1);
 }
 
+int finishedLaunching = 0;
+
 TEST_F(LifecycleTest, InTheGameLifecycleEventsPauseTheDirectorAndRunTheirScripts) {
+    g_pFinishLaunchingDelegate = [] { ++finishedLaunching; };
     app_->onEnterGameAfterUpgrade();
+    EXPECT_FALSE(app_->isInUpgradeScene());
     EXPECT_FALSE(MutualJava::shareMutualJava()->getIsUpgrageScene());
+    EXPECT_EQ(finishedLaunching, 1) << "the app's other library hears that the game started";
 
     Java_com_quorvan_qevxy_QevRenderer_nativeOnPause(env(), nullptr);
     EXPECT_TRUE(director()->isPaused());
