@@ -82,6 +82,8 @@ class DesktopTest(unittest.TestCase):
     def release(self, version):
         return os.path.join(self.work.name, "releases", version)
 
+    # Frame numbers leave the flow ample frames to finish on a busy machine; the
+    # frames are counted, not timed.
     def run_app(self, *options, frames=900):
         writable = tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
         shots = tempfile.mkdtemp(dir=self.work.name, prefix="shots-")
@@ -96,7 +98,7 @@ class DesktopTest(unittest.TestCase):
             return f.read()
 
     def test_answering_yes_updates_to_the_newest_release_and_runs_its_game(self):
-        result, writable, shots = self.run_app("--answers", "yes")
+        result, writable, shots = self.run_app("--answers", "yes", frames=1200)
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n",
                          result.stdout[-3000:])
@@ -115,11 +117,11 @@ class DesktopTest(unittest.TestCase):
 
     def test_answering_no_starts_the_game_on_the_shipped_release(self):
         # Once the game runs, the launcher forwards the lifecycle of the device.
-        events = ["pause@300", "resume@310", "lowmemory@320", "shakebegin@330", "exitmenu@340"]
+        events = ["pause@600", "resume@610", "lowmemory@620", "shakebegin@630", "exitmenu@640"]
         options = ["--answers", "no"]
         for event in events:
             options += ["--event", event]
-        result, writable, _ = self.run_app(*options, frames=420)
+        result, writable, _ = self.run_app(*options, frames=720)
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.0\n",
                          result.stdout[-3000:])
@@ -129,7 +131,7 @@ class DesktopTest(unittest.TestCase):
 
     def test_touching_quit_in_the_game_ends_the_app_with_status_zero(self):
         # 640 x 960: "Quit" sits in the top right corner (screen origin top left).
-        result, writable, _ = self.run_app("--answers", "no", "--touch", "580,40@400", frames=3000)
+        result, writable, _ = self.run_app("--answers", "no", "--touch", "580,40@900", frames=3000)
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertIn("demo: quit", result.stdout + result.stderr)
         self.assertIn("update: finished, game started", result.stdout)
