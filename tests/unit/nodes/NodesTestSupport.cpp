@@ -59,11 +59,11 @@ void writeSolidPNG(const std::string& path, int w, int h, engine::Color4B color)
 }
 
 void writeFrameList(const std::string& path, const std::string& texture,
-                    const std::vector<FrameSpec>& frames, int textureWidth, int textureHeight) {
+                    const std::vector<FrameEntry>& frames, int textureWidth, int textureHeight) {
     std::ofstream out(path, std::ios::trunc);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
         << "<key>frames</key><dict>\n";
-    for (const FrameSpec& f : frames) {
+    for (const FrameEntry& f : frames) {
         out << "<key>" << f.name << "</key><dict>"
             << "<key>frame</key><string>{{" << f.x << "," << f.y << "},{" << f.w << "," << f.h
             << "}}</string><key>offset</key><string>{0,0}</string>"

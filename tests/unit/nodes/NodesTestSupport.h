@@ -11,7 +11,7 @@
 
 namespace nodes_test {
 
-struct FrameSpec {
+struct FrameEntry {
     std::string name;
     int x, y, w, h;
 };
@@ -24,7 +24,7 @@ bool useScreen(int width, int height);
 void writeSolidPNG(const std::string& path, int w, int h, engine::Color4B color);
 // A sprite-frame list (format 2, untrimmed frames) for the texture beside it.
 void writeFrameList(const std::string& path, const std::string& texture,
-                    const std::vector<FrameSpec>& frames, int textureWidth, int textureHeight);
+                    const std::vector<FrameEntry>& frames, int textureWidth, int textureHeight);
 // Clears the frame to opaque black, draws the running scene's tree and reads the
 // frame back (rows top first).
 engine::Image renderFrame();
