@@ -1,7 +1,7 @@
-// The update screen in one process, without a JVM: the self-update's own host
-// answers (files on disk, every question answered yes), the demo's first
-// release as the app package, its update-server folder served on 127.0.0.1,
-// and the frame read back from the headless GL view.
+// The update screen in one process, without a JVM: the self-update's test
+// stand-in for the device (files on disk, every question answered yes a frame
+// later), the demo's first release as the app package, its update-server
+// folder served on 127.0.0.1, and the frame read back from the headless GL view.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <json/reader.h>
 
 #include "../nodes/NodesTestSupport.h"
+#include "../update/TestUpdatePlatform.h"
 #include "DemoReleases.h"
 #include "app/GameApplication.h"
 #include "engine/base/AutoreleasePool.h"
@@ -82,6 +83,8 @@ protected:
         releases_ = &releases;
         serveDemo("[]");
         ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context";
+        platform_.assetsRoot = releases.release("1.0.0.0");
+        platform_.useArchiveFile(releases.release("1.0.0.0") + "/rvqapzd.bat");
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(releases.release("1.0.0.0"));
         files->setWritablePath(writable_.path() + "/");
@@ -156,6 +159,7 @@ protected:
     static testing_support::TestHttpServer* server_;
     screen_test::DemoReleases* releases_ = nullptr;
     testing_support::TempDir writable_;
+    update_testing::TestUpdatePlatform platform_;
 };
 
 testing_support::TestHttpServer* UpdateScreenTest::server_ = nullptr;
@@ -215,6 +219,9 @@ TEST_F(UpdateScreenTest, TwoBusyPeriodsShowOneOverlayUntilBothEndOrAnErrorEndsTh
     layer->networkLoadingBegan();
     layer->networkLoadingBegan();
     layer->notifyOnError("broken");
+    ASSERT_EQ(platform_.boxes.size(), 1u);
+    EXPECT_EQ(platform_.boxes[0].text, "broken");
+    EXPECT_EQ(platform_.boxes[0].title, text("Upgrade_FailedMsg"));
     EXPECT_EQ(overlaysOn(layer), 0);
     EXPECT_EQ(layer->getLoadingCount(), 0);
     EXPECT_TRUE(layer->isStopped());
@@ -272,6 +279,8 @@ TEST_F(UpdateScreenTest, StopsShowTheirTextAndWaitForATouch) {
     EXPECT_EQ(layer->getStatusLabel()->getString(), "cancelled for a reason");
 
     layer->notifyUpdateLocalVersionError(10);
+    ASSERT_EQ(platform_.boxes.size(), 1u);
+    EXPECT_EQ(platform_.boxes[0].text, text("Upgrade_FailedUpgrade")) << "whatever the code";
     EXPECT_TRUE(layer->isStopped());
     EXPECT_EQ(layer->getStatusLabel()->getString(), text("Upgrade_FailedInfo"));
 }
