@@ -163,9 +163,18 @@ TEST_F(ScriptNodesTest, ScriptsReachTheSmallClassesThroughTheGameApi) {
 
         local action = CZCallFuncNO:create(function() end, layer)
         assert(tolua.type(action) == "CZCallFuncNO", "action type")
-        local box = CYEditBox:create()
-        assert(box:getCCEditBox() == nil, "no edit box yet")
-        box:setEditEndCallback(function() end)
+        local delegate = CYEditBox:create()
+        assert(delegate:getCCEditBox() == nil, "no edit box yet")
+        local field = EditBox:create(Size(200, 40))
+        delegate:setCCEditBox(field)
+        local ended = 0
+        delegate:setEditEndCallback(function() ended = ended + 1 end)
+        -- The engine's own setter takes the delegate side of the object.
+        assert(tolua.type(delegate.__CCEditBoxDelegate__) == "EditBoxDelegate", "delegate view")
+        field:setDelegate(delegate.__CCEditBoxDelegate__)
+        field:openKeyboard()
+        field:pressReturn()
+        assert(ended == 1, "the script heard the end of editing")
     )";
     EXPECT_EQ(luaL_dostring(state_, chunk), 0) << lua_tostring(state_, -1);
     lua_settop(state_, 0);
