@@ -1,7 +1,7 @@
 // What the self-update needs from the host around it: the main archive, the
 // Java side's file and directory operations, message boxes, the browser, the
-// network state and the script call-backs. One seam, so that the desktop (and
-// the tests, with scripted answers) can stand in for the device.
+// network state and the script call-backs. One seam: the app's Java bridge by
+// default, replaceable where a test must show what the Java side cannot.
 //
 // The file operations are called from the upgrade and download workers as well
 // as the main thread; everything else is main thread only.
@@ -24,9 +24,10 @@ public:
 
     virtual ~UpdatePlatform() = default;
 
-    // The installed platform; the host's own until set() replaces it. Not owned.
+    // The installed platform; the app's Java bridge until set() replaces it.
+    // Not owned.
     static UpdatePlatform* get();
-    // Null restores the host's own.
+    // Null restores the Java bridge.
     static void set(UpdatePlatform* platform);
 
     // An entry of the main archive; false when absent.
