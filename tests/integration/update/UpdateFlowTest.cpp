@@ -1,5 +1,8 @@
 // The whole self-update against a real HTTP server process on 127.0.0.1,
-// serving update files that the real qevpack made from small release folders.
+// serving update files that the real qevpack made from small release folders,
+// with the desktop Java side in a real JVM doing the device's part: directories,
+// assets, message boxes (answered from a scripted list on the frame loop), the
+// browser and the network state.
 //
 // Releases (sources below src/V, built into out/V):
 //   1.0.0.0  main.lua, common.lua, gone.lua, img/a.png, img/old.png, font, sound
@@ -20,11 +23,12 @@
 #include "TestHttpServer.h"
 #include "engine/platform/FileUtils.h"
 #include "qev/BuildSettings.h"
+#include "storage/CZFileUtils.h"
 #include "storage/FilePacker.h"
 #include "storage/Md5.h"
+#include "unit/update/DesktopJavaSide.h"
 #include "unit/update/Frames.h"
 #include "unit/update/PackageBuilder.h"
-#include "unit/update/TestUpdatePlatform.h"
 #include "update/AutoUpdateController.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/HttpGetFile.h"
@@ -34,10 +38,13 @@ using testing_support::readFileBytes;
 using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using testing_support::writeFileBytes;
+using update_testing::openedUrls;
 using update_testing::PackageBuilder;
+using update_testing::queueAnswers;
 using update_testing::RecordingView;
 using update_testing::runFramesUntil;
-using update_testing::TestUpdatePlatform;
+using update_testing::setJavaProperty;
+using update_testing::shownBoxes;
 
 namespace fs = std::filesystem;
 
@@ -66,6 +73,11 @@ bool run(const std::string& command) {
 class UpdateFlowTest : public testing::Test {
 protected:
     void SetUp() override {
+        update_testing::startDesktopJava();
+        update_testing::forgetShown();
+        // The machine's own figures must not decide a case.
+        setJavaProperty("qev.wifi", "true");
+        setJavaProperty("qev.netstate", "1");
         TestHttpServer::Options options;
         options.root = root / "server";
         options.lifetimeSeconds = 600;
@@ -74,6 +86,7 @@ protected:
         ASSERT_TRUE(server->isRunning()) << server->error();
         writable = root / "writable";
         fs::create_directories(writable);
+        setJavaProperty("qev.writable", writable);
         for (const char* v : {"1.0.0.0", "1.0.0.1", "1.0.0.2"}) buildRelease(v);
     }
 
@@ -85,6 +98,8 @@ protected:
             AutoUpdateServ::getInstance()->setDelegate(nullptr);
             controller->release();
         }
+        const std::string messages = update_testing::desktopJavaMessages();
+        EXPECT_EQ(messages.find("WARNING"), std::string::npos) << messages;
     }
 
     std::string platformJson(int port) const {
@@ -141,8 +156,9 @@ protected:
         files->setResourceRoot(release(v));
         files->setSearchPaths({});
         files->purgeCachedEntries();
-        platform.useArchiveFile(release(v) + "/rvqapzd.bat");
-        platform.assetsRoot = release(v);
+        ASSERT_TRUE(
+            CZFileUtils::shareFileUtils()->reloadFilePacker((release(v) + "/rvqapzd.bat").c_str()));
+        setJavaProperty("qev.assets", release(v));
         AutoUpdateServ* service = AutoUpdateServ::getInstance();
         service->setEnvironment(new GameAutoUpdateEnvironment());
         ASSERT_TRUE(service->init());
@@ -222,7 +238,7 @@ protected:
     TempDir root;
     std::unique_ptr<TestHttpServer> server;
     std::string writable;
-    TestUpdatePlatform platform;
+    update_testing::JavaAnswersEachFrame answers;
     RecordingView view;
     AutoUpdateController* controller = nullptr;
 };
@@ -234,7 +250,7 @@ TEST_F(UpdateFlowTest, upToDateFinishesAtOnce) {
     EXPECT_EQ(view.lines,
               (std::vector<std::string>{"checkNewVersion", "checkNewVersionResponse 1 200",
                                         "upgradeComplete"}));
-    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_TRUE(shownBoxes().empty());
 }
 
 TEST_F(UpdateFlowTest, aListedTestVersionCountsAsUpToDate) {
@@ -250,12 +266,12 @@ TEST_F(UpdateFlowTest, aListedTestVersionCountsAsUpToDate) {
 TEST_F(UpdateFlowTest, anOptionalUpdateAcceptedAppliesEveryPackageInOrder) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultYes};
+    queueAnswers("yes");
     runFlow();
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestNewVersionMsg"));
-    EXPECT_EQ(platform.boxes[0].title, shown("Upgrade_QuestNewVersionTitle"));
-    EXPECT_EQ(platform.boxes[0].buttons, UpdatePlatform::mbbtnYesNo);
+    ASSERT_EQ(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_QuestNewVersionMsg"));
+    EXPECT_EQ(shownBoxes()[0].title, shown("Upgrade_QuestNewVersionTitle"));
+    EXPECT_EQ(shownBoxes()[0].buttons, "Yes/No");
     for (const char* line :
          {"startPackageDownload 1", "receiveCompleted 1", "startPackageDownload 2",
           "receiveCompleted 2", "upgrade", "step 1.0.0.1", "step 1.0.0.2", "localVersionComplete",
@@ -269,7 +285,7 @@ TEST_F(UpdateFlowTest, anOptionalUpdateAcceptedAppliesEveryPackageInOrder) {
 TEST_F(UpdateFlowTest, anOptionalUpdateDeclinedStartsTheGameOnThePresentResources) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"});
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultNo};
+    queueAnswers("no");
     runFlow();
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
     EXPECT_FALSE(view.has("beginDownloadPackages 0"));
@@ -281,7 +297,7 @@ TEST_F(UpdateFlowTest, aMandatoryUpdateOnWifiAsksNothing) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
     install("1.0.0.0");
     runFlow();
-    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_TRUE(shownBoxes().empty());
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
     expectDocumentIsRelease("1.0.0.2");
 }
@@ -289,15 +305,15 @@ TEST_F(UpdateFlowTest, aMandatoryUpdateOnWifiAsksNothing) {
 TEST_F(UpdateFlowTest, aMandatoryUpdateOffWifiAsksFirst) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
     install("1.0.0.0");
-    platform.wifi = false;
-    platform.answers = {UpdatePlatform::MsgResultNo};
+    setJavaProperty("qev.wifi", "false");
+    queueAnswers("no");
     runFlow();
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestWifiMsg"));
+    ASSERT_EQ(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_QuestWifiMsg"));
     EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_WifiToRetry"));
     EXPECT_EQ(requestsEndingWith(".dat"), 0);
 
-    platform.answers = {UpdatePlatform::MsgResultYes};
+    queueAnswers("yes");
     runFlow();
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
     expectDocumentIsRelease("1.0.0.2");
@@ -306,35 +322,35 @@ TEST_F(UpdateFlowTest, aMandatoryUpdateOffWifiAsksFirst) {
 TEST_F(UpdateFlowTest, aNewAppBuildWithAPageOpensItWhenTheUserAgrees) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --app-build 1.0.0.9=http://example.invalid/app");
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultYes};
+    queueAnswers("yes");
     runFlow();
-    ASSERT_EQ(platform.boxes.size(), 1u) << "mandatory: no first question";
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestClientMsg"));
+    ASSERT_EQ(shownBoxes().size(), 1u) << "mandatory: no first question";
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_QuestClientMsg"));
     EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_UpgradeClientInfo"));
-    EXPECT_EQ(platform.opened, std::vector<std::string>{"http://example.invalid/app"});
+    EXPECT_EQ(openedUrls(), std::vector<std::string>{"http://example.invalid/app"});
     EXPECT_EQ(requestsEndingWith(".dat"), 0) << "a new app build wins over packages";
 }
 
 TEST_F(UpdateFlowTest, anOptionalNewAppBuildIsOfferedFirstAndCanBeDeclined) {
     publish({"1.0.0.0", "1.0.0.1"}, "--app-build 1.0.0.9=http://example.invalid/app");
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultNo};
+    queueAnswers("no");
     runFlow();
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_QuestNewVerClientMsg"));
+    ASSERT_EQ(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_QuestNewVerClientMsg"));
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
-    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_TRUE(openedUrls().empty());
 }
 
 TEST_F(UpdateFlowTest, aNewAppBuildWithoutAPageOnlyTellsTheUser) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --app-build 1.0.0.9=");
     install("1.0.0.0");
     runFlow();
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_ClientOldMsg"));
-    EXPECT_EQ(platform.boxes[0].buttons, UpdatePlatform::mbbtnOK);
+    ASSERT_EQ(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_ClientOldMsg"));
+    EXPECT_EQ(shownBoxes()[0].buttons, "OK");
     EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_UpgradeClientInfo"));
-    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_TRUE(openedUrls().empty());
 }
 
 TEST_F(UpdateFlowTest, aPackageAlreadyDownloadedAndVerifiedIsSkipped) {
@@ -357,7 +373,7 @@ TEST_F(UpdateFlowTest, everyPackagePresentAppliesWithoutDownloading) {
         fs::copy_file(rel() + "/" + name, writable + "/upgrade/" + name);
     install("1.0.0.0");
     runFlow();
-    EXPECT_TRUE(platform.boxes.empty()) << "nothing to download, nothing to ask";
+    EXPECT_TRUE(shownBoxes().empty()) << "nothing to download, nothing to ask";
     EXPECT_EQ(requestsEndingWith(".dat"), 0);
     expectDocumentIsRelease("1.0.0.2");
 }
@@ -366,10 +382,10 @@ TEST_F(UpdateFlowTest, theTestModeQuestionPicksTheTestManifests) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1 --test");
     writeFileBytes(writable + "/upgradetest.dat", "");
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultYes};
+    queueAnswers("yes");
     runFlow();
-    ASSERT_GE(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, shown("Upgrade_TestUpdateModeRequest"));
+    ASSERT_GE(shownBoxes().size(), 1u);
+    EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_TestUpdateModeRequest"));
     EXPECT_EQ(requestsEndingWith("/rel/ver_test.txt"), 1);
     EXPECT_EQ(requestsEndingWith("/rel/verdetail_test.txt"), 1);
     expectDocumentIsRelease("1.0.0.1");
@@ -379,7 +395,7 @@ TEST_F(UpdateFlowTest, declinedTestModeUsesTheOrdinaryManifests) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
     writeFileBytes(writable + "/upgradetest.dat", "");
     install("1.0.0.0");
-    platform.answers = {UpdatePlatform::MsgResultNo};
+    queueAnswers("no");
     runFlow();
     EXPECT_FALSE(AutoUpdateServ::getInstance()->getEnvironment()->isInTestMode());
     EXPECT_EQ(requestsEndingWith("_test.txt"), 0);
@@ -581,7 +597,8 @@ TEST_F(UpdateFlowTest, aDocumentArchiveThatCannotBeLoadedFailsAndARebuildRecover
 TEST_F(UpdateFlowTest, aDownloadDirectoryThatCannotBeMadeStops) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
     install("1.0.0.0");
-    platform.refuseDirectoriesBelow = writable + "/upgrade";
+    // A plain file where the download directory must go.
+    writeFileBytes(writable + "/upgrade", "in the way");
     runFlow();
     EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_ErrorCreateDirectory"));
 }

@@ -34,8 +34,14 @@ import java.util.stream.Stream;
  *   <li>qev.writable: the writable folder (storage figures, the stored device id);
  *   <li>qev.answers: message-box answers in order, comma-separated: yes, ok, retry or 1 press the
  *       first button; no, cancel or 2 the second. When the list runs out and a terminal is
- *       attached the keyboard answers; otherwise the first button is pressed.
+ *       attached the keyboard answers; otherwise the first button is pressed;
+ *   <li>qev.wifi: "true" or "false" in place of the machine's Wi-Fi figure;
+ *   <li>qev.netstate: 0 (none), 1 (Wi-Fi) or 2 (3G) in place of the machine's network state.
  * </ul>
+ *
+ * <p>Both network properties are read at every call, so a test may change them while running.
+ * A test in the same process also queues answers with {@link #queueAnswers(String)} and reads back
+ * the boxes shown and the pages opened; {@link #forgetShown()} starts a new record.
  *
  * <p>Figures the machine does not tell: battery 100 (no battery found), process memory 0 when
  * /proc is absent. Network state: 1 (Wi-Fi) when any non-loopback interface is up, else 0; 3G is
@@ -67,11 +73,59 @@ public class JavaTools {
     private static final Deque<String> scriptedAnswers = new ArrayDeque<>();
     private static final Deque<Integer> pendingButtons = new ArrayDeque<>();
     private static volatile boolean exitRequested = false;
+    // Each box as {buttons, title, text}, in the order shown.
+    private static final List<String[]> shownBoxes = new ArrayList<>();
+    private static final List<String> openedUrls = new ArrayList<>();
 
     static {
-        String answers = System.getProperty("qev.answers", "");
-        for (String answer : answers.split(",")) {
-            if (!answer.isBlank()) scriptedAnswers.add(answer.trim().toLowerCase());
+        queueAnswers(System.getProperty("qev.answers", ""));
+    }
+
+    /** Appends answers, written as for qev.answers, to those not yet used. */
+    public static void queueAnswers(String answers) {
+        synchronized (scriptedAnswers) {
+            for (String answer : answers.split(",")) {
+                if (!answer.isBlank()) scriptedAnswers.add(answer.trim().toLowerCase());
+            }
+        }
+    }
+
+    /** Drops the unused answers, the buttons not yet delivered and the record of boxes and pages. */
+    public static void forgetShown() {
+        synchronized (scriptedAnswers) {
+            scriptedAnswers.clear();
+        }
+        synchronized (pendingButtons) {
+            pendingButtons.clear();
+        }
+        synchronized (shownBoxes) {
+            shownBoxes.clear();
+            openedUrls.clear();
+        }
+    }
+
+    public static int shownBoxCount() {
+        synchronized (shownBoxes) {
+            return shownBoxes.size();
+        }
+    }
+
+    /** Field 0: the buttons ("OK", "OK/Cancel", "Retry/Cancel", "Yes/No"); 1: title; 2: text. */
+    public static String shownBox(int index, int field) {
+        synchronized (shownBoxes) {
+            return shownBoxes.get(index)[field];
+        }
+    }
+
+    public static int openedUrlCount() {
+        synchronized (shownBoxes) {
+            return openedUrls.size();
+        }
+    }
+
+    public static String openedUrl(int index) {
+        synchronized (shownBoxes) {
+            return openedUrls.get(index);
         }
     }
 
@@ -139,6 +193,9 @@ public class JavaTools {
 
     private static void showBox(String buttons, String title, String text) {
         System.out.println("[message box " + buttons + "] " + title + ": " + text);
+        synchronized (shownBoxes) {
+            shownBoxes.add(new String[] {buttons, title, text});
+        }
         String answer;
         synchronized (scriptedAnswers) {
             answer = scriptedAnswers.poll();
@@ -189,6 +246,9 @@ public class JavaTools {
 
     public static void openExplorer(String url) {
         System.out.println("[open url] " + url);
+        synchronized (shownBoxes) {
+            openedUrls.add(url);
+        }
     }
 
     public static void enabledScreenLocked(boolean enabled) {
@@ -326,7 +386,8 @@ public class JavaTools {
     }
 
     public static boolean isWIFIEnabled() {
-        return networkUp();
+        String wifi = System.getProperty("qev.wifi");
+        return wifi != null ? Boolean.parseBoolean(wifi.trim()) : networkUp();
     }
 
     public static boolean is3GEnabled() {
@@ -334,6 +395,14 @@ public class JavaTools {
     }
 
     public static int getNetState() {
+        String state = System.getProperty("qev.netstate");
+        if (state != null) {
+            try {
+                return Integer.parseInt(state.trim());
+            } catch (NumberFormatException e) {
+                System.err.println("JavaTools: qev.netstate is not a number: " + state);
+            }
+        }
         return networkUp() ? 1 : 0;
     }
 
