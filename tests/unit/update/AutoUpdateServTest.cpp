@@ -1,17 +1,20 @@
 // The upgrade service: version questions, and packages applied to a real
-// document directory and archive in a temporary writable path.
+// document directory and archive in a temporary writable path, with the desktop
+// Java side in a real JVM doing the directory and asset work.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "DesktopJavaSide.h"
 #include "Frames.h"
 #include "PackageBuilder.h"
 #include "TempDir.h"
-#include "TestUpdatePlatform.h"
 #include "engine/base/Assert.h"
 #include "engine/platform/FileUtils.h"
+#include "qev/BuildSettings.h"
+#include "storage/FilePacker.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
 
@@ -20,7 +23,6 @@ using testing_support::TempDir;
 using testing_support::writeFileBytes;
 using update_testing::PackageBuilder;
 using update_testing::runFramesUntil;
-using update_testing::TestUpdatePlatform;
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,7 @@ struct Recorder : AutoUpdateServ::AutoUpdateDelegate {
 class AutoUpdateServTest : public testing::Test {
 protected:
     void SetUp() override {
+        update_testing::startDesktopJava();
         engine::FileUtils::getInstance()->setWritablePath(writable.path());
         environment = new FixedEnvironment();
         service = AutoUpdateServ::getInstance();
@@ -83,7 +86,11 @@ protected:
         archive.AddFile("config/a.json", reinterpret_cast<const unsigned char*>("{}"), 2);
         ASSERT_TRUE(archive.Save(document + "/rvqapzd.bat"));
     }
-    void TearDown() override { service->setDelegate(nullptr); }
+    void TearDown() override {
+        service->setDelegate(nullptr);
+        const std::string messages = update_testing::desktopJavaMessages();
+        EXPECT_EQ(messages.find("WARNING"), std::string::npos) << messages;
+    }
 
     std::vector<std::string> archiveNames() {
         FilePacker archive(qev::settings::kMainArchiveKey, std::string());
@@ -110,7 +117,6 @@ protected:
     std::string log() { return readFileBytes(writable / "logs/autoupgrade.log"); }
 
     TempDir writable;
-    TestUpdatePlatform platform;
     FixedEnvironment* environment = nullptr;
     AutoUpdateServ* service = nullptr;
     Recorder recorder;
@@ -283,7 +289,8 @@ TEST_F(AutoUpdateServTest, stopsAtAnEntryOfUnknownTypeAndAtAPackageThatIsNoArchi
 }
 
 TEST_F(AutoUpdateServTest, aPlainFileThatCannotBeWrittenStopsWithTen) {
-    platform.refuseDirectoriesBelow = document + "/locked";
+    // A plain file where the directory must go.
+    writeFileBytes(document + "/locked", "in the way");
     PackageBuilder package;
     package.add("locked/a.txt", "a", false);
     EXPECT_EQ(apply(package), 10);
@@ -349,11 +356,15 @@ TEST_F(AutoUpdateServTest, aDocumentArchiveThatCannotBeLoadedFailsTheRun) {
 
 TEST_F(AutoUpdateServTest, theResetRebuildsTheDocumentDirectoryFromTheAppPackageFirst) {
     TempDir assets;
-    platform.assetsRoot = assets.path();
+    update_testing::setJavaProperty("qev.assets", assets.path());
     writeFileBytes(assets / "img/app.png", "app image");
     writeFileBytes(assets / "font/app.ttf", "app font");
     writeFileBytes(assets / "sound_ios/app.mp3", "app sound");
-    fs::copy_file(document + "/rvqapzd.bat", assets / "rvqapzd.bat");
+    {
+        FilePacker app(qev::settings::kMainArchiveKey, std::string());
+        app.AddFile("luaScript/app.lua", reinterpret_cast<const unsigned char*>("app"), 3);
+        ASSERT_TRUE(app.Save(assets / "rvqapzd.bat"));
+    }
     writeFileBytes(document + "/stale.txt", "left over");
     writeFileBytes(document + "/version.txt", "0.9.0.0");
 
@@ -364,10 +375,12 @@ TEST_F(AutoUpdateServTest, theResetRebuildsTheDocumentDirectoryFromTheAppPackage
     service->upgradeLocalVersion(true);
     ASSERT_TRUE(runFramesUntil([&] { return recorder.done; }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"step 1.0.0.1", "complete"}));
-    EXPECT_EQ(platform.copiedAssets,
-              (std::vector<std::string>{"img", "font", "sound_ios", "rvqapzd.bat"}));
     EXPECT_FALSE(fs::exists(document + "/stale.txt"));
     EXPECT_EQ(readFileBytes(document + "/img/app.png"), "app image");
+    EXPECT_EQ(readFileBytes(document + "/font/app.ttf"), "app font");
+    EXPECT_EQ(readFileBytes(document + "/sound_ios/app.mp3"), "app sound");
+    EXPECT_EQ(archiveNames(), std::vector<std::string>{"luaScript/app.lua"})
+        << "the app's archive replaced the document's";
     EXPECT_EQ(readFileBytes(document + "/img/extra.png"), "extra");
     EXPECT_EQ(readFileBytes(document + "/version.txt"), "1.0.0.1");
     EXPECT_NE(log().find("upgrade need reset document version"), std::string::npos);

@@ -1,4 +1,8 @@
 // HTTP requests with tags against a real HTTP server process on 127.0.0.1.
+//
+// The device stand-in stays here: a test checks the script call-back's
+// arguments at the seam, where no script state stands behind the handler ids;
+// the Lua tests run the same deliveries through the real Java side and LuaJIT.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,21 +1,50 @@
-// The update environment and the text tables, over a table standing in for the
-// main archive and real files in a temporary writable path.
+// The update environment and the text tables, over a real main archive built
+// from a table of entries, real files in a temporary writable path, and the
+// desktop Java side in a real JVM for the network figures.
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "DesktopJavaSide.h"
 #include "TempDir.h"
-#include "TestUpdatePlatform.h"
 #include "engine/base/Assert.h"
 #include "engine/platform/FileUtils.h"
+#include "qev/BuildSettings.h"
+#include "storage/CZFileUtils.h"
+#include "storage/FilePacker.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/LanguageLib.h"
 
 using testing_support::TempDir;
 using testing_support::writeFileBytes;
-using update_testing::TestUpdatePlatform;
 
 namespace {
+
+// The app's main archive, as the file access layer serves it, made of these entries.
+class MainArchive {
+public:
+    std::map<std::string, std::string> entries;
+
+    // Call after changing the entries.
+    void install() {
+        FilePacker archive(qev::settings::kMainArchiveKey, std::string());
+        for (const auto& [name, bytes] : entries) {
+            archive.AddFile(name, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<unsigned int>(bytes.size()));
+        }
+        const std::string path = folder / "rvqapzd.bat";
+        ASSERT_TRUE(archive.Save(path));
+        const bool loaded = CZFileUtils::shareFileUtils()->reloadFilePacker(path.c_str());
+        // A file without entries does not load, which leaves the archive empty all the same.
+        if (!entries.empty()) {
+            ASSERT_TRUE(loaded);
+        }
+    }
+
+private:
+    TempDir folder;
+};
 
 const char kPlatformJson[] = R"({
     // comments are allowed
@@ -31,14 +60,15 @@ protected:
         files->setResourceRoot(resources.path());
         files->setSearchPaths({});
         files->purgeCachedEntries();
-        platform.entries["config/platform.json"] = kPlatformJson;
+        archive.entries["config/platform.json"] = kPlatformJson;
+        archive.install();
         writeFileBytes(resources / "version.txt", "client 1.0.0.3\n");
     }
     void TearDown() override { engine::FileUtils::getInstance()->purgeCachedEntries(); }
 
     TempDir writable;
     TempDir resources;
-    TestUpdatePlatform platform;
+    MainArchive archive;
     GameAutoUpdateEnvironment environment;
 };
 
@@ -87,10 +117,11 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
     };
     for (const Case& c : cases) {
         if (c.platformJson) {
-            platform.entries["config/platform.json"] = c.platformJson;
+            archive.entries["config/platform.json"] = c.platformJson;
         } else {
-            platform.entries.erase("config/platform.json");
+            archive.entries.erase("config/platform.json");
         }
+        archive.install();
         std::filesystem::remove(resources / "version.txt");
         if (c.versionText) writeFileBytes(resources / "version.txt", c.versionText);
         engine::FileUtils::getInstance()->purgeCachedEntries();
@@ -155,34 +186,36 @@ TEST_F(EnvironmentTest, serverVersionsAndTestVersions) {
 
 TEST_F(EnvironmentTest, wifiNeedsBothTheSwitchAndTheWifiState) {
     struct Case {
-        bool enabled;
-        unsigned int state;
+        const char* enabled;
+        const char* state;
         bool expected;
     };
-    for (const Case& c :
-         {Case{true, UpdatePlatform::ConnWiFi, true}, Case{true, UpdatePlatform::Conn3G, false},
-          Case{false, UpdatePlatform::ConnWiFi, false},
-          Case{true, UpdatePlatform::NoNetWork, false}}) {
-        platform.wifi = c.enabled;
-        platform.netState = c.state;
+    update_testing::startDesktopJava();
+    for (const Case& c : {Case{"true", "1", true}, Case{"true", "2", false},
+                          Case{"false", "1", false}, Case{"true", "0", false}}) {
+        update_testing::setJavaProperty("qev.wifi", c.enabled);
+        update_testing::setJavaProperty("qev.netstate", c.state);
         EXPECT_EQ(environment.isWifiEnabled(), c.expected) << c.enabled << " " << c.state;
     }
+    const std::string messages = update_testing::desktopJavaMessages();
+    EXPECT_EQ(messages.find("WARNING"), std::string::npos) << messages;
 }
 
 class LanguageLibTest : public testing::Test {
 protected:
     void SetUp() override {
-        platform.entries["config/platform.json"] = kPlatformJson;
-        platform.entries["config/language/lang.json"] = R"({"id": "english"})";
-        platform.entries["config/language/english.json"] = R"({
+        archive.entries.clear();
+        archive.entries["config/platform.json"] = kPlatformJson;
+        archive.entries["config/language/lang.json"] = R"({"id": "english"})";
+        archive.entries["config/language/english.json"] = R"({
             "Upgrade_ErrorNetwork": "No network",
             "Upgrade_FailedMsg": {"default": "Failed", "91": "Failed on 91"},
             "Upgrade_OnlyVariant": {"91": "only for 91"}
         })";
-        platform.entries["config/language/chinese.json"] =
-            R"({"Upgrade_ErrorNetwork": "网络错误"})";
+        archive.entries["config/language/chinese.json"] = R"({"Upgrade_ErrorNetwork": "网络错误"})";
+        archive.install();
     }
-    TestUpdatePlatform platform;
+    MainArchive archive;
 };
 
 TEST_F(LanguageLibTest, looksTextsUpInTheNamedLanguage) {
@@ -206,7 +239,8 @@ TEST_F(LanguageLibTest, looksTextsUpInTheNamedLanguage) {
 }
 
 TEST_F(LanguageLibTest, withoutAnIdTheChineseTableIsRead) {
-    platform.entries["config/language/lang.json"] = "{}";
+    archive.entries["config/language/lang.json"] = "{}";
+    archive.install();
     ASSERT_TRUE(LanguageLib::getInstance()->init());
     EXPECT_EQ(LanguageLib::getInstance()->getStringWithPlatform("Upgrade_ErrorNetwork"),
               "网络错误");
@@ -218,10 +252,11 @@ TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsMissingOrBroken) {
         for (const char* content : {static_cast<const char*>(nullptr), "{ broken"}) {
             SetUp();
             if (content) {
-                platform.entries[name] = content;
+                archive.entries[name] = content;
             } else {
-                platform.entries.erase(name);
+                archive.entries.erase(name);
             }
+            archive.install();
             EXPECT_FALSE(LanguageLib::getInstance()->init())
                 << name << (content ? " broken" : " missing");
         }

@@ -1,4 +1,9 @@
 // Package downloads against a real HTTP server process on 127.0.0.1.
+//
+// The device stand-in stays here: these tests check what reaches the script
+// side (handler ids, arguments, its order against the native listener, handler
+// releases) at the seam, where no script state stands behind the ids; the Lua
+// tests run the same deliveries through the real Java side and LuaJIT.
 #include <filesystem>
 #include <memory>
 #include <string>

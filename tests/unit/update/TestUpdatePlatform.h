@@ -1,12 +1,14 @@
-// A stand-in for the device around the self-update: files and directories on
-// the local disk (as the desktop Java side does them), the main archive read from
-// a real archive file or from a table, message boxes answered from a scripted
-// list one frame later, a switchable network state, and every call recorded.
+// A stand-in for the device around the self-update, for tests that must see
+// what crosses the seam itself (script call-backs with no script state behind
+// their ids, boxes asked without a JVM): files and directories on the local disk
+// (as the desktop Java side does them), the main archive read from a real
+// archive file, message boxes answered from a scripted list one frame later,
+// Wi-Fi always on, and the script and box calls recorded. Everything else runs
+// against the real Java side (DesktopJavaSide.h).
 #pragma once
 
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,46 +44,32 @@ public:
         UpdatePlatform::set(nullptr);
     }
 
-    // The main archive: entries of this file, or the table when no file is set.
+    // The main archive; none until set.
     void useArchiveFile(const std::string& path) {
         archive_ = std::make_unique<FilePacker>(qev::settings::kMainArchiveKey, std::string());
         archive_->Load(path);
     }
-    std::map<std::string, std::string> entries;
 
     // Answers, in order, to the message boxes shown; an empty list answers with
     // the first button.
     std::deque<int> answers;
     std::vector<MessageBoxCall> boxes;
-    std::vector<std::string> opened;
-    bool wifi = true;
-    unsigned int netState = ConnWiFi;
-    // Directories this path cannot be created below (a full disk, say).
-    std::string refuseDirectoriesBelow;
 
     std::vector<ScriptEvent> httpEvents;
     std::vector<ScriptEvent> downloadEvents;
     std::vector<int> releasedHandlers;
-    std::vector<std::string> copiedAssets;
+    // Where copyAssetsDir copies from.
     std::string assetsRoot;
 
     bool readArchiveEntry(const std::string& name, std::string& bytes) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (archive_) {
-            unsigned int size = 0;
-            unsigned char* data = archive_->getfiledata(name, &size);
-            if (!data) return false;
-            bytes.assign(reinterpret_cast<const char*>(data), size);
-            return true;
-        }
-        auto found = entries.find(name);
-        if (found == entries.end()) return false;
-        bytes = found->second;
+        unsigned int size = 0;
+        unsigned char* data = archive_ ? archive_->getfiledata(name, &size) : nullptr;
+        if (!data) return false;
+        bytes.assign(reinterpret_cast<const char*>(data), size);
         return true;
     }
     bool createDirectory(const std::string& path) override {
-        if (!refuseDirectoriesBelow.empty() && path.rfind(refuseDirectoriesBelow, 0) == 0)
-            return false;
         std::error_code error;
         std::filesystem::create_directories(path, error);
         return std::filesystem::is_directory(path, error);
@@ -100,10 +88,6 @@ public:
         return std::filesystem::remove_all(path, error) > 0 && !error;
     }
     void copyAssetsDir(const std::string& name, const std::string& directory) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            copiedAssets.push_back(name);
-        }
         std::error_code error;
         std::filesystem::copy(std::filesystem::path(assetsRoot) / name,
                               std::filesystem::path(directory) / name,
@@ -127,9 +111,9 @@ public:
             },
             this, 0, false, "answer");
     }
-    void openExplorer(const std::string& url) override { opened.push_back(url); }
-    bool isWIFIEnabled() override { return wifi; }
-    unsigned int getNetState() override { return netState; }
+    void openExplorer(const std::string&) override {}
+    bool isWIFIEnabled() override { return true; }
+    unsigned int getNetState() override { return ConnWiFi; }
     void executeHttpNetWorkEvent(int handler, bool succeed, int code, const char*, const char* body,
                                  int tag) override {
         httpEvents.push_back({handler, body ? body : "", code, tag, succeed ? 1 : 0});
