@@ -1,8 +1,6 @@
-// HTTP requests with tags against a real HTTP server process on 127.0.0.1.
-//
-// The device stand-in stays here: a test checks the script call-back's
-// arguments at the seam, where no script state stands behind the handler ids;
-// the Lua tests run the same deliveries through the real Java side and LuaJIT.
+// HTTP requests with tags against a real HTTP server process on 127.0.0.1, and
+// the game's script engine hearing the script requests' answers.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +9,13 @@
 
 #include "Frames.h"
 #include "TestHttpServer.h"
-#include "TestUpdatePlatform.h"
+#include "ScriptRecorder.h"
 #include "engine/network/HttpClient.h"
 #include "update/CHttpNetWork.h"
 
 using testing_support::TestHttpServer;
 using update_testing::runFramesUntil;
-using update_testing::TestUpdatePlatform;
+using update_testing::ScriptRecorder;
 
 namespace {
 
@@ -64,7 +62,7 @@ protected:
         return receiver->responses.empty() ? Response{} : receiver->responses[0];
     }
 
-    TestUpdatePlatform platform;
+    ScriptRecorder scripts;
     std::unique_ptr<TestHttpServer> server;
     Receiver* receiver = nullptr;
 };
@@ -105,21 +103,17 @@ TEST_F(CHttpNetWorkTest, tagsTellConcurrentRequestsApart) {
 
 TEST_F(CHttpNetWorkTest, scriptRequestsReachTheScriptHandler) {
     auto* network = CHttpNetWork::shareHttpNetWork();
-    ASSERT_TRUE(network->Get(server->url("/ok").c_str(), 5, 41));
-    ASSERT_TRUE(network->Send(server->url("/echo").c_str(), "body text", 6, 42));
-    ASSERT_TRUE(runFramesUntil([&] { return platform.httpEvents.size() == 2; }));
-    for (const auto& e : platform.httpEvents) {
-        EXPECT_EQ(e.b, 1) << "success";
-        EXPECT_EQ(e.code, 200);
-        if (e.handler == 41) {
-            EXPECT_EQ(e.a, 5);
-            EXPECT_EQ(e.text, "hello");
-        } else {
-            EXPECT_EQ(e.handler, 42);
-            EXPECT_EQ(e.a, 6);
-            EXPECT_EQ(e.text, "body text");
-        }
-    }
+    ASSERT_TRUE(network->Get(server->url("/ok").c_str(), 5, scripts.newHandler("first")));
+    ASSERT_TRUE(
+        network->Send(server->url("/echo").c_str(), "body text", 6, scripts.newHandler("second")));
+    std::vector<std::string>& log = ScriptRecorder::log();
+    ASSERT_TRUE(runFramesUntil([&] { return log.size() == 2; }));
+    std::sort(log.begin(), log.end());
+    // Success, tag, body, status, then the error text.
+    EXPECT_EQ(log[0].rfind("first boolean:true number:5 string:hello number:200 ", 0), 0u)
+        << log[0];
+    EXPECT_EQ(log[1].rfind("second boolean:true number:6 string:body text number:200 ", 0), 0u)
+        << log[1];
     EXPECT_TRUE(receiver->responses.empty());
 }
 

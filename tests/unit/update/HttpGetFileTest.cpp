@@ -1,9 +1,6 @@
-// Package downloads against a real HTTP server process on 127.0.0.1.
-//
-// The device stand-in stays here: these tests check what reaches the script
-// side (handler ids, arguments, its order against the native listener, handler
-// releases) at the seam, where no script state stands behind the ids; the Lua
-// tests run the same deliveries through the real Java side and LuaJIT.
+// Package downloads against a real HTTP server process on 127.0.0.1, with the
+// desktop Java side in a real JVM making directories and the game's script
+// engine hearing the events.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopJavaSide.h"
 #include "Frames.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
-#include "TestUpdatePlatform.h"
+#include "ScriptRecorder.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
 #include "update/HttpThreadHelper.h"
@@ -24,7 +22,7 @@ using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using testing_support::writeFileBytes;
 using update_testing::runFramesUntil;
-using update_testing::TestUpdatePlatform;
+using update_testing::ScriptRecorder;
 
 namespace {
 
@@ -57,6 +55,7 @@ std::string payload(size_t size) {
 class HttpGetFileTest : public testing::Test {
 protected:
     void SetUp() override {
+        update_testing::startDesktopJava();
         engine::FileUtils::getInstance()->setWritablePath(writable.path());
         writeFileBytes(served / "pkg/big.dat", big);
         writeFileBytes(served / "pkg/empty.dat", "");
@@ -82,12 +81,14 @@ protected:
     void TearDown() override {
         jobOwner.reset();
         EXPECT_TRUE(runFramesUntil([] { return HttpThreadHelper::runningWorkers() == 0; }));
+        const std::string messages = update_testing::desktopJavaMessages();
+        EXPECT_EQ(messages.find("WARNING"), std::string::npos) << messages;
     }
 
     const std::string big = payload(3 * 1024 * 1024 + 17);
     TempDir writable;
     TempDir served;
-    TestUpdatePlatform platform;
+    ScriptRecorder scripts;
     std::unique_ptr<TestHttpServer> server;
     std::string host;
     std::unique_ptr<HttpGetFile> jobOwner;
@@ -205,24 +206,27 @@ TEST_F(HttpGetFileTest, everyKindIsDispatchedByNameAndUnknownKindsAreDropped) {
 }
 
 TEST_F(HttpGetFileTest, theScriptHearsEachEventBeforeTheNativeListener) {
-    listener->order = &platform.order;
-    job().registerScriptHandler(7);
+    std::vector<std::string>& log = ScriptRecorder::log();
+    listener->order = &log;
+    const int first = scripts.newHandler("first");
+    job().registerScriptHandler(first);
     const std::string local = writable / "big.dat";
     ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/big.dat", local.c_str(), false));
     ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
-    ASSERT_EQ(platform.downloadEvents.size(), listener->events.size());
-    ASSERT_EQ(platform.order.size(), 2 * listener->events.size());
+    ASSERT_EQ(log.size(), 2 * listener->events.size());
     for (size_t i = 0; i < listener->events.size(); ++i) {
-        EXPECT_EQ(platform.order[2 * i], "script");
-        EXPECT_EQ(platform.order[2 * i + 1], "native");
-        EXPECT_EQ(platform.downloadEvents[i].handler, 7);
-        EXPECT_EQ(platform.downloadEvents[i].text, listener->events[i].name);
-        EXPECT_EQ(platform.downloadEvents[i].a, listener->events[i].total);
-        EXPECT_EQ(platform.downloadEvents[i].b, listener->events[i].received);
+        const Event& e = listener->events[i];
+        EXPECT_EQ(log[2 * i], "first string:" + e.name + " number:" + std::to_string(e.code) +
+                                  " number:" + std::to_string(e.total) +
+                                  " number:" + std::to_string(e.received));
+        EXPECT_EQ(log[2 * i + 1], "native");
     }
-    job().registerScriptHandler(8);
+    const int second = scripts.newHandler("second");
+    job().registerScriptHandler(second);
+    EXPECT_FALSE(scripts.isHeld(first)) << "a new handler lets the old one go";
+    EXPECT_TRUE(scripts.isHeld(second));
     job().unregisterScriptHandler();
-    EXPECT_EQ(platform.releasedHandlers, (std::vector<int>{7, 8}));
+    EXPECT_FALSE(scripts.isHeld(second));
 }
 
 // Two live jobs, and either may go first: each job has its own queue.

@@ -1,13 +1,11 @@
-// A stand-in for the device around the self-update, for tests that must see
-// what crosses the seam itself (script call-backs with no script state behind
-// their ids, boxes asked without a JVM): files and directories on the local disk
-// (as the desktop Java side does them), the main archive read from a real
-// archive file, message boxes answered from a scripted list one frame later,
-// Wi-Fi always on, and the script and box calls recorded. Everything else runs
-// against the real Java side (DesktopJavaSide.h).
+// A stand-in for the device around the self-update, for a test process that
+// runs without a JVM (the update screen's): files and directories on the local
+// disk (as the desktop Java side does them), the main archive read from a real
+// archive file, message boxes recorded and answered with their first button one
+// frame later, Wi-Fi always on, no browser and no script side. The self-update's
+// own tests run against the real Java side instead (DesktopJavaSide.h).
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,14 +26,6 @@ struct MessageBoxCall {
     int buttons;
 };
 
-struct ScriptEvent {
-    int handler;
-    std::string text;  // event name, or body for HTTP responses
-    int code;
-    int a;  // total, or tag
-    int b;  // received, or success
-};
-
 class TestUpdatePlatform : public UpdatePlatform {
 public:
     TestUpdatePlatform() { UpdatePlatform::set(this); }
@@ -50,14 +40,8 @@ public:
         archive_->Load(path);
     }
 
-    // Answers, in order, to the message boxes shown; an empty list answers with
-    // the first button.
-    std::deque<int> answers;
     std::vector<MessageBoxCall> boxes;
 
-    std::vector<ScriptEvent> httpEvents;
-    std::vector<ScriptEvent> downloadEvents;
-    std::vector<int> releasedHandlers;
     // Where copyAssetsDir copies from.
     std::string assetsRoot;
 
@@ -98,11 +82,7 @@ public:
     void messageBox(const std::string& text, const std::string& title, int buttons, void* userData,
                     MessageBoxCallback callback) override {
         boxes.push_back({text, title, buttons});
-        int answer = buttons == mbbtnYesNo ? MsgResultYes : MsgResultOK;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
+        const int answer = buttons == mbbtnYesNo ? MsgResultYes : MsgResultOK;
         // The Java side answers later, on the loop thread.
         engine::Director::getInstance()->getScheduler()->schedule(
             [this, answer, userData, callback](float) {
@@ -114,20 +94,9 @@ public:
     void openExplorer(const std::string&) override {}
     bool isWIFIEnabled() override { return true; }
     unsigned int getNetState() override { return ConnWiFi; }
-    void executeHttpNetWorkEvent(int handler, bool succeed, int code, const char*, const char* body,
-                                 int tag) override {
-        httpEvents.push_back({handler, body ? body : "", code, tag, succeed ? 1 : 0});
-        order.push_back("script");
-    }
-    void executeHttpGetFileEvent(int handler, const char* event, int code, int total,
-                                 int received) override {
-        downloadEvents.push_back({handler, event, code, total, received});
-        order.push_back("script");
-    }
-    void releaseScriptHandler(int handler) override { releasedHandlers.push_back(handler); }
-
-    // "script" for each script delivery; native listeners add their own marks.
-    std::vector<std::string> order;
+    void executeHttpNetWorkEvent(int, bool, int, const char*, const char*, int) override {}
+    void executeHttpGetFileEvent(int, const char*, int, int, int) override {}
+    void releaseScriptHandler(int) override {}
 
 private:
     std::mutex mutex_;
