@@ -8,7 +8,9 @@ namespace {
 constexpr std::size_t kFormatBufferSize = 102400;
 }
 
-CZLogger::~CZLogger() { close(); }
+CZLogger::~CZLogger() {
+    close();
+}
 
 bool CZLogger::create(const char* path) {
     close();
