@@ -1,6 +1,7 @@
 -- CZVersion as scripts see it: parsing, printing, fields and ordering.
-package.path = "./?.lua;" .. package.path
-local t = require "checks"
+-- The labelled checks shared with the core script tests.
+package.path = "../core/?.lua;" .. package.path
+local t = require "testing"
 
 local function v(text)
     local version = CZVersion:new()
