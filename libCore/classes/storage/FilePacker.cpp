@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +10,35 @@
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
 #include "storage/ArchiveFormat.h"
-#include "storage/MemoryStream.h"
 #include "storage/StoragePlatform.h"
 
 namespace {
 
 // The whole-file scramble: every byte XORed with the build's scramble byte. It
-// undoes itself, so reading applies it again.
+// undoes itself, so reading applies it again. Sixteen bytes a step, four steps
+// a turn: a byte loop runs at a fraction of memory speed.
 void transform(unsigned char* bytes, size_t length) {
+    typedef unsigned char Wide __attribute__((vector_size(16)));
     const unsigned char key = qev::settings::kArchiveScrambleByte;
-    for (size_t i = 0; i < length; ++i) bytes[i] ^= key;
+    Wide wide;
+    for (size_t k = 0; k < sizeof wide; ++k) wide[k] = key;
+    size_t i = 0;
+    for (; i + 4 * sizeof wide <= length; i += 4 * sizeof wide) {
+        Wide a, b, c, d;
+        std::memcpy(&a, bytes + i, sizeof a);
+        std::memcpy(&b, bytes + i + 16, sizeof b);
+        std::memcpy(&c, bytes + i + 32, sizeof c);
+        std::memcpy(&d, bytes + i + 48, sizeof d);
+        a ^= wide;
+        b ^= wide;
+        c ^= wide;
+        d ^= wide;
+        std::memcpy(bytes + i, &a, sizeof a);
+        std::memcpy(bytes + i + 16, &b, sizeof b);
+        std::memcpy(bytes + i + 32, &c, sizeof c);
+        std::memcpy(bytes + i + 48, &d, sizeof d);
+    }
+    for (; i < length; ++i) bytes[i] ^= key;
 }
 
 size_t roundUpToBlock(size_t length) {
@@ -93,6 +113,7 @@ void FilePacker::Clear() {
     m_reserved = 0;
     m_count = 0;
     m_path.clear();
+    m_loaded = engine::Data();
 }
 
 bool FilePacker::Load(const std::string& path) {
@@ -117,6 +138,7 @@ bool FilePacker::Load(const std::string& path) {
         m_log.writeline("error file format");
         return false;
     }
+    m_loaded = std::move(file);
     m_log.writeline("load file packet ended");
     m_path = path;
     return true;
@@ -144,9 +166,8 @@ bool FilePacker::parse(unsigned char* bytes, size_t length) {
     if (dataBytes > in.remaining()) return false;
 
     for (auto& entry : table) {
-        const unsigned char* source = in.take(entry->size);
-        entry->data.reset(new unsigned char[entry->size ? entry->size : 1]);
-        if (entry->size) std::memcpy(entry->data.get(), source, entry->size);
+        // A slice of the loaded buffer; an empty entry still gets a non-null pointer.
+        entry->data = const_cast<unsigned char*>(in.take(entry->size));
         auto [it, inserted] = m_lookup.emplace(entry->name, entry.get());
         if (!inserted) {
             // Names are unique in a well-formed archive; the first one wins.
@@ -158,38 +179,104 @@ bool FilePacker::parse(unsigned char* bytes, size_t length) {
     return true;
 }
 
-bool FilePacker::serialise(DataBlock& block) const {
-    size_t total = 2 + std::strlen(archive_format::kMagic) + 12;
-    for (const auto& entry : m_table) {
-        if (entry->name.size() > archive_format::kMaxNameBytes) return false;
-        total += 2 + entry->name.size() + 4 + entry->size;
-    }
-    if (total > archive_format::kMaxArchiveBytes) return false;
+namespace {
 
-    // Sized up front: the whole archive in one allocation, padding included.
-    const size_t padded = roundUpToBlock(total);
-    if (!block.realloc(std::max(padded, archive_format::kInitialBufferBytes))) return false;
-    CMemoryStream stream(&block, CMemoryStream::LittleEndian);
-    stream << std::string(archive_format::kMagic) << archive_format::kVersion
-           << archive_format::kReserved << static_cast<int>(m_table.size());
-    for (const auto& entry : m_table) stream << entry->name << static_cast<int>(entry->size);
-    for (const auto& entry : m_table) stream.write(entry->data.get(), entry->size);
-    if (block.length() != total) return false;
-    block.wr_ptr(padded - total);  // the storage is zero-filled
-    transform(reinterpret_cast<unsigned char*>(block.rd_ptr()), padded);
-    return true;
+// Scrambles what it is given into a fixed buffer and writes it out when full,
+// so a save needs no archive-sized block.
+class ScrambledWriter {
+public:
+    explicit ScrambledWriter(std::FILE* file) : m_file(file), m_buffer(new unsigned char[kSize]) {}
+
+    void put(const void* bytes, size_t length) {
+        const unsigned char* p = static_cast<const unsigned char*>(bytes);
+        while (length && m_ok) {
+            const size_t step = std::min(length, kSize - m_used);
+            std::memcpy(m_buffer.get() + m_used, p, step);
+            m_used += step;
+            p += step;
+            length -= step;
+            if (m_used == kSize) flush();
+        }
+    }
+    void putInt(int32_t value) {
+        const uint32_t v = static_cast<uint32_t>(value);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                        static_cast<unsigned char>(v >> 16),
+                                        static_cast<unsigned char>(v >> 24)};
+        put(bytes, 4);
+    }
+    void putString(const std::string& text) {
+        const uint16_t length = static_cast<uint16_t>(text.size());
+        const unsigned char bytes[2] = {static_cast<unsigned char>(length),
+                                        static_cast<unsigned char>(length >> 8)};
+        put(bytes, 2);
+        put(text.data(), text.size());
+    }
+    void zeros(size_t count) {
+        static const unsigned char none[archive_format::kBlockSize] = {};
+        while (count) {
+            const size_t step = std::min(count, sizeof none);
+            put(none, step);
+            count -= step;
+        }
+    }
+    bool finish() {
+        flush();
+        return m_ok;
+    }
+
+private:
+    static constexpr size_t kSize = 1 << 20;
+
+    void flush() {
+        if (!m_used || !m_ok) return;
+        transform(m_buffer.get(), m_used);
+        m_ok = std::fwrite(m_buffer.get(), 1, m_used, m_file) == m_used;
+        m_used = 0;
+    }
+
+    std::FILE* m_file;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+size_t archiveBytes(const std::vector<std::unique_ptr<FilePacker::FileInfo>>& table) {
+    size_t total = 2 + std::strlen(archive_format::kMagic) + 12;
+    for (const auto& entry : table) total += 2 + entry->name.size() + 4 + entry->size;
+    return total;
+}
+
+}  // namespace
+
+bool FilePacker::writeTo(std::FILE* file) const {
+    const size_t total = archiveBytes(m_table);
+    ScrambledWriter out(file);
+    out.putString(archive_format::kMagic);
+    out.putInt(archive_format::kVersion);
+    out.putInt(archive_format::kReserved);
+    out.putInt(static_cast<int32_t>(m_table.size()));
+    for (const auto& entry : m_table) {
+        out.putString(entry->name);
+        out.putInt(static_cast<int32_t>(entry->size));
+    }
+    for (const auto& entry : m_table) out.put(entry->data, entry->size);
+    out.zeros(roundUpToBlock(total) - total);
+    return out.finish();
 }
 
 bool FilePacker::Save(const std::string& path) {
     const std::string target = path.empty() ? m_path : path;
     if (target.empty()) return false;
-    DataBlock bytes;
-    if (!serialise(bytes)) return false;
+    for (const auto& entry : m_table) {
+        if (entry->name.size() > archive_format::kMaxNameBytes) return false;
+    }
+    if (archiveBytes(m_table) > archive_format::kMaxArchiveBytes) return false;
 
     const std::string temporary = temporaryPathBeside(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb+");
     if (!file) return false;
-    bool written = std::fwrite(bytes.rd_ptr(), 1, bytes.length(), file) == bytes.length();
+    bool written = writeTo(file);
     written = std::fflush(file) == 0 && written;
     written = ::fsync(::fileno(file)) == 0 && written;
     written = std::fclose(file) == 0 && written;
@@ -205,7 +292,7 @@ unsigned char* FilePacker::getfiledata(const std::string& name, unsigned int* si
     auto it = m_lookup.find(name);
     if (it == m_lookup.end()) return nullptr;
     if (size) *size = it->second->size;
-    return it->second->data.get();
+    return it->second->data;
 }
 
 bool FilePacker::IsFileExists(const std::string& name) const { return m_lookup.count(name) != 0; }
@@ -216,8 +303,9 @@ bool FilePacker::AddFile(const std::string& name, const unsigned char* bytes, un
     auto entry = std::make_unique<FileInfo>();
     entry->name = name;
     entry->size = size;
-    entry->data.reset(new unsigned char[size ? size : 1]);
-    if (size) std::memcpy(entry->data.get(), bytes, size);
+    entry->owned.reset(new unsigned char[size ? size : 1]);
+    if (size) std::memcpy(entry->owned.get(), bytes, size);
+    entry->data = entry->owned.get();
     m_lookup.emplace(name, entry.get());
     m_table.push_back(std::move(entry));
     return true;
@@ -244,7 +332,8 @@ bool FilePacker::RewriteFile(const std::string& name, const unsigned char* bytes
     FileInfo* entry = it->second;
     std::unique_ptr<unsigned char[]> data(new unsigned char[size ? size : 1]);
     if (size) std::memcpy(data.get(), bytes, size);
-    entry->data = std::move(data);
+    entry->owned = std::move(data);
+    entry->data = entry->owned.get();
     entry->size = size;
     return true;
 }

@@ -1,15 +1,17 @@
 // The resource archive: named files in one scrambled file, held whole in memory.
 //
-// Load reads the whole file, Save writes the whole archive back. Lookups are
+// Load reads and unscrambles the whole file once; entries are slices of that
+// buffer until one is rewritten. Save writes the whole archive back. Lookups are
 // exact byte-wise name matches. One thread at a time; no lock.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "storage/MemoryStream.h"
+#include "engine/base/Data.h"
 #include "util/CZLogger.h"
 
 class FilePacker {
@@ -17,7 +19,9 @@ public:
     struct FileInfo {
         std::string name;
         unsigned int size = 0;
-        std::unique_ptr<unsigned char[]> data;
+        // Into the loaded buffer, or into owned after an add or rewrite.
+        unsigned char* data = nullptr;
+        std::unique_ptr<unsigned char[]> owned;
     };
 
     // Creates logDirectory + "logs" and opens logDirectory + "logs/filepacker.log"
@@ -57,7 +61,7 @@ public:
 
 private:
     bool parse(unsigned char* bytes, size_t length);
-    bool serialise(DataBlock& block) const;
+    bool writeTo(std::FILE* file) const;
 
     std::string m_key;
     std::string m_magic;
@@ -65,6 +69,7 @@ private:
     int m_reserved;
     int m_count;
     std::string m_path;
+    engine::Data m_loaded;
     std::vector<std::unique_ptr<FileInfo>> m_table;
     std::map<std::string, FileInfo*> m_lookup;
     CZLogger m_log;
