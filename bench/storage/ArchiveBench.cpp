@@ -1,5 +1,8 @@
-// Load and Save of a 32 MiB archive of 10,000 entries, against the floor of
-// reading the same file into memory and undoing the scramble once.
+// Load and Save of a 32 MiB archive of 10,000 entries, against the floors of
+// reading the same file and undoing the scramble with the fastest loop we have
+// (SSE2, 64 bytes a turn), and of writing its bytes to a temporary file, syncing
+// and renaming it. The files live in /dev/shm where it exists, so the sync is
+// nearly free and both sides measure the work of the process, not the disk.
 //
 //   build/bin/storage_bench                               the timings
 //   build/bin/storage_bench --make /tmp/a.bat              then, for peak memory:
@@ -7,16 +10,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
 #include "storage/FilePacker.h"
-#include "storage/StoragePlatform.h"
 
 namespace {
 
@@ -24,8 +30,36 @@ constexpr int kEntries = 10000;
 constexpr size_t kLimit = 33554432;
 
 std::string archivePath() {
-    static const std::string path = "/tmp/qev-bench-archive-" + std::to_string(::getpid()) + ".bat";
+    static const std::string path = std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+                                    "/qev-bench-archive-" + std::to_string(::getpid()) + ".bat";
     return path;
+}
+
+void scrambleFast(unsigned char* p, size_t length) {
+    const __m128i key = _mm_set1_epi8(static_cast<char>(qev::settings::kArchiveScrambleByte));
+    size_t i = 0;
+    for (; i + 64 <= length; i += 64) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_xor_si128(_mm_loadu_si128(q), key));
+        _mm_storeu_si128(q + 1, _mm_xor_si128(_mm_loadu_si128(q + 1), key));
+        _mm_storeu_si128(q + 2, _mm_xor_si128(_mm_loadu_si128(q + 2), key));
+        _mm_storeu_si128(q + 3, _mm_xor_si128(_mm_loadu_si128(q + 3), key));
+    }
+    for (; i < length; ++i) p[i] ^= qev::settings::kArchiveScrambleByte;
+}
+
+// The whole file through one read(2) into a fresh buffer.
+std::vector<unsigned char> readFile(const std::string& path) {
+    std::vector<unsigned char> bytes(std::filesystem::file_size(path));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) ::close(fd);
+    return bytes;
 }
 
 // Fills the archive to just under the 32 MiB the format allows.
@@ -65,10 +99,9 @@ const Fixture& fixture() {
 void BM_ReadAndTransformFloor(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
-        engine::Data data = storage_platform::readWholeFile(archivePath());
-        unsigned char* p = data.bytes();
-        for (size_t i = 0; i < data.size(); ++i) p[i] ^= qev::settings::kArchiveScrambleByte;
-        benchmark::DoNotOptimize(p);
+        std::vector<unsigned char> data = readFile(archivePath());
+        scrambleFast(data.data(), data.size());
+        benchmark::DoNotOptimize(data.data());
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(data.size()));
     }
 }
@@ -83,6 +116,22 @@ void BM_Load(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFloor(benchmark::State& state) {
+    fixture();
+    const std::vector<unsigned char> bytes = readFile(archivePath());
+    const std::string out = archivePath() + ".written";
+    for (auto _ : state) {
+        const std::string temporary = out + ".tmp";
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = file && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
+        if (file) std::fclose(file);
+        if (!ok || std::rename(temporary.c_str(), out.c_str()) != 0) state.SkipWithError("write failed");
+    }
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
 void BM_Save(benchmark::State& state) {
     fixture();
