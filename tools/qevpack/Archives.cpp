@@ -7,18 +7,39 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "ToolError.h"
 #include "storage/ArchiveFormat.h"
 
 namespace fs = std::filesystem;
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw inputError(path + ": cannot read: " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw inputError(path + ": read failed");
-    return bytes.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw inputError(path + ": cannot read: " + std::strerror(errno));
+    struct stat status;
+    std::string bytes;
+    bool ok = ::fstat(fd, &status) == 0;
+    if (ok && status.st_size > 0) bytes.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    // Read to the end, whatever fstat said: the file may grow, or be a pipe.
+    while (ok) {
+        if (done == bytes.size()) bytes.resize(std::max<size_t>(4096, bytes.size() * 2));
+        const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int error = errno;
+    ::close(fd);
+    if (!ok) throw inputError(path + ": read failed: " + std::strerror(error));
+    bytes.resize(done);
+    return bytes;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -32,7 +53,9 @@ void writeFile(const std::string& path, const std::string& bytes) {
     if (!out) throw inputError(path + ": write failed");
 }
 
-std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key) {
+namespace {
+
+void expectArchiveFile(const std::string& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) throw inputError(path + ": no such archive");
     const auto size = fs::file_size(path, error);
@@ -41,6 +64,21 @@ std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::stri
         throw inputError(path + ": not an archive: size " + std::to_string(size) +
                          " is not a multiple of 16");
     }
+}
+
+}  // namespace
+
+std::vector<FilePacker::TableEntry> archiveTable(const std::string& path) {
+    expectArchiveFile(path);
+    std::vector<FilePacker::TableEntry> entries;
+    if (!FilePacker::ReadTable(path, entries)) {
+        throw inputError(path + ": not an archive: bad header, entry table or data section");
+    }
+    return entries;
+}
+
+std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key) {
+    expectArchiveFile(path);
     auto archive = std::make_unique<FilePacker>(key, std::string());
     if (!archive->Load(path)) {
         throw inputError(path + ": not an archive: bad header, entry table or data section");
@@ -74,9 +112,13 @@ std::map<std::string, std::string> collectFiles(const std::string& dir,
     std::error_code error;
     if (!fs::is_directory(dir, error)) throw inputError(dir + ": not a directory");
     std::map<std::string, std::string> files;
+    const fs::path root(dir);
+    const size_t prefix = (root / "").generic_string().size();
     for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::end(it);
          it.increment(error)) {
-        const std::string relative = fs::relative(it->path(), dir).generic_string();
+        // The iterator's paths all start with the folder's own: strip it rather
+        // than ask fs::relative, which resolves both paths on disk every time.
+        const std::string relative = it->path().generic_string().substr(prefix);
         if (it->is_directory()) {
             if (folders) folders->push_back(relative);
         } else if (it->is_regular_file()) {

@@ -9,6 +9,8 @@
 
 #include "storage/FilePacker.h"
 
+// The names and sizes of an archive in table order, without reading its data.
+std::vector<FilePacker::TableEntry> archiveTable(const std::string& path);
 std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key);
 void saveArchive(FilePacker& archive, const std::string& path);
 

@@ -127,12 +127,8 @@ int run(int argc, char** argv) {
     if (command == "list") {
         Arguments args = parse(argc, argv, {}, {});
         expectPositional(args, 1, "list ARCHIVE");
-        auto archive = loadArchive(args.positional[0], key);
-        for (int i = 0; i < archive->GetFileCount(); ++i) {
-            const std::string name = archive->GetFileNameByIndex(i);
-            unsigned int size = 0;
-            archive->getfiledata(name, &size);
-            std::printf("%u %s\n", size, name.c_str());
+        for (const auto& entry : archiveTable(args.positional[0])) {
+            std::printf("%u %s\n", entry.size, entry.name.c_str());
         }
         return 0;
     }

@@ -1,11 +1,13 @@
 #include "storage/FilePacker.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
@@ -52,7 +54,7 @@ public:
     Cursor(const unsigned char* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
 
     bool readInt(int32_t& value) {
-        if (remaining() < 4) return false;
+        if (remaining() < 4) return shortOf();
         const unsigned char* p = m_bytes + m_offset;
         value = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                                      uint32_t(p[3]) << 24);
@@ -61,9 +63,10 @@ public:
     }
     // A 16-bit signed length, then that many bytes.
     bool readString(std::string& value) {
-        if (remaining() < 2) return false;
+        if (remaining() < 2) return shortOf();
         const int16_t length = static_cast<int16_t>(m_bytes[m_offset] | m_bytes[m_offset + 1] << 8);
-        if (length < 0 || remaining() - 2 < static_cast<size_t>(length)) return false;
+        if (length < 0) return false;
+        if (remaining() - 2 < static_cast<size_t>(length)) return shortOf();
         value.assign(reinterpret_cast<const char*>(m_bytes + m_offset + 2), static_cast<size_t>(length));
         m_offset += 2 + static_cast<size_t>(length);
         return true;
@@ -75,12 +78,50 @@ public:
         return p;
     }
     size_t remaining() const { return m_length - m_offset; }
+    // Whether a read failed for want of bytes rather than on their value.
+    bool ranShort() const { return m_short; }
 
 private:
+    bool shortOf() {
+        m_short = true;
+        return false;
+    }
+
     const unsigned char* m_bytes;
     size_t m_length;
     size_t m_offset = 0;
+    bool m_short = false;
 };
+
+struct Header {
+    std::string magic;
+    int32_t version = 0;
+    int32_t reserved = 0;
+    int32_t count = 0;
+};
+
+// The header and the entry table; dataBytes is what the table says follows.
+bool readTable(Cursor& in, Header& header, std::vector<std::unique_ptr<FilePacker::FileInfo>>& table,
+               uint64_t& dataBytes) {
+    if (!in.readString(header.magic) || header.magic != archive_format::kMagic) return false;
+    if (!in.readInt(header.version) || header.version != archive_format::kVersion) return false;
+    if (!in.readInt(header.reserved) || header.reserved != archive_format::kReserved) return false;
+    if (!in.readInt(header.count) || header.count < 1 || header.count > archive_format::kMaxEntries) {
+        return false;
+    }
+    table.clear();
+    table.reserve(static_cast<size_t>(header.count));
+    dataBytes = 0;
+    for (int i = 0; i < header.count; ++i) {
+        auto entry = std::make_unique<FilePacker::FileInfo>();
+        int32_t size;
+        if (!in.readString(entry->name) || !in.readInt(size)) return false;
+        entry->size = static_cast<uint32_t>(size);
+        dataBytes += entry->size;
+        table.push_back(std::move(entry));
+    }
+    return true;
+}
 
 std::string temporaryPathBeside(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -146,22 +187,14 @@ bool FilePacker::Load(const std::string& path) {
 
 bool FilePacker::parse(unsigned char* bytes, size_t length) {
     Cursor in(bytes, length);
-    if (!in.readString(m_magic) || m_magic != archive_format::kMagic) return false;
-    if (!in.readInt(m_version) || m_version != archive_format::kVersion) return false;
-    if (!in.readInt(m_reserved) || m_reserved != archive_format::kReserved) return false;
-    if (!in.readInt(m_count) || m_count < 1 || m_count > archive_format::kMaxEntries) return false;
-
+    Header header;
     std::vector<std::unique_ptr<FileInfo>> table;
-    table.reserve(static_cast<size_t>(m_count));
     uint64_t dataBytes = 0;
-    for (int i = 0; i < m_count; ++i) {
-        auto entry = std::make_unique<FileInfo>();
-        int32_t size;
-        if (!in.readString(entry->name) || !in.readInt(size)) return false;
-        entry->size = static_cast<uint32_t>(size);
-        dataBytes += entry->size;
-        table.push_back(std::move(entry));
-    }
+    if (!readTable(in, header, table, dataBytes)) return false;
+    m_magic = header.magic;
+    m_version = header.version;
+    m_reserved = header.reserved;
+    m_count = header.count;
     // A data section shorter than the table says would serve truncated entries.
     if (dataBytes > in.remaining()) return false;
 
@@ -285,6 +318,47 @@ bool FilePacker::Save(const std::string& path) {
         return false;
     }
     if (!path.empty()) m_path = path;
+    return true;
+}
+
+bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& entries) {
+    entries.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    struct stat status;
+    if (::fstat(::fileno(file), &status) != 0 || status.st_size % archive_format::kBlockSize != 0) {
+        std::fclose(file);
+        return false;
+    }
+    const size_t fileSize = static_cast<size_t>(status.st_size);
+    // Tables are small next to the data: read a little, and more only if the
+    // table runs past it.
+    std::vector<unsigned char> bytes;
+    size_t want = std::min<size_t>(fileSize, 64 * 1024);
+    Header header;
+    std::vector<std::unique_ptr<FileInfo>> table;
+    uint64_t dataBytes = 0;
+    bool ok = false;
+    for (;;) {
+        const size_t had = bytes.size();
+        bytes.resize(want);
+        if (std::fread(bytes.data() + had, 1, want - had, file) != want - had) break;
+        transform(bytes.data() + had, want - had);
+        Cursor in(bytes.data(), bytes.size());
+        if (readTable(in, header, table, dataBytes)) {
+            const size_t tableEnd = bytes.size() - in.remaining();
+            ok = dataBytes <= fileSize - tableEnd;
+            break;
+        }
+        if (!in.ranShort() || want == fileSize) break;
+        want = std::min(fileSize, want * 4);
+    }
+    std::fclose(file);
+    if (!ok) return false;
+    std::set<std::string> seen;
+    for (const auto& entry : table) {
+        if (seen.insert(entry->name).second) entries.push_back({entry->name, entry->size});
+    }
     return true;
 }
 

@@ -31,6 +31,15 @@ public:
     FilePacker(const FilePacker&) = delete;
     FilePacker& operator=(const FilePacker&) = delete;
 
+    struct TableEntry {
+        std::string name;
+        unsigned int size;
+    };
+    // The names and sizes of an archive file in table order, reading only as much
+    // of the file as the table takes. False where Load would fail on the table or
+    // on a data section shorter than it says.
+    static bool ReadTable(const std::string& path, std::vector<TableEntry>& entries);
+
     // After a failed Load the archive is empty, whatever it held before.
     bool Load(const std::string& path);
     // Writes a temporary file beside the target and renames it over the target,

@@ -176,6 +176,8 @@ TEST_P(LoadRefusals, leaveTheArchiveEmpty) {
     EXPECT_FALSE(archive.IsFileExists("keep.lua")) << r.what;
     EXPECT_EQ(archive.getPath(), "") << r.what;
     EXPECT_NE(log().find(r.logLine), std::string::npos) << r.what << "\n" << log();
+    std::vector<FilePacker::TableEntry> table;
+    EXPECT_FALSE(FilePacker::ReadTable(dir / "bad.bat", table)) << r.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,6 +295,60 @@ TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {
     unsigned int size = 0;
     EXPECT_EQ(*archive.getfiledata("a", &size), '1');
     EXPECT_EQ(*archive.getfiledata("b", &size), '3');
+}
+
+// A table of over 64 KiB is read past the first chunk; duplicates drop as in Load.
+TEST_F(FilePackerTest, readTableAgreesWithLoad) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 3000; ++i) {
+        entries.push_back({"luaScript/a_rather_long_module_name_" + std::to_string(i) + ".lua",
+                           std::string(static_cast<size_t>(i % 7), 'x')});
+    }
+    entries.push_back({"luaScript/a_rather_long_module_name_5.lua", "dup"});
+    writeFileBytes(dir / "big.bat", scramble(plainArchive(entries, static_cast<int32_t>(entries.size()))));
+
+    FilePacker archive("key", "");
+    ASSERT_TRUE(archive.Load(dir / "big.bat"));
+    std::vector<FilePacker::TableEntry> table;
+    ASSERT_TRUE(FilePacker::ReadTable(dir / "big.bat", table));
+    ASSERT_EQ(table.size(), static_cast<size_t>(archive.GetFileCount()));
+    for (size_t i = 0; i < table.size(); ++i) {
+        unsigned int size = 0;
+        ASSERT_EQ(table[i].name, archive.GetFileNameByIndex(static_cast<int>(i)));
+        archive.getfiledata(table[i].name, &size);
+        EXPECT_EQ(table[i].size, size) << table[i].name;
+    }
+}
+
+// Loaded entries share one buffer: changing one must leave the others' bytes.
+TEST_F(FilePackerTest, editsAfterLoadTouchOnlyTheirEntry) {
+    FilePacker out("key", "");
+    out.AddFile("a", bytesOf("alpha"), 5);
+    out.AddFile("b", bytesOf("beta"), 4);
+    out.AddFile("c", bytesOf("gamma"), 5);
+    ASSERT_TRUE(out.Save(dir / "in.bat"));
+
+    FilePacker archive("key", "");
+    ASSERT_TRUE(archive.Load(dir / "in.bat"));
+    unsigned int size = 0;
+    const unsigned char* c = archive.getfiledata("c", &size);
+    ASSERT_TRUE(archive.RewriteFile("b", bytesOf("a longer beta"), 13));
+    ASSERT_TRUE(archive.RemoveFile("a"));
+    ASSERT_TRUE(archive.AddFile("d", bytesOf("delta"), 5));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c), 5), "gamma");
+    ASSERT_TRUE(archive.Save(dir / "out.bat"));
+
+    FilePacker back("key", "");
+    ASSERT_TRUE(back.Load(dir / "out.bat"));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"b", "a longer beta"}, {"c", "gamma"}, {"d", "delta"}};
+    ASSERT_EQ(back.GetFileCount(), 3);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(back.GetFileNameByIndex(static_cast<int>(i)), expected[i].first);
+        const unsigned char* bytes = back.getfiledata(expected[i].first, &size);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), expected[i].second);
+    }
 }
 
 TEST_F(FilePackerTest, everyObjectStartsItsLogAfresh) {
