@@ -1,5 +1,6 @@
 // A 100 MiB package from the local test server through HttpGetFile, against
-// curl -o of the same file from the same server in the same run. While
+// libcurl's easy interface writing the same file from the same server in the
+// same process and run (the default buffer size, as HttpGetFile uses). While
 // HttpGetFile downloads, the main thread keeps running frames; the longest frame
 // is reported as "longest_frame_ms" (the transfer must never block it).
 //
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <curl/curl.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -94,18 +97,31 @@ void BM_DownloadHttpGetFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadHttpGetFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_DownloadCurlCommand(benchmark::State& state) {
+size_t writeToFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+}
+
+void BM_DownloadCurlEasy(benchmark::State& state) {
     Served& s = served();
     if (!s.server->isRunning()) return state.SkipWithError("no test server");
     const std::string local = s.writable / "curl.dat";
-    const std::string command = "curl -s -o " + local + " " + s.server->url("/pkg/big.dat");
+    const std::string url = s.server->url("/pkg/big.dat");
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) return state.SkipWithError("curl failed");
+        std::FILE* file = std::fopen(local.c_str(), "wb");
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        std::fclose(file);
+        if (code != CURLE_OK) return state.SkipWithError("curl failed");
     }
     if (std::filesystem::file_size(local) != kPackageBytes)
         return state.SkipWithError("curl: short file");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
 }
-BENCHMARK(BM_DownloadCurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadCurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

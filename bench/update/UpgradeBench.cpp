@@ -1,11 +1,15 @@
 // Ten packages of 100 changed archive entries each applied to a 32 MiB document
 // archive, against the floor of loading the document archive and every package
-// once and saving the archive once per package.
+// once and, per package, writing the archive's bytes once and syncing them: the
+// per-package save is the update's unit of consistency.
 //
 //   build/bin/update_bench --benchmark_filter=Upgrade
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -41,6 +45,7 @@ struct Fixture {
     std::string document;
     std::string pristine;
     std::vector<std::string> packages;
+    std::vector<unsigned char> archiveBytes;  // the pristine archive file, for the floor's writes
 
     class Environment : public GameAutoUpdateEnvironment {
     public:
@@ -84,6 +89,10 @@ struct Fixture {
             packages.push_back(writable / ("p" + std::to_string(p) + ".dat"));
             package.Save(packages.back());
         }
+        {
+            const std::string file = testing_support::readFileBytes(pristine);
+            archiveBytes.assign(file.begin(), file.end());
+        }
         AutoUpdateServ::getInstance()->setEnvironment(new Environment());
         AutoUpdateServ::getInstance()->init();
     }
@@ -121,14 +130,23 @@ void BM_UpgradeFloor(benchmark::State& state) {
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
+        const std::string path = f.document + "/rvqapzd.bat";
         FilePacker archive(qev::settings::kMainArchiveKey, std::string());
-        if (!archive.Load(f.document + "/rvqapzd.bat"))
-            return state.SkipWithError("document archive");
+        if (!archive.Load(path)) return state.SkipWithError("document archive");
+        std::vector<std::unique_ptr<FilePacker>> packages;
         for (int p = 0; p < kPackages; ++p) {
-            FilePacker package(qev::settings::kPackageKey, std::string());
-            package.Load(f.packages[p]);
-            benchmark::DoNotOptimize(package.GetFileCount());
-            archive.Save();
+            packages.push_back(std::make_unique<FilePacker>(qev::settings::kPackageKey, std::string()));
+            packages.back()->Load(f.packages[p]);
+        }
+        const std::vector<unsigned char>& bytes = f.archiveBytes;
+        for (int p = 0; p < kPackages; ++p) {
+            const std::string temporary = path + ".floor";
+            std::FILE* file = std::fopen(temporary.c_str(), "wb");
+            bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            ok = file && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
+            if (file) std::fclose(file);
+            if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+                return state.SkipWithError("write failed");
         }
     }
 }

@@ -72,6 +72,10 @@ engine::String* CZLuaEngine::getfiledata(const char* path, unsigned long* size) 
     return CZFileUtils::shareFileUtils()->getEncryptedFileData(path, size);
 }
 
+const unsigned char* CZLuaEngine::peekfiledata(const char* path, unsigned int* size) {
+    return CZFileUtils::shareFileUtils()->peekEncryptedFileData(path, size);
+}
+
 bool CZLuaEngine::runFile(const char* path, std::string* error) {
     engine::log("dofile %s", path);
     engine::log("dofile1");

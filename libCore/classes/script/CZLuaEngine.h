@@ -41,6 +41,9 @@ public:
     // Returns 1. An error in the file is logged; native callers get no more.
     int dofile(const char* path) override;
     engine::String* getfiledata(const char* path, unsigned long* size) override;
+    // getfiledata's bytes without their copy, valid until the main archive
+    // changes: for compiling at once.
+    const unsigned char* peekfiledata(const char* path, unsigned int* size);
     int execute360SDKResponse(int handler, const char* text) override;
     int execute360PayCostResponse(int handler, int number, const char* text1,
                                   const char* text2) override;

@@ -30,15 +30,17 @@ int qev_lua_loader(lua_State* state) {
     {
         const std::string path = modulePath(name);
         engine::log("%s", path.c_str());
-        unsigned long size = 0;
-        engine::String* data = CZLuaEngine::defaultEngine()->getfiledata(path.c_str(), &size);
+        unsigned int size = 0;
+        // Compiled straight from the archive's bytes: nothing runs between the
+        // lookup and the compile that could change the archive.
+        const unsigned char* data = CZLuaEngine::defaultEngine()->peekfiledata(path.c_str(), &size);
         if (!data) {
             engine::log("can not get file data of %s", path.c_str());
             // A string answer is require's "not found here": it asks the next loader.
             lua_pushstring(state, name);
             return 1;
         }
-        status = luaL_loadbuffer(state, data->getCString(), size, path.c_str());
+        status = luaL_loadbuffer(state, reinterpret_cast<const char*>(data), size, path.c_str());
         if (status != 0) {
             const char* message = lua_tostring(state, -1);
             lua_pushfstring(state, "error loading module %s from file %s :\n\t%s", name,

@@ -1,6 +1,7 @@
 #include "storage/CZFileUtils.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/MutualJava.h"
 #include "app/ScriptDelivery.h"
@@ -67,14 +68,18 @@ engine::String* CZFileUtils::getFileData(const char* name, unsigned long* size) 
     return engine::String::createWithData(data.bytes(), data.size());
 }
 
-engine::String* CZFileUtils::getEncryptedFileData(const char* name, unsigned long* size) {
+const unsigned char* CZFileUtils::peekEncryptedFileData(const char* name, unsigned int* size) {
     if (!name) return nullptr;
+    return m_pFilePacker->getfiledata(name, size);
+}
+
+engine::String* CZFileUtils::getEncryptedFileData(const char* name, unsigned long* size) {
     unsigned int length = 0;
-    unsigned char* bytes = m_pFilePacker->getfiledata(name, &length);
+    const unsigned char* bytes = peekEncryptedFileData(name, &length);
     if (!bytes) return nullptr;
     if (size) *size = length;
     engine::String* result = engine::String::createWithData(bytes, length);
-    if (std::string(name) == kLoggedEntry) {
+    if (std::strcmp(name, kLoggedEntry) == 0) {
         engine::log("%s", name);
         logWholeText(result->bytes());
     }

@@ -41,6 +41,9 @@ public:
     engine::String* getFileData(const char* name, unsigned long* size = nullptr);
     // The main archive's entry; null when absent (size untouched).
     engine::String* getEncryptedFileData(const char* name, unsigned long* size = nullptr);
+    // The same bytes without a copy, owned by the main archive: valid until it
+    // changes or is reloaded. Null when absent (size untouched).
+    const unsigned char* peekEncryptedFileData(const char* name, unsigned int* size = nullptr);
     // 32 lowercase hexadecimal digits; empty when unreadable (size untouched).
     std::string getFileMD5(const char* name, unsigned long* size = nullptr);
     // Truncates or creates the file; its directory must exist.

@@ -195,6 +195,7 @@ bool FilePacker::parse(unsigned char* bytes, size_t length) {
     m_version = header.version;
     m_reserved = header.reserved;
     m_count = header.count;
+    m_lookup.reserve(table.size());
     // A data section shorter than the table says would serve truncated entries.
     if (dataBytes > in.remaining()) return false;
 
@@ -362,14 +363,14 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
     return true;
 }
 
-unsigned char* FilePacker::getfiledata(const std::string& name, unsigned int* size) {
+unsigned char* FilePacker::getfiledata(std::string_view name, unsigned int* size) {
     auto it = m_lookup.find(name);
     if (it == m_lookup.end()) return nullptr;
     if (size) *size = it->second->size;
     return it->second->data;
 }
 
-bool FilePacker::IsFileExists(const std::string& name) const { return m_lookup.count(name) != 0; }
+bool FilePacker::IsFileExists(std::string_view name) const { return m_lookup.count(name) != 0; }
 
 bool FilePacker::AddFile(const std::string& name, const unsigned char* bytes, unsigned int size) {
     // A second entry of the same name would be saved twice and shadow the first.
@@ -380,7 +381,7 @@ bool FilePacker::AddFile(const std::string& name, const unsigned char* bytes, un
     entry->owned.reset(new unsigned char[size ? size : 1]);
     if (size) std::memcpy(entry->owned.get(), bytes, size);
     entry->data = entry->owned.get();
-    m_lookup.emplace(name, entry.get());
+    m_lookup.emplace(entry->name, entry.get());
     m_table.push_back(std::move(entry));
     return true;
 }

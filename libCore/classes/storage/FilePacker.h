@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdio>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,8 @@ public:
     // The entry's bytes, owned by the archive, valid until the entry is rewritten
     // or removed or the archive is cleared, reloaded or destroyed. Null when
     // absent (size is then untouched).
-    unsigned char* getfiledata(const std::string& name, unsigned int* size = nullptr);
-    bool IsFileExists(const std::string& name) const;
+    unsigned char* getfiledata(std::string_view name, unsigned int* size = nullptr);
+    bool IsFileExists(std::string_view name) const;
     // Appends a new entry; false when the name is taken (use RewriteFile).
     bool AddFile(const std::string& name, const unsigned char* bytes, unsigned int size);
     // Reads a file from disk whole; the entry is named by the path as given.
@@ -80,6 +81,7 @@ private:
     std::string m_path;
     engine::Data m_loaded;
     std::vector<std::unique_ptr<FileInfo>> m_table;
-    std::map<std::string, FileInfo*> m_lookup;
+    // Keys view the entries' own names.
+    std::unordered_map<std::string_view, FileInfo*> m_lookup;
     CZLogger m_log;
 };
