@@ -8,37 +8,65 @@
 
 namespace engine {
 
+void ActionManager::ActionSlots::push_back(Action* action) {
+    if (spilled_.empty() && size_ < kInline) {
+        inline_[size_++] = action;
+        return;
+    }
+    if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
+    spilled_.push_back(action);
+    ++size_;
+}
+
+void ActionManager::ActionSlots::dropNulls() {
+    Action** slots = data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+        if (slots[i]) slots[kept++] = slots[i];
+    }
+    size_ = kept;
+    if (spilled_.empty()) return;
+    if (size_ > kInline) {
+        spilled_.resize(size_);
+        return;
+    }
+    std::copy(spilled_.begin(), spilled_.begin() + static_cast<std::ptrdiff_t>(size_), inline_);
+    std::vector<Action*>().swap(spilled_);
+}
+
 ActionManager::~ActionManager() {
     removeAllActions();
 }
 
-ActionManager::Element* ActionManager::find(const Node* target) const {
-    auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? nullptr : &*it->second;
+std::ptrdiff_t ActionManager::find(const Node* target) const {
+    const std::uint32_t* index = byTarget_.find(target);
+    return index ? static_cast<std::ptrdiff_t>(*index) : -1;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     QEV_ASSERT(action != nullptr && target != nullptr, "action and target must not be null");
     if (!action || !target) return;
-    Element* element = find(target);
-    if (!element) {
+    Busy busy(*this);
+    std::ptrdiff_t found = find(target);
+    if (found < 0) {
         target->retain();
+        found = static_cast<std::ptrdiff_t>(elements_.size());
         elements_.push_back(Element{target, {}, paused});
-        byTarget_[target] = std::prev(elements_.end());
-        element = &elements_.back();
+        byTarget_.insert(target, static_cast<std::uint32_t>(found));
     }
-    QEV_ASSERT(std::find(element->actions.begin(), element->actions.end(), action) ==
-                   element->actions.end(),
+    ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
+    QEV_ASSERT(std::find(actions.data(), actions.data() + actions.size(), action) ==
+                   actions.data() + actions.size(),
                "action already running on this target");
     action->retain();
-    element->actions.push_back(action);
+    actions.push_back(action);
     action->startWithTarget(target);
 }
 
-void ActionManager::removeAt(Element* element, std::size_t index) {
-    Action* action = element->actions[index];
+void ActionManager::removeAt(std::size_t element, std::size_t index) {
+    Action* action = elements_[element].actions[index];
     if (!action) return;
-    element->actions[index] = nullptr;
+    elements_[element].actions[index] = nullptr;
     action->stop();
     // The action may be the one running right now; it goes after the update.
     if (updating_) {
@@ -48,56 +76,108 @@ void ActionManager::removeAt(Element* element, std::size_t index) {
     }
 }
 
-void ActionManager::tidy(Element* element) {
-    if (!updating_) {
+void ActionManager::tidy(std::size_t element) {
+    // Inside an update or a nested call an outer loop may hold this element's
+    // indices: it is tidied when the outermost call returns.
+    if (!updating_ && busy_ == 1) {
         tidyNow(element);
-    } else if (!element->hasRemoved) {
-        element->hasRemoved = true;
-        untidyTargets_.push_back(element->target);
+        return;
     }
+    Element& e = elements_[element];
+    if (e.hasRemoved) return;
+    e.hasRemoved = true;
+    untidyTargets_.push_back(e.target);
 }
 
-void ActionManager::tidyNow(Element* element) {
-    element->hasRemoved = false;
-    auto& actions = element->actions;
-    actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
-    if (!actions.empty()) return;
-    Node* target = element->target;
-    auto it = byTarget_.find(target);
-    elements_.erase(it->second);
-    byTarget_.erase(it);
+void ActionManager::tidyNow(std::size_t element) {
+    Element& e = elements_[element];
+    e.hasRemoved = false;
+    e.actions.dropNulls();
+    if (e.actions.size() != 0) return;
+    Node* target = e.target;
+    e.target = nullptr;
+    e.actions = ActionSlots();
+    ++holes_;
+    byTarget_.erase(target);
     // Last: the node may be destroyed now and call back into the manager.
     target->release();
 }
 
+void ActionManager::tidyDeferred() {
+    while (!untidyTargets_.empty()) {
+        std::vector<Node*> targets;
+        targets.swap(untidyTargets_);
+        for (Node* target : targets) {
+            std::ptrdiff_t found = find(target);
+            if (found >= 0) tidyNow(static_cast<std::size_t>(found));
+        }
+    }
+}
+
+void ActionManager::leave() {
+    if (!untidyTargets_.empty()) {
+        // Releasing targets may call back in; those calls defer to this loop.
+        ++busy_;
+        tidyDeferred();
+        --busy_;
+    }
+    compactIfSparse();
+}
+
+void ActionManager::compactIfSparse() {
+    if (holes_ == 0 || holes_ * 2 < elements_.size()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        if (!elements_[i].target) continue;
+        if (kept != i) {
+            elements_[kept] = std::move(elements_[i]);
+            *byTarget_.find(elements_[kept].target) = static_cast<std::uint32_t>(kept);
+        }
+        ++kept;
+    }
+    elements_.resize(kept);
+    holes_ = 0;
+}
+
 void ActionManager::removeAllActions() {
+    Busy busy(*this);
     std::vector<Node*> targets;
-    for (Element& element : elements_) targets.push_back(element.target);
+    for (const Element& element : elements_) {
+        if (element.target) targets.push_back(element.target);
+    }
     for (Node* target : targets) removeAllActionsFromTarget(target);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    Element* element = find(target);
-    if (!element) return;
-    for (std::size_t i = 0; i < element->actions.size(); ++i) removeAt(element, i);
+    Busy busy(*this);
+    std::ptrdiff_t found = find(target);
+    if (found < 0) return;
+    auto element = static_cast<std::size_t>(found);
+    for (std::size_t i = 0; i < elements_[element].actions.size(); ++i) removeAt(element, i);
     tidy(element);
 }
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    Element* element = find(action->getOriginalTarget());
-    if (!element) return;
-    auto it = std::find(element->actions.begin(), element->actions.end(), action);
-    if (it == element->actions.end()) return;
-    removeAt(element, static_cast<std::size_t>(it - element->actions.begin()));
+    Busy busy(*this);
+    std::ptrdiff_t found = find(action->getOriginalTarget());
+    if (found < 0) return;
+    auto element = static_cast<std::size_t>(found);
+    ActionSlots& actions = elements_[element].actions;
+    Action** end = actions.data() + actions.size();
+    Action** it = std::find(actions.data(), end, action);
+    if (it == end) return;
+    removeAt(element, static_cast<std::size_t>(it - actions.data()));
     tidy(element);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    Element* element = find(target);
-    if (!element) return;
-    for (std::size_t i = 0; i < element->actions.size(); ++i) {
-        Action* action = element->actions[i];
+    Busy busy(*this);
+    std::ptrdiff_t found = find(target);
+    if (found < 0) return;
+    auto element = static_cast<std::size_t>(found);
+    for (std::size_t i = 0; i < elements_[element].actions.size(); ++i) {
+        Action* action = elements_[element].actions[i];
         if (action && action->getTag() == tag) {
             removeAt(element, i);
             tidy(element);
@@ -107,39 +187,44 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    Element* element = find(target);
-    if (!element) return nullptr;
-    for (Action* action : element->actions) {
+    std::ptrdiff_t found = find(target);
+    if (found < 0) return nullptr;
+    const ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        Action* action = actions.data()[i];
         if (action && action->getTag() == tag) return action;
     }
     return nullptr;
 }
 
 unsigned int ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
-    Element* element = find(target);
-    if (!element) return 0;
+    std::ptrdiff_t found = find(target);
+    if (found < 0) return 0;
+    const ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
     return static_cast<unsigned int>(
-        std::count_if(element->actions.begin(), element->actions.end(),
-                      [](Action* action) { return action != nullptr; }));
+        std::count_if(actions.data(), actions.data() + actions.size(),
+                      [](const Action* action) { return action != nullptr; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    if (Element* element = find(target)) element->paused = true;
+    std::ptrdiff_t found = find(target);
+    if (found >= 0) elements_[static_cast<std::size_t>(found)].paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    if (Element* element = find(target)) element->paused = false;
+    std::ptrdiff_t found = find(target);
+    if (found >= 0) elements_[static_cast<std::size_t>(found)].paused = false;
 }
 
 bool ActionManager::isTargetPaused(const Node* target) const {
-    Element* element = find(target);
-    return element && element->paused;
+    std::ptrdiff_t found = find(target);
+    return found >= 0 && elements_[static_cast<std::size_t>(found)].paused;
 }
 
 std::vector<Node*> ActionManager::pauseAllRunningActions() {
     std::vector<Node*> paused;
     for (Element& element : elements_) {
-        if (element.paused) continue;
+        if (!element.target || element.paused) continue;
         element.paused = true;
         paused.push_back(element.target);
     }
@@ -152,30 +237,27 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
 
 void ActionManager::update(float dt) {
     if (updating_) return;
+    Busy busy(*this);
     updating_ = true;
     // Targets that get their first action during the update wait for the next one.
+    // Steps may add elements (the array may move): every access goes by index.
     const std::size_t elementCount = elements_.size();
-    auto element = elements_.begin();
-    for (std::size_t e = 0; e < elementCount; ++e, ++element) {
-        if (element->paused) continue;
-        const std::size_t actionCount = element->actions.size();
+    for (std::size_t e = 0; e < elementCount; ++e) {
+        if (!elements_[e].target || elements_[e].paused) continue;
+        const std::size_t actionCount = elements_[e].actions.size();
         for (std::size_t i = 0; i < actionCount; ++i) {
-            Action* action = element->actions[i];
+            Action* action = elements_[e].actions[i];
             if (!action) continue;
             action->step(dt);
-            if (element->actions[i] == action && action->isDone()) {
-                removeAt(&*element, i);
-                tidy(&*element);
+            if (elements_[e].actions[i] == action && action->isDone()) {
+                removeAt(e, i);
+                tidy(e);
             }
-            if (element->paused) break;
+            if (elements_[e].paused) break;
         }
     }
     updating_ = false;
-    std::vector<Node*> targets;
-    targets.swap(untidyTargets_);
-    for (Node* target : targets) {
-        if (Element* untidy = find(target)) tidyNow(untidy);
-    }
+    tidyDeferred();
     std::vector<Action*> removed;
     removed.swap(removedDuringUpdate_);
     for (Action* action : removed) action->release();

@@ -6,10 +6,11 @@
 // stepped from the next frame. Main thread only.
 #pragma once
 
-#include <list>
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "engine/base/PointerMap.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -42,26 +43,58 @@ public:
     void update(float dt);
 
 private:
+    // A target's actions; the first few are kept inline, so that most targets
+    // are one record in one array.
+    class ActionSlots {
+    public:
+        std::size_t size() const { return size_; }
+        Action** data() { return spilled_.empty() ? inline_ : spilled_.data(); }
+        Action* const* data() const { return spilled_.empty() ? inline_ : spilled_.data(); }
+        Action*& operator[](std::size_t i) { return data()[i]; }
+        void push_back(Action* action);
+        void dropNulls();
+
+    private:
+        static constexpr std::size_t kInline = 2;
+        Action* inline_[kInline] = {};
+        std::vector<Action*> spilled_;
+        std::size_t size_ = 0;
+    };
     struct Element {
-        Node* target;
-        std::vector<Action*> actions;  // retained; null once removed
+        Node* target;          // null once the target has left (a hole until compaction)
+        ActionSlots actions;   // retained; null once removed
         bool paused;
         bool hasRemoved = false;
     };
-    using ElementList = std::list<Element>;
+    // Holes are squeezed out only when no call is running: inside one, indices
+    // stay valid (actions may call back while they stop).
+    struct Busy {
+        explicit Busy(ActionManager& m) : manager(m) { ++manager.busy_; }
+        ~Busy() {
+            if (--manager.busy_ == 0) manager.leave();
+        }
+        ActionManager& manager;
+    };
 
-    Element* find(const Node* target) const;
-    void removeAt(Element* element, std::size_t index);
+    // The element's index, or -1.
+    std::ptrdiff_t find(const Node* target) const;
+    void removeAt(std::size_t element, std::size_t index);
     // Drops removed slots of the element, and the element once it has no actions;
     // while updating, after the update.
-    void tidy(Element* element);
-    void tidyNow(Element* element);
+    void tidy(std::size_t element);
+    void tidyNow(std::size_t element);
+    void tidyDeferred();
+    // Runs when the outermost call returns.
+    void leave();
+    void compactIfSparse();
 
-    // Removal is by iterator, so that tearing down many targets stays linear.
-    ElementList elements_;
-    std::unordered_map<const Node*, ElementList::iterator> byTarget_;
+    // Elements in the order their targets got their first action.
+    std::vector<Element> elements_;
+    std::size_t holes_ = 0;
+    PointerMap<std::uint32_t> byTarget_;
     std::vector<Action*> removedDuringUpdate_;
     std::vector<Node*> untidyTargets_;
+    int busy_ = 0;
     bool updating_ = false;
 };
 
