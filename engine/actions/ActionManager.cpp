@@ -7,6 +7,11 @@
 #include "engine/nodes/Node.h"
 
 namespace engine {
+namespace {
+
+constexpr std::size_t kPrefetchAhead = 4;
+
+}  // namespace
 
 void ActionManager::ActionSlots::push_back(Action* action) {
     if (spilled_.empty() && size_ < kInline) {
@@ -243,6 +248,12 @@ void ActionManager::update(float dt) {
     // Steps may add elements (the array may move): every access goes by index.
     const std::size_t elementCount = elements_.size();
     for (std::size_t e = 0; e < elementCount; ++e) {
+        // The actions live elsewhere on the heap: fetch a later target's first
+        // one while this one steps, so that large scenes do not wait on memory.
+        if (e + kPrefetchAhead < elementCount) {
+            const ActionSlots& ahead = elements_[e + kPrefetchAhead].actions;
+            if (ahead.size() != 0) __builtin_prefetch(ahead.data()[0]);
+        }
         if (!elements_[e].target || elements_[e].paused) continue;
         const std::size_t actionCount = elements_[e].actions.size();
         for (std::size_t i = 0; i < actionCount; ++i) {

@@ -39,7 +39,7 @@ public:
             nullValue_ = std::move(value);
             return {&nullValue_, true};
         }
-        if ((size_ + 1) * 2 > slots_.size()) grow();
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
         std::size_t i = home(key);
         for (; slots_[i].key; i = next(i)) {
             if (slots_[i].key == key) return {&slots_[i].value, false};

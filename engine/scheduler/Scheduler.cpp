@@ -26,7 +26,7 @@ bool Scheduler::Timer::fire(float dt) {
 
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key) {
-    if (paused) pausedTargets_.insert(target);
+    if (paused) pauseTarget(target);
     if (Timer* existing = findTimer(key, target)) {
         // The callback may be running right now; only the interval changes.
         existing->interval = interval;
@@ -39,12 +39,12 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     timer->repeat = repeat;
     timer->delay = delay;
     timer->waitingForDelay = delay > 0;
-    auto it = timersByTarget_.find(target);
-    if (it == timersByTarget_.end()) {
+    TimerTargetList::iterator* owner = timersByTarget_.find(target);
+    if (!owner) {
         timerTargets_.push_back(TimerTarget{target, {}});
-        it = timersByTarget_.emplace(target, std::prev(timerTargets_.end())).first;
+        owner = timersByTarget_.insert(target, std::prev(timerTargets_.end())).first;
     }
-    it->second->timers.push_back(std::move(timer));
+    (*owner)->timers.push_back(std::move(timer));
 }
 
 void Scheduler::schedule(Callback callback, void* target, float interval, bool paused,
@@ -53,9 +53,9 @@ void Scheduler::schedule(Callback callback, void* target, float interval, bool p
 }
 
 Scheduler::Timer* Scheduler::findTimer(const std::string& key, void* target) const {
-    auto it = timersByTarget_.find(target);
-    if (it == timersByTarget_.end()) return nullptr;
-    for (auto& timer : it->second->timers) {
+    const TimerTargetList::iterator* owner = timersByTarget_.find(target);
+    if (!owner) return nullptr;
+    for (auto& timer : (*owner)->timers) {
         if (!timer->dead && timer->key == key) return timer.get();
     }
     return nullptr;
@@ -68,9 +68,8 @@ void Scheduler::removeDeadTimers(TimerTarget& owner) {
                                 [](const std::unique_ptr<Timer>& t) { return t->dead; }),
                  timers.end());
     if (!timers.empty()) return;
-    auto it = timersByTarget_.find(owner.target);
-    TimerTargetList::iterator place = it->second;
-    timersByTarget_.erase(it);
+    TimerTargetList::iterator place = *timersByTarget_.find(owner.target);
+    timersByTarget_.erase(owner.target);
     timerTargets_.erase(place);
 }
 
@@ -87,7 +86,7 @@ void Scheduler::unschedule(const std::string& key, void* target) {
     Timer* timer = findTimer(key, target);
     if (!timer) return;
     timer->dead = true;
-    timerDied(*timersByTarget_[target]);
+    timerDied(**timersByTarget_.find(target));
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const {
@@ -95,71 +94,112 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
 }
 
 void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
-    if (updateByTarget_.count(target)) return;
-    if (paused) pausedTargets_.insert(target);
-    UpdateList& list = ticking_ ? pendingUpdates_ : updates_[priority];
-    list.push_back(Update{target, priority, std::move(callback)});
-    updateByTarget_[target] = UpdateSlot{&list, std::prev(list.end())};
+    TargetState& state = *targets_.insert(target, TargetState{}).first;
+    if (state.update.bucket) return;
+    if (paused) state.paused = true;
+    UpdateBucket& bucket = ticking_ ? pendingUpdates_ : updates_[priority];
+    bucket.entries.push_back(Update{target, priority, std::move(callback), state.paused});
+    state.update = UpdateSlot{&bucket, bucket.entries.size() - 1};
+    ++updateCount_;
 }
 
-void Scheduler::eraseUpdate(const UpdateSlot& slot) {
-    const int priority = slot.it->priority;
-    slot.list->erase(slot.it);
-    if (slot.list != &pendingUpdates_ && slot.list->empty()) updates_.erase(priority);
+void Scheduler::compact(UpdateBucket& bucket) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
+        if (bucket.entries[i].dead) continue;
+        if (kept != i) {
+            bucket.entries[kept] = std::move(bucket.entries[i]);
+            targets_.find(bucket.entries[kept].target)->update.index = kept;
+        }
+        ++kept;
+    }
+    bucket.entries.resize(kept);
+    bucket.dead = 0;
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
-    auto it = updateByTarget_.find(target);
-    if (it == updateByTarget_.end()) return;
-    UpdateSlot slot = it->second;
-    updateByTarget_.erase(it);
-    if (ticking_) {
-        slot.it->dead = true;
-        deadUpdates_.push_back(slot);
-    } else {
-        eraseUpdate(slot);
+    TargetState* state = targets_.find(target);
+    if (!state || !state->update.bucket) return;
+    UpdateSlot slot = state->update;
+    state->update = UpdateSlot{};
+    --updateCount_;
+    if (!state->paused) targets_.erase(target);
+    Update& entry = entryAt(slot);
+    entry.dead = true;
+    ++slot.bucket->dead;
+    // While ticking the callback may be the one running; it goes after the tick.
+    if (ticking_) return;
+    // Destroyed last: what it holds may call back in.
+    Callback gone = std::move(entry.callback);
+    const int priority = entry.priority;
+    UpdateBucket& bucket = *slot.bucket;
+    if (bucket.dead == bucket.entries.size()) {
+        updates_.erase(priority);
+    } else if (bucket.dead * 2 >= bucket.entries.size()) {
+        compact(bucket);
     }
 }
 
 void Scheduler::unscheduleAllForTarget(void* target) {
     unscheduleUpdate(target);
-    auto it = timersByTarget_.find(target);
-    if (it != timersByTarget_.end()) {
-        for (auto& timer : it->second->timers) timer->dead = true;
-        timerDied(*it->second);
+    if (TimerTargetList::iterator* owner = timersByTarget_.find(target)) {
+        for (auto& timer : (*owner)->timers) timer->dead = true;
+        timerDied(**owner);
     }
-    pausedTargets_.erase(target);
+    targets_.erase(target);
 }
 
 void Scheduler::unscheduleAll() {
     std::vector<void*> targets;
-    for (auto& entry : updateByTarget_) {
-        if (entry.second.it->priority != kPrioritySystem) targets.push_back(entry.first);
-    }
+    targets_.forEach([this, &targets](const void* target, TargetState& state) {
+        if (state.update.bucket && entryAt(state.update).priority != kPrioritySystem) {
+            targets.push_back(const_cast<void*>(target));
+        }
+    });
     for (void* target : targets) unscheduleUpdate(target);
     targets.clear();
     for (auto& owner : timerTargets_) targets.push_back(owner.target);
     for (void* target : targets) {
-        auto it = timersByTarget_.find(target);
-        for (auto& timer : it->second->timers) timer->dead = true;
-        timerDied(*it->second);
+        TimerTarget& owner = **timersByTarget_.find(target);
+        for (auto& timer : owner.timers) timer->dead = true;
+        timerDied(owner);
     }
     for (auto& entry : scriptEntries_) entry.timer.dead = true;
     scriptEntriesDead_ = true;
-    pausedTargets_.clear();
+    // Nothing stays paused; what is left are the engine's own updates.
+    targets.clear();
+    targets_.forEach([this, &targets](const void* target, TargetState& state) {
+        state.paused = false;
+        if (state.update.bucket) {
+            entryAt(state.update).paused = false;
+        } else {
+            targets.push_back(const_cast<void*>(target));
+        }
+    });
+    for (void* target : targets) targets_.erase(target);
     if (!ticking_) purgeAfterTick();
 }
 
 void Scheduler::pauseTarget(void* target) {
-    pausedTargets_.insert(target);
+    TargetState& state = *targets_.insert(target, TargetState{}).first;
+    state.paused = true;
+    if (state.update.bucket) entryAt(state.update).paused = true;
 }
 
 void Scheduler::resumeTarget(void* target) {
-    pausedTargets_.erase(target);
+    TargetState* state = targets_.find(target);
+    if (!state) return;
+    if (!state->update.bucket) {
+        targets_.erase(target);
+        return;
+    }
+    state->paused = false;
+    entryAt(state->update).paused = false;
 }
 
 bool Scheduler::isTargetPaused(void* target) const {
-    return pausedTargets_.count(target) != 0;
+    const TargetState* state = targets_.find(target);
+    return state && state->paused;
 }
 
 unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
@@ -188,13 +228,15 @@ void Scheduler::update(float dt) {
     const std::size_t targetCount = timerTargets_.size();
     const std::size_t scriptCount = scriptEntries_.size();
     for (auto& bucket : updates_) {
-        for (auto& entry : bucket.second) {
-            if (!entry.dead && !pausedTargets_.count(entry.target)) entry.callback(dt);
+        // Callbacks add only to the pending bucket, so this one does not move.
+        std::vector<Update>& entries = bucket.second.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].dead && !entries[i].paused) entries[i].callback(dt);
         }
     }
     auto owner = timerTargets_.begin();
     for (std::size_t i = 0; i < targetCount; ++i, ++owner) {
-        if (pausedTargets_.count(owner->target)) continue;
+        if (isTargetPaused(owner->target)) continue;
         std::size_t timerCount = owner->timers.size();
         for (std::size_t t = 0; t < timerCount; ++t) {
             Timer* timer = owner->timers[t].get();
@@ -213,20 +255,32 @@ void Scheduler::update(float dt) {
 }
 
 void Scheduler::purgeAfterTick() {
-    for (const UpdateSlot& slot : deadUpdates_) eraseUpdate(slot);
-    deadUpdates_.clear();
-    // What is left of the updates added during the tick joins its bucket; the
-    // moved list nodes keep their iterators.
-    while (!pendingUpdates_.empty()) {
-        UpdateList& bucket = updates_[pendingUpdates_.front().priority];
-        bucket.splice(bucket.end(), pendingUpdates_, pendingUpdates_.begin());
-        updateByTarget_[bucket.back().target].list = &bucket;
+    for (auto it = updates_.begin(); it != updates_.end();) {
+        UpdateBucket& bucket = it->second;
+        if (bucket.dead == bucket.entries.size()) {
+            it = updates_.erase(it);
+            continue;
+        }
+        if (bucket.dead) compact(bucket);
+        ++it;
+    }
+    // What is left of the updates added during the tick joins its bucket.
+    std::vector<Update> pending;
+    pending.swap(pendingUpdates_.entries);
+    pendingUpdates_.dead = 0;
+    for (Update& entry : pending) {
+        if (entry.dead) continue;
+        UpdateBucket& bucket = updates_[entry.priority];
+        bucket.entries.push_back(std::move(entry));
+        targets_.find(bucket.entries.back().target)->update =
+            UpdateSlot{&bucket, bucket.entries.size() - 1};
     }
     std::vector<void*> targets;
     targets.swap(targetsWithDeadTimers_);
     for (void* target : targets) {
-        auto it = timersByTarget_.find(target);
-        if (it != timersByTarget_.end()) removeDeadTimers(*it->second);
+        if (TimerTargetList::iterator* owner = timersByTarget_.find(target)) {
+            removeDeadTimers(**owner);
+        }
     }
     if (scriptEntriesDead_) {
         scriptEntriesDead_ = false;
@@ -235,7 +289,7 @@ void Scheduler::purgeAfterTick() {
 }
 
 std::size_t Scheduler::updateCount() const {
-    return updateByTarget_.size();
+    return updateCount_;
 }
 
 std::size_t Scheduler::timerCount() const {

@@ -13,10 +13,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "engine/base/PointerMap.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -83,12 +82,25 @@ private:
         void* target;
         int priority;
         Callback callback;
+        bool paused = false;  // mirrors the target's state, so that a tick reads no table
         bool dead = false;
     };
-    using UpdateList = std::list<Update>;
+    // One priority's updates in scheduling order, in one array: a tick walks it
+    // straight through. Dead entries are squeezed out after a tick, or once they
+    // are half of it.
+    struct UpdateBucket {
+        std::vector<Update> entries;
+        std::size_t dead = 0;
+    };
     struct UpdateSlot {
-        UpdateList* list;
-        UpdateList::iterator it;
+        UpdateBucket* bucket = nullptr;
+        std::size_t index = 0;
+    };
+    // What the scheduler knows of a target besides its timers: one lookup serves
+    // pausing, resuming and unscheduling.
+    struct TargetState {
+        UpdateSlot update;  // bucket null: no per-frame update
+        bool paused = false;
     };
     struct Timer {
         std::string key;
@@ -116,7 +128,8 @@ private:
     };
 
     Timer* findTimer(const std::string& key, void* target) const;
-    void eraseUpdate(const UpdateSlot& slot);
+    Update& entryAt(const UpdateSlot& slot) { return slot.bucket->entries[slot.index]; }
+    void compact(UpdateBucket& bucket);
     // Drops a dead timer's target entry now, or after the tick while ticking.
     void timerDied(TimerTarget& owner);
     void removeDeadTimers(TimerTarget& owner);
@@ -125,18 +138,17 @@ private:
     float timeScale_ = 1;
     bool ticking_ = false;
 
-    // Buckets by priority, each in scheduling order. Removal is by iterator, so
-    // that tearing down many targets stays linear.
-    std::map<int, UpdateList> updates_;
-    std::unordered_map<void*, UpdateSlot> updateByTarget_;
-    UpdateList pendingUpdates_;
-    std::vector<UpdateSlot> deadUpdates_;
+    // Buckets by priority (map nodes do not move, so slots may point at them).
+    std::map<int, UpdateBucket> updates_;
+    PointerMap<TargetState> targets_;
+    std::size_t updateCount_ = 0;
+    // Updates scheduled during a tick, until it ends.
+    UpdateBucket pendingUpdates_;
 
     TimerTargetList timerTargets_;
-    std::unordered_map<void*, TimerTargetList::iterator> timersByTarget_;
+    PointerMap<TimerTargetList::iterator> timersByTarget_;
     std::vector<void*> targetsWithDeadTimers_;
 
-    std::unordered_set<void*> pausedTargets_;
 
     std::list<ScriptEntry> scriptEntries_;
     bool scriptEntriesDead_ = false;
