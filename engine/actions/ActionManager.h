@@ -61,8 +61,8 @@ private:
         std::size_t size_ = 0;
     };
     struct Element {
-        Node* target;          // null once the target has left (a hole until compaction)
-        ActionSlots actions;   // retained; null once removed
+        Node* target;         // null once the target has left (a hole until compaction)
+        ActionSlots actions;  // retained; null once removed
         bool paused;
         bool hasRemoved = false;
     };

@@ -149,7 +149,6 @@ private:
     PointerMap<TimerTargetList::iterator> timersByTarget_;
     std::vector<void*> targetsWithDeadTimers_;
 
-
     std::list<ScriptEntry> scriptEntries_;
     bool scriptEntriesDead_ = false;
     unsigned int nextScriptEntryId_ = 1;

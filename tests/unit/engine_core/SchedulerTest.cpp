@@ -167,6 +167,55 @@ TEST_F(SchedulerTest, ATickInsideATickLeavesTheOuterOneIntact) {
     EXPECT_EQ(scheduler->updateCount(), 2u);
 }
 
+TEST_F(SchedulerTest, APauseBeforeSchedulingHoldsTheLaterUpdateAndUnscheduleAllLiftsEveryPause) {
+    scheduler->pauseTarget(&a);
+    scheduler->scheduleUpdate(&a, 0, false, mark("a"));
+    scheduler->scheduleUpdate(&d, Scheduler::kPrioritySystem, true, mark("service"));
+    scheduler->update(0.25f);
+    EXPECT_TRUE(calls.empty());
+    scheduler->unscheduleUpdate(&a);
+    EXPECT_TRUE(scheduler->isTargetPaused(&a)) << "the pause belongs to the target, not the entry";
+    scheduler->unscheduleAll();
+    EXPECT_FALSE(scheduler->isTargetPaused(&a));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"service"}));
+}
+
+TEST_F(SchedulerTest, UpdatesLeftAfterManyRemovalsKeepTheirOrderAndTheirPauses) {
+    std::vector<int> targets(10);
+    for (int i = 0; i < 10; ++i) {
+        scheduler->scheduleUpdate(&targets[i], 0, false, mark(std::to_string(i)));
+    }
+    // Six of ten leave: the rest move up in their bucket.
+    for (int i : {0, 2, 3, 5, 6, 8}) scheduler->unscheduleUpdate(&targets[i]);
+    scheduler->pauseTarget(&targets[7]);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"1", "4", "9"}));
+    calls.clear();
+    scheduler->resumeTarget(&targets[7]);
+    scheduler->unscheduleUpdate(&targets[4]);
+    scheduler->scheduleUpdate(&targets[0], 0, false, mark("0 again"));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"1", "7", "9", "0 again"}));
+    EXPECT_EQ(scheduler->updateCount(), 4u);
+}
+
+TEST_F(SchedulerTest, AnUpdateRemovedAndScheduledAgainInATickRunsItsNewCallbackFromTheNext) {
+    scheduler->scheduleUpdate(&a, 0, false, [&](float) {
+        calls.push_back("a");
+        scheduler->unscheduleUpdate(&b);
+        scheduler->scheduleUpdate(&b, -1, false, mark("new b"));
+    });
+    scheduler->scheduleUpdate(&b, 1, false, mark("old b"));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"a"}));
+    EXPECT_EQ(scheduler->updateCount(), 2u);
+    calls.clear();
+    scheduler->unscheduleUpdate(&a);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"new b"}));
+}
+
 TEST_F(SchedulerTest, TimeScaleMultipliesDt) {
     scheduler->setTimeScale(2);
     scheduler->scheduleUpdate(&a, 0, false, note("a"));
