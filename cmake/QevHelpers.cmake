@@ -6,11 +6,7 @@ function(qev_area_library name)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     if(NOT sources)
-        # A folder whose sources have not landed yet still links.
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libCore/classes)
-        target_link_libraries(${name} INTERFACE ${ARGN})
-        return()
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: the library ${name} has no sources")
     endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/libCore/classes)
