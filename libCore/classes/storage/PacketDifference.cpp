@@ -11,8 +11,8 @@
 bool PacketDifference::SaveToStream(CMemoryStream& stream) const {
     stream << static_cast<int>(m_entries.size());
     for (const auto& [name, entry] : m_entries) {
-        stream << name << static_cast<int>(entry->size) << static_cast<char>(entry->type) << entry->md5
-               << entry->encrypt << entry->isDir;
+        stream << name << static_cast<int>(entry->size) << static_cast<char>(entry->type)
+               << entry->md5 << entry->encrypt << entry->isDir;
         if (entry->type == Modified) stream << static_cast<int>(entry->size2) << entry->md5_2;
     }
     return true;

@@ -44,8 +44,8 @@ public:
     void clear() { m_entries.clear(); }
 
     // Inserting a name that is present keeps the existing entry.
-    bool pushFileAdded(const std::string& name, unsigned int size, const std::string& md5, bool isDir,
-                       bool encrypt);
+    bool pushFileAdded(const std::string& name, unsigned int size, const std::string& md5,
+                       bool isDir, bool encrypt);
     bool pushFileDeleted(const std::string& name, unsigned int size, const std::string& md5,
                          bool isDir, bool encrypt);
     bool pushFileModified(const std::string& name, unsigned int size, const std::string& md5,

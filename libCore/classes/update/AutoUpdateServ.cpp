@@ -53,18 +53,17 @@ struct ArchiveTexts {
 constexpr ArchiveTexts kModifiedTexts = {
     "modified - rewrite encrypt file %s succ", "modified - add encrypt file %s succ",
     "error modified - rewrite encrypt file %s", "error modified - add encrypt file %s"};
-constexpr ArchiveTexts kAddedTexts = {"add - rewrite encrypt file %s succ",
-                                      "add encrypt file %s succ",
-                                      "error add - rewrite encrypt file %s",
-                                      "error add encrypt file %s"};
+constexpr ArchiveTexts kAddedTexts = {
+    "add - rewrite encrypt file %s succ", "add encrypt file %s succ",
+    "error add - rewrite encrypt file %s", "error add encrypt file %s"};
 
 AutoUpdateServ::ErrorCode putArchiveEntry(PackageRun& run, const std::string& name,
                                           const ArchiveTexts& texts) {
     unsigned int size = 0;
     const unsigned char* data = run.bytes(name, size);
     const bool present = run.archive.IsFileExists(name);
-    const bool done = present ? run.archive.RewriteFile(name, data, size)
-                              : run.archive.AddFile(name, data, size);
+    const bool done =
+        present ? run.archive.RewriteFile(name, data, size) : run.archive.AddFile(name, data, size);
     const char* text = done ? (present ? texts.rewritten : texts.added)
                             : (present ? texts.rewriteFailed : texts.addFailed);
     run.log.writelineformat(text, name.c_str());
@@ -283,7 +282,8 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     }
     for (const VersionInfo& info : infos) {
         const std::string version = info.version.toString();
-        const ErrorCode result = MakeUpgradeWithPacker(document, &archive, version, info.packagePath);
+        const ErrorCode result =
+            MakeUpgradeWithPacker(document, &archive, version, info.packagePath);
         if (result != eOK) {
             engine::log("upgrade to %s stopped: %s", version.c_str(), toString(result));
             fail(eUpgradeFailed);
@@ -332,10 +332,9 @@ const char* AutoUpdateServ::toString(ErrorCode code) {
     return "unknown error code";
 }
 
-AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
-                                                                 FilePacker* documentArchive,
-                                                                 const std::string& version,
-                                                                 const std::string& packagePath) {
+AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
+    const std::string& documentDirectory, FilePacker* documentArchive, const std::string& version,
+    const std::string& packagePath) {
     m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
     FilePacker package(qev::settings::kPackageKey, m_writablePath);
     if (!package.Load(packagePath)) {

@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!g_outcome.passed) {
-        std::fprintf(stderr, "%s: FAILED %s\n", script.c_str(),
-                     g_outcome.message.empty() ? "(see the \"not ok\" lines)" : g_outcome.message.c_str());
+        std::fprintf(
+            stderr, "%s: FAILED %s\n", script.c_str(),
+            g_outcome.message.empty() ? "(see the \"not ok\" lines)" : g_outcome.message.c_str());
         return 1;
     }
     std::printf("%s: passed\n", script.c_str());

@@ -66,7 +66,8 @@ TEST(PacketDifference, roundTripInNameOrder) {
     PacketDifference back = loaded(saved(list));
     std::vector<std::string> names;
     back.getFileNames(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"config/a.json", "img/a.png", "luaScript/main.lua"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"config/a.json", "img/a.png", "luaScript/main.lua"}));
     const auto* img = back.getFileDiff("img/a.png");
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->type, PacketDifference::Modified);
