@@ -3,10 +3,10 @@
 --                         conversions for every class derived from Object in
 --   -E pkgs=A,B,...       the engine's .pkg files and the game API's own
 --   -E list=FILE          gameapi.list: the names to declare
-dofile(_extra_parameters.enginehooks)
+dofile(assert(_extra_parameters.enginehooks, "gameapi_hooks.lua needs -E enginehooks=FILE"))
 
 local declared = {}
-local file = assert(io.open(_extra_parameters.list, "r"))
+local file = assert(io.open(assert(_extra_parameters.list, "gameapi_hooks.lua needs -E list=FILE"), "r"))
 for line in file:lines() do
     local kind, name = string.match(line, "^(%a+)%s+([%w_]+)")
     if kind == "class" or kind == "engine" or kind == "type" then
