@@ -140,9 +140,8 @@ void AutoUpdateController::startUpgrade() {
 }
 
 void AutoUpdateController::TestUpdateMessageBox() {
-    showBox(
-        text("Upgrade_TestUpdateModeRequest"), text("Upgrade_TestUpdateModeRequestTitle"),
-        CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpdateInTestMode);
+    showBox(text("Upgrade_TestUpdateModeRequest"), text("Upgrade_TestUpdateModeRequestTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpdateInTestMode);
 }
 
 void AutoUpdateController::onMsgBoxUpdateInTestModeCallBack(int answer) {
@@ -282,36 +281,32 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
 }
 
 void AutoUpdateController::UpgradeMessageBox() {
-    showBox(
-        text("Upgrade_QuestNewVersionMsg"), text("Upgrade_QuestNewVersionTitle"),
-        CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeNew);
+    showBox(text("Upgrade_QuestNewVersionMsg"), text("Upgrade_QuestNewVersionTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeNew);
 }
 
 void AutoUpdateController::onRequstUpgradeNew(int answer) {
     delayedCall(answer == CGameUtility::MsgResultYes ? &AutoUpdateController::beginUpgrade
-                                                       : &AutoUpdateController::onUpgradeComplete);
+                                                     : &AutoUpdateController::onUpgradeComplete);
 }
 
 void AutoUpdateController::UpgradeClientMessageBox() {
-    showBox(
-        text("Upgrade_QuestNewVerClientMsg"), text("Upgrade_QuestNewVersionTitle"),
-        CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeClientNew);
+    showBox(text("Upgrade_QuestNewVerClientMsg"), text("Upgrade_QuestNewVersionTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeClientNew);
 }
 
 void AutoUpdateController::onRequstUpgradeClientNew(int answer) {
     delayedCall(answer == CGameUtility::MsgResultYes ? &AutoUpdateController::doDownloadClient
-                                                       : &AutoUpdateController::onUpgradeComplete);
+                                                     : &AutoUpdateController::onUpgradeComplete);
 }
 
 void AutoUpdateController::doDownloadClient() {
     if (!m_homePageUrl.empty()) {
-        showBox(
-            text("Upgrade_QuestClientMsg"), text("Upgrade_QuestClientTitle"),
-            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestGotoHomePage);
+        showBox(text("Upgrade_QuestClientMsg"), text("Upgrade_QuestClientTitle"),
+                CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestGotoHomePage);
     } else {
-        showBox(text("Upgrade_ClientOldMsg"),
-                                          text("Upgrade_QuestClientTitle"), CGameUtility::mbbtnOK,
-                                          this, alertEntry::_onReequestClientOld);
+        showBox(text("Upgrade_ClientOldMsg"), text("Upgrade_QuestClientTitle"),
+                CGameUtility::mbbtnOK, this, alertEntry::_onReequestClientOld);
     }
 }
 
@@ -339,9 +334,8 @@ void AutoUpdateController::beginUpgrade() {
     if (m_autoUpdateServ->getEnvironment()->isWifiEnabled()) {
         beginDownloadPackages();
     } else {
-        showBox(
-            text("Upgrade_QuestWifiMsg"), text("Upgrade_QuestWifiTitle"),
-            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestWifi);
+        showBox(text("Upgrade_QuestWifiMsg"), text("Upgrade_QuestWifiTitle"),
+                CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestWifi);
     }
 }
 
@@ -357,7 +351,8 @@ void AutoUpdateController::beginDownloadPackages() {
     NOTIFY(notifyBeginDownloadPackages(m_totalBytes));
     m_packageIndex = 1;
     const std::string directory = engine::FileUtils::getInstance()->getWritablePath() + "upgrade";
-    if (!storage_platform::isDirectory(directory) && !storage_platform::createDirectory(directory)) {
+    if (!storage_platform::isDirectory(directory) &&
+        !storage_platform::createDirectory(directory)) {
         return stopWithError("Upgrade_ErrorCreateDirectory");
     }
     startPackageDownload();

@@ -270,12 +270,13 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
                     }
                 } else if (entry->isDir) {
                     m_log.writelineformat(storage_platform::removeAll(full) ? "delete dir %s succ"
-                                                                          : "error delete dir %s",
+                                                                            : "error delete dir %s",
                                           full.c_str());
                 } else {
-                    m_log.writelineformat(
-                        storage_platform::removeAll(full) ? "delete file %s succ" : "error delete file %s",
-                        full.c_str());
+                    m_log.writelineformat(storage_platform::removeAll(full)
+                                              ? "delete file %s succ"
+                                              : "error delete file %s",
+                                          full.c_str());
                 }
                 break;
             case PacketDifference::Modified:
@@ -328,7 +329,8 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
         return eSaveArchiveFailed;
     }
     m_log.writelineformat("upgrade version %s", version.c_str());
-    storage_platform::writeFileData(documentDirectory + "/version.txt", version.data(), version.size());
+    storage_platform::writeFileData(documentDirectory + "/version.txt", version.data(),
+                                    version.size());
     m_log.writelineformat("upgrade version %s end-------------------------\n", version.c_str());
     return eOK;
 }

@@ -33,7 +33,8 @@ bool GameAutoUpdateEnvironment::init() {
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
     std::string bytes;
-    if (!CZFileUtils::shareFileUtils()->readArchiveEntry("config/platform.json", bytes)) return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry("config/platform.json", bytes))
+        return false;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

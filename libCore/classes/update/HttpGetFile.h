@@ -85,4 +85,3 @@ private:
 
 typedef HttpGetFile::Listener SEL_HttpGetFile;
 #define httpgetfile_selector(_SELECTOR) static_cast<SEL_HttpGetFile>(&_SELECTOR)
-

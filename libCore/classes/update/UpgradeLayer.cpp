@@ -198,7 +198,8 @@ void UpgradeLayer::notifyOnError(const char* text) {
     m_stopped = true;
     showProgress(false);
     setStatus("Upgrade_FailedInfo");
-    const std::string title = LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedMsg");
+    const std::string title =
+        LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedMsg");
     CGameUtility::MessageBox(text ? text : "", title.c_str(), CGameUtility::mbbtnOK);
 }
 

@@ -96,9 +96,7 @@ public:
     bool answer = true;
 
     bool createDirectory(const char* path) override { return record("createDirectory", path); }
-    bool isDirectoryExists(const char* path) override {
-        return record("isDirectoryExists", path);
-    }
+    bool isDirectoryExists(const char* path) override { return record("isDirectoryExists", path); }
     bool removeDirectory(const char* path) override { return record("removeDirectory", path); }
     bool copyFile(const char* source, const char* destination, bool overwrite) override {
         return record("copyFile", std::string(source) + "," + destination + "," +
