@@ -28,14 +28,14 @@ bool isDirectory(const std::string& path) {
 bool removeAll(const std::string& path) {
     std::error_code error;
     const auto removed = std::filesystem::remove_all(path, error);
-    return !error && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
+    return !error && removed > 0;
 }
 
 bool writeFileData(const std::string& path, const void* data, size_t length) {
     bool written = false;
     const std::string full = engine::FileUtils::getInstance()->fullPathForFilename(path);
     if (data || length == 0) {
-        if (std::FILE* file = std::fopen(full.empty() ? path.c_str() : full.c_str(), "wb")) {
+        if (std::FILE* file = std::fopen(full.c_str(), "wb")) {
             engine::log("-------fp exsit");
             written = length == 0 || std::fwrite(data, 1, length, file) == length;
             written = std::fclose(file) == 0 && written;

@@ -3,8 +3,8 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
-#include "update/HttpThreadHelper.h"
 #include "engine/script/ScriptEngineManager.h"
+#include "update/HttpThreadHelper.h"
 #include "util/CZScriptEngineManager.h"
 #include "util/CZScriptEngineProtocol.h"
 
