@@ -9,10 +9,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
+#include "storage/CZFileUtils.h"
 #include "storage/EntryName.h"
 #include "storage/FilePacker.h"
 #include "storage/PacketDifference.h"
-#include "update/UpdatePlatform.h"
+#include "storage/StoragePlatform.h"
+#include "util/CZHost.h"
 
 namespace {
 
@@ -23,7 +26,6 @@ struct PackageRun {
     FilePacker& package;
     FilePacker& archive;  // the document archive
     CZLogger& log;
-    UpdatePlatform& platform;
     bool changed = false;
 
     // Entries named in the list but missing from the package are empty.
@@ -37,8 +39,8 @@ struct PackageRun {
     bool writePlain(const std::string& name, const std::string& full) {
         unsigned int size = 0;
         const unsigned char* data = bytes(name, size);
-        platform.createDirectory(extractFilePath(full));
-        return platform.writeFileData(full, data, size);
+        storage_platform::createDirectory(CZFileUtils::extractFilePath(full));
+        return storage_platform::writeFileData(full, data, size);
     }
 };
 
@@ -95,11 +97,11 @@ void applyDeleted(PackageRun& run, const std::string& name, const std::string& f
         run.changed = true;
     } else if (entry.isDir) {
         run.log.writelineformat(
-            run.platform.removeDirectory(full) ? "delete dir %s succ" : "error delete dir %s",
+            storage_platform::removeAll(full) ? "delete dir %s succ" : "error delete dir %s",
             full.c_str());
     } else {
         run.log.writelineformat(
-            run.platform.deleteFile(full) ? "delete file %s succ" : "error delete file %s",
+            storage_platform::removeAll(full) ? "delete file %s succ" : "error delete file %s",
             full.c_str());
     }
 }
@@ -123,7 +125,7 @@ AutoUpdateServ::ErrorCode applyAdded(PackageRun& run, const std::string& name,
     if (entry.encrypt && entry.isDir) return AutoUpdateServ::eOK;
     if (entry.encrypt) return putArchiveEntry(run, name, kAddedTexts);
     if (entry.isDir) {
-        if (!run.platform.createDirectory(full)) {
+        if (!storage_platform::createDirectory(full)) {
             run.log.writelineformat("error add dir %s", full.c_str());
             return AutoUpdateServ::eApplyEntryFailed;
         }
@@ -178,7 +180,7 @@ void AutoUpdateServ::setEnvironment(AutoUpdateEnvironment* environment) {
 bool AutoUpdateServ::init() {
     if (m_initialized) return true;
     m_writablePath = engine::FileUtils::getInstance()->getWritablePath();
-    UpdatePlatform::get()->createDirectory(m_writablePath + "logs/");
+    storage_platform::createDirectory(m_writablePath + "logs/");
     m_log.create((m_writablePath + "logs/" + "autoupgrade.log").c_str());
     if (!m_environment) {
         QEV_ASSERT(false, "AutoUpdateServ::init without an environment");
@@ -233,7 +235,7 @@ std::string AutoUpdateServ::getDocumentDirectory() const {
 }
 
 bool AutoUpdateServ::deleteDocumentVerDirectory() {
-    UpdatePlatform::get()->deleteFile(m_writablePath + m_environment->getPlatformID());
+    storage_platform::removeAll(m_writablePath + m_environment->getPlatformID());
     return true;
 }
 
@@ -241,12 +243,11 @@ bool AutoUpdateServ::copyAppResourceToDocument() {
     const std::string document = m_writablePath + m_environment->getPlatformID();
     engine::log("getWritablePath %s m_PlatformID %s", document.c_str(),
                 m_environment->getPlatformID().c_str());
-    UpdatePlatform* platform = UpdatePlatform::get();
-    platform->createDirectory(document);
-    for (const char* name : {"img", "font", "sound_ios", "rvqapzd.bat"}) {
+    storage_platform::createDirectory(document);
+    for (const char* name : {"img", "font", "sound_ios", archive_format::kMainArchiveName}) {
         engine::log("appSubDir =  %s", name);
         engine::log("documentSubDir  =  %s", document.c_str());
-        platform->copyAssetsDir(name, document);
+        CZHost::get()->copyAssetsDir(name, document.c_str());
     }
     return true;
 }
@@ -275,8 +276,8 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     }
     const std::string document = getDocumentDirectory();
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
-    if (!archive.Load(document + "/rvqapzd.bat")) {
-        m_log.writeline("error open file rvqapzd.bat");
+    if (!archive.Load(document + "/" + archive_format::kMainArchiveName)) {
+        m_log.writelineformat("error open file %s", archive_format::kMainArchiveName);
         fail(eUpgradeFailed);
         return;
     }
@@ -293,7 +294,7 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
         step.kind = _Message::Step;
         step.text = version;
         m_helper->sendMessage(std::move(step));
-        UpdatePlatform::get()->deleteFile(info.packagePath);
+        storage_platform::removeAll(info.packagePath);
     }
     m_log.writeline("upgrade successeded");
     m_helper->sendMessage(_Message());
@@ -354,7 +355,7 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
         }
     }
 
-    PackageRun run{package, *documentArchive, m_log, *UpdatePlatform::get()};
+    PackageRun run{package, *documentArchive, m_log};
     for (const std::string& name : names) {
         const PacketDifference::FileDifference& entry = *differences.getFileDiff(name);
         const std::string full = documentDirectory + "/" + name;
@@ -376,11 +377,12 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
         if (result != eOK) return result;
     }
     if (run.changed && !documentArchive->Save()) {
-        m_log.writeline("error save rvqapzd.bat");
+        m_log.writelineformat("error save %s", archive_format::kMainArchiveName);
         return eSaveArchiveFailed;
     }
     m_log.writelineformat("upgrade version %s", version.c_str());
-    run.platform.writeFileData(documentDirectory + "/version.txt", version.data(), version.size());
+    storage_platform::writeFileData(documentDirectory + "/version.txt", version.data(),
+                                    version.size());
     m_log.writelineformat("upgrade version %s end-------------------------\n", version.c_str());
     return eOK;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "TempDir.h"
+#include "app/AppHost.h"
 #include "engine/platform/FileUtils.h"
 #include "java/native/JavaVmStarter.h"
 
@@ -75,6 +76,8 @@ void start() {
         !qev_java::startDesktopSide(g_env, &error)) {
         fail(error);
     }
+    // The core reaches the desktop Java side as the app's does.
+    AppHost::install();
 }
 
 void startOnce() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/AppHost.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 #include "java/native/JavaVmStarter.h"
@@ -50,6 +51,8 @@ void start() {
     }
     tools = globalClass("com/quorvan/qevxy/JavaTools");
     systemClass = globalClass("java/lang/System");
+    // The core reaches the desktop Java side as the app's does.
+    AppHost::install();
 }
 
 jmethodID toolsMethod(const char* name, const char* signature) {
