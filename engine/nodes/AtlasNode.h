@@ -22,7 +22,8 @@ public:
     ~AtlasNode() override;
     bool initWithTileFile(const std::string& tileFile, unsigned int itemWidth,
                           unsigned int itemHeight, unsigned int itemsToRender);
-    // Room for itemsToRender quads, and that many to draw.
+    // Room for itemsToRender quads, and that many to draw. False, with the node
+    // unchanged, when the atlas cannot hold that many.
     bool initWithTexture(Texture2D* texture, unsigned int itemWidth, unsigned int itemHeight,
                          unsigned int itemsToRender);
     const char* getScriptTypeName() const override { return "AtlasNode"; }

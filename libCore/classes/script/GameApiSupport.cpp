@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -14,6 +15,30 @@ extern "C" {
 #include "util/CGameUtility.h"
 #include "util/CZConvert.h"
 #include "storage/CZFileUtils.h"
+
+int gameApiIsIntArray(lua_State* state, int index, const char*, int def, tolua_Error* error) {
+    if (def && lua_gettop(state) < (index < 0 ? -index : index)) return 1;
+    if (lua_istable(state, index)) return 1;
+    error->index = index;
+    error->array = 0;
+    error->type = "table";
+    return 0;
+}
+
+void* gameApiToIntArray(lua_State* state, int index, void*) {
+    static LUA_INT_ARRAY values;
+    values.clear();
+    const size_t length = lua_objlen(state, index);
+    values.reserve(length);
+    for (size_t i = 1; i <= length; ++i) {
+        lua_rawgeti(state, index, static_cast<int>(i));
+        const double value = lua_tonumber(state, -1);
+        // Out of range (or NaN) would be undefined as an int.
+        values.push_back(value > INT_MIN && value < INT_MAX ? static_cast<int>(value) : 0);
+        lua_pop(state, 1);
+    }
+    return &values;
+}
 
 void CGameUtility_randomize() {
     srand48(static_cast<long>(std::time(nullptr)));

@@ -17,6 +17,22 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <type_traits>
+#include <vector>
+
+// Deleting or collecting an engine object from a script drops the script's
+// reference: a parent may still hold the object.
+template <class T>
+void gameApiDelete(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) {
+        if (object) object->release();
+    } else {
+        delete object;
+    }
+}
+#undef Mtolua_delete
+#define Mtolua_delete(EXP) gameApiDelete(EXP)
+
 // The generated code names engine types as scripts do.
 using Object = engine::Ref;
 using Point = engine::Point;
@@ -35,6 +51,13 @@ using Node = engine::Node;
 
 // A script function argument; the binding hands native code its reference id.
 typedef int LUA_FUNCTION;
+
+// A script table of numbers, read by index from 1 up to its length; entries that
+// are not numbers read as 0.
+typedef std::vector<int> LUA_INT_ARRAY;
+int gameApiIsIntArray(lua_State* state, int index, const char* type, int def, tolua_Error* error);
+// Answers a copy valid until the next call; the generated code copies it at once.
+void* gameApiToIntArray(lua_State* state, int index, void* def);
 
 // CGameUtility's script-only members.
 void CGameUtility_randomize();
