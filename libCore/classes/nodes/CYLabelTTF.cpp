@@ -51,8 +51,8 @@ CYLabelTTF* CYLabelTTF::create(const std::string& text, const std::string& fontN
                                const engine::Size& dimensions, engine::TextAlignment hAlignment,
                                engine::VerticalTextAlignment vAlignment) {
     auto* label = new CYLabelTTF();
-    return made(label, label->initWithString(text, fontName, fontSize, dimensions, hAlignment,
-                                             vAlignment));
+    return made(
+        label, label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment));
 }
 
 CYLabelTTF* CYLabelTTF::createWithFontDefinition(const std::string& text,

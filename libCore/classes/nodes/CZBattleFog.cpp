@@ -26,7 +26,8 @@ CZBattleFog::~CZBattleFog() = default;
 bool CZBattleFog::initWithTexture(engine::Texture2D* texture, int columns, int rows, int tileWidth,
                                   int tileHeight) {
     const bool positive = columns > 0 && rows > 0 && tileWidth > 0 && tileHeight > 0;
-    QEV_ASSERT(positive, "CZBattleFog::initWithTexture: columns, rows and tile sizes must be positive");
+    QEV_ASSERT(positive,
+               "CZBattleFog::initWithTexture: columns, rows and tile sizes must be positive");
     if (!positive) return false;
     const int64_t cells = static_cast<int64_t>(columns) * rows;
     const bool fits = cells <= INT_MAX && cells <= engine::TextureAtlas::kMaxCapacity;
@@ -85,7 +86,8 @@ void CZBattleFog::setTileSpritePos(int kind, float x, float y) {
 
 void CZBattleFog::updateAtlasValueAt(const Point& point, uint8_t kind, int index) {
     engine::TextureAtlas* atlas = getTextureAtlas();
-    const bool valid = atlas && index >= 0 && static_cast<unsigned int>(index) < atlas->getCapacity();
+    const bool valid =
+        atlas && index >= 0 && static_cast<unsigned int>(index) < atlas->getCapacity();
     QEV_ASSERT(valid, "updateAtlasValueAt: Invalid index");
     if (!valid) return;
 

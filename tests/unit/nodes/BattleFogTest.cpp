@@ -31,7 +31,8 @@ engine::Texture2D* makeTileTexture(const std::vector<Color4B>& colours, int tile
     const int w = tile * perRow, h = tile * rows;
     std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 0);
     for (size_t k = 0; k < colours.size(); ++k) {
-        const int ox = static_cast<int>(k) % perRow * tile, oy = static_cast<int>(k) / perRow * tile;
+        const int ox = static_cast<int>(k) % perRow * tile,
+                  oy = static_cast<int>(k) / perRow * tile;
         for (int y = oy; y < oy + tile; ++y) {
             for (int x = ox; x < ox + tile; ++x) {
                 unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
@@ -54,9 +55,8 @@ void placeTileImages(CZBattleFog* fog, int count, int tile, int perRow) {
     }
 }
 
-const std::vector<Color4B> kTileColours = {
-    Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255), Color4B(0, 0, 255, 255),
-    Color4B(255, 255, 255, 255)};
+const std::vector<Color4B> kTileColours = {Color4B(255, 0, 0, 255), Color4B(0, 255, 0, 255),
+                                           Color4B(0, 0, 255, 255), Color4B(255, 255, 255, 255)};
 
 class BattleFogTest : public ::testing::Test {
 protected:
@@ -91,8 +91,8 @@ protected:
 
     CZBattleFog* grid(int columns, int rows, int tile) {
         CZBattleFog* fog = CZBattleFog::create();
-        EXPECT_TRUE(fog->initWithTexture(makeTileTexture(kTileColours, 32, 2), columns, rows,
-                                         tile, tile));
+        EXPECT_TRUE(
+            fog->initWithTexture(makeTileTexture(kTileColours, 32, 2), columns, rows, tile, tile));
         placeTileImages(fog, 4, 32, 2);
         return fog;
     }
@@ -162,7 +162,8 @@ TEST_F(BattleFogTest, SetTileWritesTheCellAndItsQuadOrIgnoresPointsOffTheGrid) {
 TEST_F(BattleFogTest, TextureCoordinatesFollowTheContentScaleFactor) {
     engine::Director::getInstance()->setContentScaleFactor(2);
     CZBattleFog* fog = CZBattleFog::create();
-    ASSERT_TRUE(fog->initWithTexture(makeTileTexture({Color4B(9, 9, 9, 255)}, 256, 1), 4, 3, 32, 32));
+    ASSERT_TRUE(
+        fog->initWithTexture(makeTileTexture({Color4B(9, 9, 9, 255)}, 256, 1), 4, 3, 32, 32));
     fog->setTileSpritePos(2, 64, 0);
     fog->setTile(2, Point(1, 0));
     const engine::V3F_C4B_T2F_Quad& quad = fog->getTextureAtlas()->getQuads()[1];
@@ -211,8 +212,8 @@ TEST_F(BattleFogTest, RefusedSizesKeepTheOldGrid) {
         CZBattleFog* fog = grid(4, 3, 32);
         fog->setTile(2, Point(1, 1));
         asserts_.clear();
-        EXPECT_FALSE(fog->initWithTexture(fog->getTexture(), c.columns, c.rows, c.tileWidth,
-                                          c.tileHeight))
+        EXPECT_FALSE(
+            fog->initWithTexture(fog->getTexture(), c.columns, c.rows, c.tileWidth, c.tileHeight))
             << c.name;
         EXPECT_EQ(asserts_.size(), 1u) << c.name;
         EXPECT_EQ(fog->getColumns(), 4) << c.name;
@@ -276,7 +277,8 @@ TEST_F(BattleFogTest, EachCellShowsItsKindsImageInOneDraw) {
     CZBattleFog* fog = grid(4, 3, 32);
     fog->setPosition(100, 200);
     for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 4; ++x) fog->setTile(static_cast<uint8_t>((x + 2 * y) % 4), Point(x, y));
+        for (int x = 0; x < 4; ++x)
+            fog->setTile(static_cast<uint8_t>((x + 2 * y) % 4), Point(x, y));
     }
     show(fog);
     fog->getTextureAtlas()->resetStatistics();
@@ -288,8 +290,10 @@ TEST_F(BattleFogTest, EachCellShowsItsKindsImageInOneDraw) {
                 << "cell " << x << "," << y;
         }
     }
-    EXPECT_TRUE(near(pixelAt(frame, 100 + 4 * 32 + 8, 216), Color4B(0, 0, 0, 255))) << "right of the grid";
-    EXPECT_TRUE(near(pixelAt(frame, 116, 200 + 3 * 32 + 8), Color4B(0, 0, 0, 255))) << "above the grid";
+    EXPECT_TRUE(near(pixelAt(frame, 100 + 4 * 32 + 8, 216), Color4B(0, 0, 0, 255)))
+        << "right of the grid";
+    EXPECT_TRUE(near(pixelAt(frame, 116, 200 + 3 * 32 + 8), Color4B(0, 0, 0, 255)))
+        << "above the grid";
     EXPECT_EQ(fog->getTextureAtlas()->getStatistics().drawCalls, 1u);
 }
 
@@ -310,8 +314,10 @@ TEST_F(BattleFogTest, AFrameAfterOneSetTileUploadsOneQuad) {
     };
     const Step steps[] = {
         {"one cell", {Point(10, 20)}, kQuadBytes, 1},
-        {"neighbours in a row go up together", {Point(3, 5), Point(4, 5), Point(6, 5)},
-         4 * kQuadBytes, 1},
+        {"neighbours in a row go up together",
+         {Point(3, 5), Point(4, 5), Point(6, 5)},
+         4 * kQuadBytes,
+         1},
         {"two cells far apart go up each alone", {Point(0, 0), Point(63, 63)}, 2 * kQuadBytes, 2},
         {"the same cell twice is one quad", {Point(7, 7), Point(7, 7)}, kQuadBytes, 1},
     };
@@ -352,7 +358,8 @@ TEST_F(BattleFogTest, A256By256GridDrawsEveryCellWhereItBelongs) {
         ASSERT_TRUE(fog->initWithTexture(makeTileTexture(kTileColours, 2, 2), 256, 256, 2, 2));
         placeTileImages(fog, 4, 2, 2);
         for (int y = 0; y < 256; ++y) {
-            for (int x = 0; x < 256; ++x) fog->setTile(static_cast<uint8_t>((x / 8 + y / 8) % 4), Point(x, y));
+            for (int x = 0; x < 256; ++x)
+                fog->setTile(static_cast<uint8_t>((x / 8 + y / 8) % 4), Point(x, y));
         }
         fog->setPosition(50, 100);
         engine::Scene* scene = engine::Scene::create();
@@ -367,8 +374,8 @@ TEST_F(BattleFogTest, A256By256GridDrawsEveryCellWhereItBelongs) {
         fog->getTextureAtlas()->resetStatistics();
         engine::Image frame = nodes_test::renderFrame();
         EXPECT_EQ(fog->getTextureAtlas()->getStatistics().drawCalls, c.drawCalls) << c.name;
-        const Point cells[] = {Point(0, 0), Point(255, 255), Point(200, 13), Point(13, 200),
-                               Point(128, 64), Point(64, 128), Point(255, 0), Point(0, 255)};
+        const Point cells[] = {Point(0, 0),    Point(255, 255), Point(200, 13), Point(13, 200),
+                               Point(128, 64), Point(64, 128),  Point(255, 0),  Point(0, 255)};
         for (const Point& cell : cells) {
             const int x = static_cast<int>(cell.x), y = static_cast<int>(cell.y);
             EXPECT_TRUE(near(pixelAt(frame, 50 + 2 * x + 1, 100 + 2 * y + 1),

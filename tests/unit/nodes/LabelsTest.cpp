@@ -27,7 +27,9 @@ const Color4B kBlack(0, 0, 0, 255);
 
 class LabelsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context"; }
+    void SetUp() override {
+        ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context";
+    }
 
     void TearDown() override {
         engine::Director* director = engine::Director::getInstance();
@@ -47,7 +49,8 @@ protected:
     }
 
     // How many pixels of the row, between x0 and x1, are near the colour.
-    static int countInRow(const engine::Image& frame, int y, int x0, int x1, const Color4B& colour) {
+    static int countInRow(const engine::Image& frame, int y, int x0, int x1,
+                          const Color4B& colour) {
         int count = 0;
         for (int x = x0; x < x1; ++x) count += near(pixelAt(frame, x, y), colour, 16) ? 1 : 0;
         return count;
@@ -57,9 +60,9 @@ protected:
 // A label of a fixed box, anchored at its bottom left at (100, 300): its
 // bottom edge is frame row 300.
 CYLabelTTF* boxedLabel(const std::string& text, float width, float height) {
-    CYLabelTTF* label = CYLabelTTF::create(text, "", 24, Size(width, height),
-                                           engine::TextAlignment::LEFT,
-                                           engine::VerticalTextAlignment::TOP);
+    CYLabelTTF* label =
+        CYLabelTTF::create(text, "", 24, Size(width, height), engine::TextAlignment::LEFT,
+                           engine::VerticalTextAlignment::TOP);
     label->setAnchorPoint(Point(0, 0));
     label->setPosition(100, 300);
     return label;
@@ -79,7 +82,8 @@ TEST_F(LabelsTest, TheUnderlineRunsUnderTheTextInTheLabelsColourAtDrawTime) {
     // The bottom rows of the box are below the glyphs: nothing there yet.
     engine::Image frame = nodes_test::renderFrame();
     int bare = 0;
-    for (int y = 298; y <= 301; ++y) bare = std::max(bare, countInRow(frame, y, left, right, Color4B(255, 255, 255, 255)));
+    for (int y = 298; y <= 301; ++y)
+        bare = std::max(bare, countInRow(frame, y, left, right, Color4B(255, 255, 255, 255)));
     EXPECT_EQ(bare, 0) << "no line without the underline";
 
     label->enableUnderline(true);
@@ -94,9 +98,11 @@ TEST_F(LabelsTest, TheUnderlineRunsUnderTheTextInTheLabelsColourAtDrawTime) {
         label->setOpacity(c.opacity);
         frame = nodes_test::renderFrame();
         int best = 0;
-        for (int y = 298; y <= 301; ++y) best = std::max(best, countInRow(frame, y, left, right, c.expected));
+        for (int y = 298; y <= 301; ++y)
+            best = std::max(best, countInRow(frame, y, left, right, c.expected));
         EXPECT_GE(best, (right - left) * 9 / 10) << c.name << ": a line across the label's width";
-        EXPECT_EQ(countInRow(frame, 296, left, right, c.expected), 0) << c.name << ": one line only";
+        EXPECT_EQ(countInRow(frame, 296, left, right, c.expected), 0)
+            << c.name << ": one line only";
         EXPECT_LE(std::max(countInRow(frame, 299, right + 2, right + 40, c.expected),
                            countInRow(frame, 300, right + 2, right + 40, c.expected)),
                   0)
@@ -138,7 +144,8 @@ TEST_F(LabelsTest, CreatorsAndTheCopy) {
     CYLabelTTF* three = CYLabelTTF::create("abc", "", 18);
     EXPECT_EQ(three->getHorizontalAlignment(), engine::TextAlignment::CENTER);
     EXPECT_EQ(three->getVerticalAlignment(), engine::VerticalTextAlignment::TOP);
-    CYLabelTTF* five = CYLabelTTF::create("abc", "", 18, Size(50, 30), engine::TextAlignment::RIGHT);
+    CYLabelTTF* five =
+        CYLabelTTF::create("abc", "", 18, Size(50, 30), engine::TextAlignment::RIGHT);
     EXPECT_EQ(five->getHorizontalAlignment(), engine::TextAlignment::RIGHT);
     EXPECT_EQ(five->getVerticalAlignment(), engine::VerticalTextAlignment::TOP);
     EXPECT_EQ(five->getDimensions(), Size(50, 30));
@@ -186,7 +193,8 @@ TEST_F(LabelsTest, StrokeTexturesAreTheLabelPlusTheStrokeWithinTheirBounds) {
     };
     for (const StrokeSizeCase& c : cases) {
         CXLabelTTF* node = strokedLabel("x", Size(c.width, c.height), c.stroke, Color3B(255, 0, 0));
-        ASSERT_EQ(node->getLabel()->getTexture()->getContentSize(), Size(c.width, c.height)) << c.name;
+        ASSERT_EQ(node->getLabel()->getTexture()->getContentSize(), Size(c.width, c.height))
+            << c.name;
         engine::RenderTexture* stroke = node->getStrokeTexture();
         ASSERT_NE(stroke, nullptr) << c.name;
         EXPECT_EQ(stroke->getSprite()->getTexture()->getPixelsWide(), c.expectedWidth) << c.name;
@@ -254,7 +262,8 @@ TEST_F(LabelsTest, DestroyingTheNodeLetsGoOfItsLabel) {
     const unsigned int held = label->getReferenceCount();
     node->release();
     EXPECT_EQ(label->getParent(), nullptr);
-    EXPECT_EQ(label->getReferenceCount(), held - 2) << "neither the child list nor the node holds it";
+    EXPECT_EQ(label->getReferenceCount(), held - 2)
+        << "neither the child list nor the node holds it";
     label->release();
 }
 
