@@ -46,7 +46,7 @@ bool AtlasNode::initWithTexture(Texture2D* texture, unsigned int itemWidth, unsi
     bool premultiplied = texture->hasPremultipliedAlpha();
     blendFunc_ = premultiplied ? kBlendPremultiplied : kBlendStraightAlpha;
     setOpacityModifyRGB(premultiplied);
-    setShaderProgram(ShaderCache::getInstance()->programForKey(kShaderPositionTextureColorUColor));
+    setShaderProgram(ShaderCache::getInstance()->programForKey(kShaderPositionTextureUColor));
     return true;
 }
 

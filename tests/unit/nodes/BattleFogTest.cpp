@@ -297,6 +297,36 @@ TEST_F(BattleFogTest, EachCellShowsItsKindsImageInOneDraw) {
     EXPECT_EQ(fog->getTextureAtlas()->getStatistics().drawCalls, 1u);
 }
 
+struct TintCase {
+    const char* name;
+    engine::Color3B colour;
+    uint8_t opacity;
+    Color4B expected;  // of a white tile over black
+};
+
+// The node's colour and opacity tint the grid once, as they are at draw time.
+TEST_F(BattleFogTest, TheGridIsTintedOnceWithTheColourAndOpacityOfTheFrame) {
+    CZBattleFog* fog = grid(4, 3, 32);
+    fog->setTile(3, Point(3, 0));  // white
+    show(fog);
+    const TintCase cases[] = {
+        {"untinted", engine::Color3B(255, 255, 255), 255, Color4B(255, 255, 255, 255)},
+        {"red", engine::Color3B(255, 0, 0), 255, Color4B(255, 0, 0, 255)},
+        {"half opacity", engine::Color3B(255, 255, 255), 128, Color4B(128, 128, 128, 255)},
+        {"grey at half opacity", engine::Color3B(128, 128, 128), 128, Color4B(64, 64, 64, 255)},
+    };
+    for (const TintCase& c : cases) {
+        fog->setColor(c.colour);
+        fog->setOpacity(c.opacity);
+        if (&c == &cases[2]) fog->updateAtlasValues();  // quads rewritten with the tint or not
+        engine::Image frame = nodes_test::renderFrame();
+        EXPECT_TRUE(near(pixelAt(frame, 3 * 32 + 16, 16), c.expected, 6))
+            << c.name << ": got " << int(pixelAt(frame, 3 * 32 + 16, 16).r) << ","
+            << int(pixelAt(frame, 3 * 32 + 16, 16).g) << ","
+            << int(pixelAt(frame, 3 * 32 + 16, 16).b);
+    }
+}
+
 TEST_F(BattleFogTest, AFrameAfterOneSetTileUploadsOneQuad) {
     CZBattleFog* fog = grid(64, 64, 4);
     show(fog);
