@@ -1,5 +1,6 @@
 // A node that draws a texture atlas: all its quads in one call, tinted with the
-// node's displayed colour and opacity. Subclasses fill the quads in
+// node's displayed colour and opacity as they are at draw time (the quads'
+// vertex colours are not used). Subclasses fill the quads in
 // updateAtlasValues(). Main thread only.
 #pragma once
 
