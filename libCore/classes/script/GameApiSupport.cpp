@@ -12,9 +12,18 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include "engine/script/ScriptObjectRegistry.h"
 #include "util/CGameUtility.h"
 #include "util/CZConvert.h"
 #include "storage/CZFileUtils.h"
+
+int gameApiRegisterGc(lua_State* state, int index) {
+    if (engine::Ref* object = engine::ScriptObjectRegistry::toObject(state, index)) {
+        object->autorelease();
+        return 0;
+    }
+    return (tolua_register_gc)(state, index);
+}
 
 int gameApiIsIntArray(lua_State* state, int index, const char*, int def, tolua_Error* error) {
     if (def && lua_gettop(state) < (index < 0 ? -index : index)) return 1;

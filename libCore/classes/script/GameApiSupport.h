@@ -33,6 +33,13 @@ void gameApiDelete(T* object) {
 #undef Mtolua_delete
 #define Mtolua_delete(EXP) gameApiDelete(EXP)
 
+// An engine object made by new_local (or by calling its class) hands its
+// reference to the frame's autorelease pool instead of to a collector: its
+// script value lives as long as the object, so a collector would never run.
+// Other values are registered for collection as usual.
+int gameApiRegisterGc(lua_State* state, int index);
+#define tolua_register_gc(L, lo) gameApiRegisterGc(L, lo)
+
 // The generated code names engine types as scripts do.
 using Object = engine::Ref;
 using Point = engine::Point;

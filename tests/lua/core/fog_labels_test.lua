@@ -145,9 +145,17 @@ t.contains("update takes no arguments",
 t.contains("a record is not a node",
     t.errorOf(CXLabelTTF.getLabel, cx), "error in function 'getLabel'.")
 
+-- Local engine objects live until the end of the frame unless a parent keeps them.
+local passing = CYLabelTTF:new_local()
+local kept = CXLabelTTF()
+scene:addChild(kept)
+
 -- A frame draws all of them.
 fog:setTile(1, Point(1, 1))
 director:mainLoop()
-t.equal("the scene holds the fog, the labels and the title", 3, scene:getChildrenCount())
+t.equal("the scene holds the fog, the labels, the title and the kept node", 4, scene:getChildrenCount())
+t.contains("a local label nobody kept is gone after the frame",
+    t.errorOf(passing.getString, passing), "live object")
+t.equal("a local node its parent kept lives on", 0, kept:getChildrenCount())
 
 t.finish()
