@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -17,9 +18,28 @@ extern "C" {
 #include "util/CZConvert.h"
 #include "storage/CZFileUtils.h"
 
+namespace {
+
+// Objects the script holds one reference of (made by new, not yet deleted).
+// One of them cannot die, so its address is never reused while listed.
+std::unordered_set<engine::Ref*>& scriptOwned() {
+    static std::unordered_set<engine::Ref*> owned;
+    return owned;
+}
+
+}  // namespace
+
+void gameApiOwn(engine::Ref* object) {
+    if (object) scriptOwned().insert(object);
+}
+
+bool gameApiDisown(engine::Ref* object) {
+    return scriptOwned().erase(object) > 0;
+}
+
 int gameApiRegisterGc(lua_State* state, int index) {
     if (engine::Ref* object = engine::ScriptObjectRegistry::toObject(state, index)) {
-        object->autorelease();
+        if (gameApiDisown(object)) object->autorelease();
         return 0;
     }
     return (tolua_register_gc)(state, index);

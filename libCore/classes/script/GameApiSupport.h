@@ -20,22 +20,36 @@ extern "C" {
 #include <type_traits>
 #include <vector>
 
-// Deleting or collecting an engine object from a script drops the script's
-// reference: a parent may still hold the object.
+// Engine objects and script ownership. An object made by new belongs to the
+// script by one reference, which delete gives up once; one made by new_local
+// (or by calling its class) hands that reference to the frame's autorelease
+// pool instead of to a collector (its script value lives as long as the object,
+// so a collector would never run). delete of an object the script does not own
+// (a creator's result, a local, one deleted already) changes nothing: a parent
+// may hold it.
+void gameApiOwn(engine::Ref* object);
+// True when the script owned the object; it no longer does.
+bool gameApiDisown(engine::Ref* object);
+
+template <class T>
+T* gameApiNew(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) gameApiOwn(object);
+    return object;
+}
+
 template <class T>
 void gameApiDelete(T* object) {
     if constexpr (std::is_base_of_v<engine::Ref, T>) {
-        if (object) object->release();
+        if (object && gameApiDisown(object)) object->release();
     } else {
         delete object;
     }
 }
+#undef Mtolua_new
+#define Mtolua_new(EXP) gameApiNew(new EXP)
 #undef Mtolua_delete
 #define Mtolua_delete(EXP) gameApiDelete(EXP)
 
-// An engine object made by new_local (or by calling its class) hands its
-// reference to the frame's autorelease pool instead of to a collector: its
-// script value lives as long as the object, so a collector would never run.
 // Other values are registered for collection as usual.
 int gameApiRegisterGc(lua_State* state, int index);
 #define tolua_register_gc(L, lo) gameApiRegisterGc(L, lo)

@@ -149,11 +149,19 @@ t.contains("a record is not a node",
 local passing = CYLabelTTF:new_local()
 local kept = CXLabelTTF()
 scene:addChild(kept)
+passing:delete()
+-- delete gives up only a reference the script owns, and only once.
+made:delete()
+local held = CYLabelTTF:create("Held", "", 20)
+scene:addChild(held)
+held:delete()
 
 -- A frame draws all of them.
 fog:setTile(1, Point(1, 1))
 director:mainLoop()
-t.equal("the scene holds the fog, the labels, the title and the kept node", 4, scene:getChildrenCount())
+t.equal("the scene holds the fog, the labels, the title and the kept nodes", 5, scene:getChildrenCount())
+t.equal("a created label its parent holds outlives a delete", "Held", held:getString())
+t.equal("so does one made by new and deleted twice", "Made", made:getString())
 t.contains("a local label nobody kept is gone after the frame",
     t.errorOf(passing.getString, passing), "live object")
 t.equal("a local node its parent kept lives on", 0, kept:getChildrenCount())
