@@ -1,8 +1,10 @@
-# qev_read_gameapi_list(LIST ROOT PKGS_VAR FOLDERS_VAR): the .pkg files of the
-# classes in the game API's list, in its order, and the folders holding them
-# (ROOT-relative). A line that is not understood, or a class whose .pkg is
-# missing, stops with the file and line.
+# qev_read_gameapi_list(LIST ROOT PKGS_VAR FOLDERS_VAR [PRESENT pkg...]): the
+# .pkg files of the classes in the game API's list, in its order, and the
+# folders holding them (ROOT-relative). A line that is not understood, a class
+# whose .pkg is missing, or a PRESENT .pkg that the list does not name stops
+# with the file and line, so that no class leaves or joins the API unseen.
 function(qev_read_gameapi_list list root pkgs_var folders_var)
+    cmake_parse_arguments(arg "" "" "PRESENT" ${ARGN})
     set(pkgs)
     set(folders)
     file(READ ${list} text)
@@ -29,6 +31,15 @@ function(qev_read_gameapi_list list root pkgs_var folders_var)
         list(APPEND pkgs ${pkg})
         list(APPEND folders ${CMAKE_MATCH_2})
     endforeach()
+    set(unlisted ${arg_PRESENT})
+    if(pkgs)
+        list(REMOVE_ITEM unlisted ${pkgs})
+    endif()
+    if(unlisted)
+        list(JOIN unlisted ", " names)
+        message(FATAL_ERROR "${list}: no line names the class bound by ${names}; add "
+                            "\"class NAME FOLDER\" where the class is registered")
+    endif()
     list(REMOVE_DUPLICATES folders)
     set(${pkgs_var} ${pkgs} PARENT_SCOPE)
     set(${folders_var} ${folders} PARENT_SCOPE)

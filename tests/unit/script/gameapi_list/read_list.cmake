@@ -2,7 +2,8 @@
 # makes of FILE, with the fixture folder here as the source root.
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/../../../../cmake)
 include(QevGameApiList)
-qev_read_gameapi_list(${LIST} ${CMAKE_CURRENT_LIST_DIR} pkgs folders)
+file(GLOB_RECURSE present ${CMAKE_CURRENT_LIST_DIR}/*.pkg)
+qev_read_gameapi_list(${LIST} ${CMAKE_CURRENT_LIST_DIR} pkgs folders PRESENT ${present})
 string(REPLACE "${CMAKE_CURRENT_LIST_DIR}/" "" pkgs "${pkgs}")
 string(REPLACE ";" "," pkgs "${pkgs}")
 string(REPLACE ";" "," folders "${folders}")
