@@ -6,14 +6,18 @@
 // The argument is the sprites' side in pixels. At 16 px the software rasteriser's
 // fill time dominates both ways; at 2 px what is left is the cost per draw call
 // that the batch saves. The floor is the same quads handed to GL directly, in
-// one indexed draw with no engine in between: no batch can beat it.
+// one indexed draw with no engine in between: no batch can beat it. After the
+// runs the bench prints the batch and the one-by-one frames against that floor,
+// per sprite side, from the medians when repetitions are asked for.
 //
-//   build/bin/engine_render_bench
+//   build/bin/engine_render_bench --benchmark_repetitions=5
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
@@ -201,6 +205,48 @@ void BM_SceneOf200SpritesAnd10Labels(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneOf200SpritesAnd10Labels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The console output, then each drawing way against the floor of the same side.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            // One figure per name: the median when there are repetitions.
+            if (!aggregate && run.repetitions > 1) continue;
+            times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* side : {"16", "2"}) {
+            auto floor =
+                times_.find(std::string("BM_TenThousandQuadsRawGLFloor/") + side + "/real_time");
+            if (floor == times_.end() || floor->second <= 0) continue;
+            for (const char* way :
+                 {"BM_TenThousandSpritesInOneBatch", "BM_TenThousandSpritesOneByOne"}) {
+                auto it = times_.find(std::string(way) + "/" + side + "/real_time");
+                if (it == times_.end()) continue;
+                std::printf("%s/%s against the GL floor: %.2fx\n", way, side,
+                            it->second / floor->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -137,7 +137,7 @@ void ProgressTimer::draw() {
     GLStateCache::blendFunc(blend.src, blend.dst);
     GLStateCache::bindTexture2D(sprite_->getTexture()->getName());
     GLStateCache::enableVertexAttribs(kVertexAttribFlagPosColorTex);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLStateCache::bindArrayBuffer(0);
     constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
     const auto* base = reinterpret_cast<const unsigned char*>(vertices_.data());
     glVertexAttribPointer(kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, kStride,
@@ -148,7 +148,7 @@ void ProgressTimer::draw() {
                           base + offsetof(V3F_C4B_T2F, texCoords));
     glDrawArrays(type_ == Type::BAR ? GL_TRIANGLE_STRIP : GL_TRIANGLE_FAN, 0,
                  static_cast<GLsizei>(vertices_.size()));
-    QEV_CHECK_GL_ERROR("engine/nodes/ProgressTimer");
+    QEV_CHECK_GL_DRAW_ERROR("engine/nodes/ProgressTimer");
 }
 
 }  // namespace engine

@@ -283,7 +283,7 @@ void Sprite::draw() {
     GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
     constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
     const auto* base = reinterpret_cast<const unsigned char*>(&quad_);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLStateCache::bindArrayBuffer(0);
     if (texture_) {
         GLStateCache::bindTexture2D(texture_->getName());
         GLStateCache::enableVertexAttribs(kVertexAttribFlagPosColorTex);
@@ -298,7 +298,7 @@ void Sprite::draw() {
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
                           base + offsetof(V3F_C4B_T2F, colors));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    QEV_CHECK_GL_ERROR("engine/nodes/Sprite");
+    QEV_CHECK_GL_DRAW_ERROR("engine/nodes/Sprite");
 }
 
 }  // namespace engine

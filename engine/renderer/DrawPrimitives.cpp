@@ -36,10 +36,10 @@ bool prepare(const Color4F& color) {
 
 void drawArrays(GLenum mode, const std::vector<GLfloat>& vertices, const Color4F& color) {
     if (vertices.empty() || !prepare(color)) return;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLStateCache::bindArrayBuffer(0);
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices.data());
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 2));
-    QEV_CHECK_GL_ERROR("engine/renderer/DrawPrimitives");
+    QEV_CHECK_GL_DRAW_ERROR("engine/renderer/DrawPrimitives");
 }
 
 }  // namespace

@@ -1,8 +1,34 @@
 #include "engine/renderer/GLError.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/base/Log.h"
 
 namespace engine {
+namespace {
+
+bool drawChecksFromEnvironment() {
+    const char* setting = std::getenv("QEV_GL_DRAW_CHECKS");
+    if (setting && *setting) return std::strcmp(setting, "0") != 0;
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool g_drawChecks = drawChecksFromEnvironment();
+
+}  // namespace
+
+bool drawErrorChecks() {
+    return g_drawChecks;
+}
+
+void setDrawErrorChecks(bool on) {
+    g_drawChecks = on;
+}
 
 GLenum checkGLError(const char* unit, const char* function, int line) {
     GLenum first = GL_NO_ERROR;

@@ -7,6 +7,8 @@ namespace engine {
 GLuint GLStateCache::program_ = 0;
 GLuint GLStateCache::textures_[kMaxTextureUnits] = {};
 int GLStateCache::activeUnit_ = 0;
+GLuint GLStateCache::arrayBuffer_ = 0;
+GLuint GLStateCache::elementArrayBuffer_ = 0;
 GLenum GLStateCache::blendSrc_ = GL_ONE;
 GLenum GLStateCache::blendDst_ = GL_ZERO;
 bool GLStateCache::blending_ = false;
@@ -22,6 +24,9 @@ void GLStateCache::invalidate() {
         textures_[unit] = 0;
     }
     activeUnit_ = 0;
+    arrayBuffer_ = elementArrayBuffer_ = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     blendSrc_ = GL_ONE;
     blendDst_ = GL_ZERO;
     blending_ = false;
@@ -59,6 +64,27 @@ void GLStateCache::deleteTexture(GLuint texture) {
         if (bound == texture) bound = 0;
     }
     glDeleteTextures(1, &texture);
+}
+
+void GLStateCache::bindArrayBuffer(GLuint buffer) {
+    if (buffer == arrayBuffer_) return;
+    arrayBuffer_ = buffer;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void GLStateCache::bindElementArrayBuffer(GLuint buffer) {
+    if (buffer == elementArrayBuffer_) return;
+    elementArrayBuffer_ = buffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void GLStateCache::deleteBuffers(GLsizei count, const GLuint* buffers) {
+    // GL unbinds a deleted buffer itself.
+    for (GLsizei i = 0; i < count; ++i) {
+        if (buffers[i] == arrayBuffer_) arrayBuffer_ = 0;
+        if (buffers[i] == elementArrayBuffer_) elementArrayBuffer_ = 0;
+    }
+    glDeleteBuffers(count, buffers);
 }
 
 void GLStateCache::blendFunc(GLenum src, GLenum dst) {

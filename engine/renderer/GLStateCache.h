@@ -1,5 +1,5 @@
 // Mirrors the GL state the engine changes most (program in use, textures bound
-// per unit, blend function, enabled vertex attributes), so that redundant calls
+// per unit, buffers bound, blend function, enabled vertex attributes), so that redundant calls
 // never reach the driver. GL thread only. After the context is re-created, or
 // after GL calls that change this state behind its back, the mirror is stale:
 // invalidate() before drawing again.
@@ -23,7 +23,7 @@ public:
     static constexpr int kMaxTextureUnits = 4;
 
     // Forgets everything and puts GL in the state the mirror then describes:
-    // no program, no textures, blending off, depth test and culling off.
+    // no program, no textures, no buffers, blending off, depth test and culling off.
     static void invalidate();
 
     static void useProgram(GLuint program);
@@ -32,6 +32,11 @@ public:
     static void bindTexture2D(GLuint texture) { bindTexture2DN(0, texture); }
     static void bindTexture2DN(int unit, GLuint texture);
     static void deleteTexture(GLuint texture);
+    // 0 goes back to vertex arrays in client memory.
+    static void bindArrayBuffer(GLuint buffer);
+    static void bindElementArrayBuffer(GLuint buffer);
+    // Deletes the buffers and forgets those that were bound.
+    static void deleteBuffers(GLsizei count, const GLuint* buffers);
     // GL_ONE, GL_ZERO turns blending off.
     static void blendFunc(GLenum src, GLenum dst);
     // Enables exactly the attributes named by the flags (VertexAttribFlag).
@@ -43,11 +48,13 @@ public:
 
     static GLuint currentProgram() { return program_; }
     static GLuint boundTexture(int unit) { return textures_[unit]; }
+    static GLuint boundArrayBuffer() { return arrayBuffer_; }
 
 private:
     static GLuint program_;
     static GLuint textures_[kMaxTextureUnits];
     static int activeUnit_;
+    static GLuint arrayBuffer_, elementArrayBuffer_;
     static GLenum blendSrc_, blendDst_;
     static bool blending_;
     static unsigned int attribs_;

@@ -61,7 +61,7 @@ TextureAtlas* TextureAtlas::create(const char* file, unsigned int capacity) {
 }
 
 TextureAtlas::~TextureAtlas() {
-    if (buffers_[0]) glDeleteBuffers(2, buffers_);
+    if (buffers_[0]) GLStateCache::deleteBuffers(2, buffers_);
     if (texture_) texture_->release();
 }
 
@@ -110,6 +110,9 @@ void TextureAtlas::markQuadDirty(unsigned int index) {
 void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad& quad, unsigned int index) {
     QEV_ASSERT(index < getCapacity(), "updateQuad: Invalid index");
     if (index >= getCapacity()) return;
+    // A batch rewrites every quad each frame: one unchanged in the drawn range is
+    // already uploaded or waiting to be, and need not go to GL again.
+    if (index < totalQuads_ && std::memcmp(&quads_[index], &quad, sizeof quad) == 0) return;
     if (index + 1 > totalQuads_) setTotalQuads(index + 1);
     quads_[index] = quad;
     markQuadDirty(index);
@@ -166,7 +169,7 @@ bool TextureAtlas::hasUintIndices() {
 }
 
 void TextureAtlas::uploadIndices(bool use32) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    GLStateCache::bindElementArrayBuffer(buffers_[1]);
     if (use32) {
         std::vector<GLuint> indices;
         fillIndices(indices, getCapacity());
@@ -241,7 +244,7 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
     }
     if (!buffers_[0]) glGenBuffers(2, buffers_);
     const bool use32 = !forceShortIndices_ && hasUintIndices();
-    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    GLStateCache::bindArrayBuffer(buffers_[0]);
     if (uploadedCapacity_ != getCapacity()) {
         uploadedCapacity_ = getCapacity();
         glBufferData(GL_ARRAY_BUFFER, sizeof(V3F_C4B_T2F_Quad) * quads_.size(), nullptr,
@@ -253,7 +256,7 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
     uploadDirtyQuads();
 
     GLStateCache::enableVertexAttribs(kVertexAttribFlagPosColorTex);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    GLStateCache::bindElementArrayBuffer(buffers_[1]);
     if (use32) {
         setAttributePointers(0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
@@ -269,9 +272,9 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
             done += chunk;
         }
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    QEV_CHECK_GL_ERROR("engine/renderer/TextureAtlas");
+    GLStateCache::bindArrayBuffer(0);
+    GLStateCache::bindElementArrayBuffer(0);
+    QEV_CHECK_GL_DRAW_ERROR("engine/renderer/TextureAtlas");
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLError.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
@@ -301,6 +303,62 @@ TEST_F(NodeRenderTest, BatchDrawsItsVisibleSpritesAsOneAtlas) {
     // A sprite taken out of the batch draws itself again.
     batch->removeChild(sprites[0], true);
     EXPECT_EQ(sprites[0]->getBatchNode(), nullptr);
+}
+
+// A sprite draws from vertex arrays in its own memory: after a batch has drawn
+// from its GL buffers, the sprite must find no buffer bound.
+TEST_F(NodeRenderTest, ASpriteDrawnAfterABatchReadsItsOwnVertices) {
+    engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create("red.png", 4);
+    ASSERT_NE(batch, nullptr);
+    engine::Sprite* inBatch = engine::Sprite::createWithTexture(batch->getTexture());
+    inBatch->setAnchorPoint(Point(0, 0));
+    inBatch->setPosition(Point(2, 2));
+    batch->addChild(inBatch);
+    engine::Sprite* alone = engine::Sprite::create("white.png");
+    alone->setAnchorPoint(Point(0, 0));
+    alone->setPosition(Point(30, 2));
+    for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+        beginFrame();
+        batch->visit();
+        alone->visit();
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        EXPECT_EQ(engine::GLStateCache::boundArrayBuffer(), 0u);
+        engine::Image frame = readFrame();
+        SCOPED_TRACE(::testing::Message() << "frame " << frameNumber);
+        EXPECT_EQ(countNear(frame, Rect(0, 0, 64, 32), kRed, 8), 100);
+        EXPECT_EQ(countNear(frame, Rect(0, 0, 64, 32), kWhite, 8), 200);
+    }
+}
+
+struct DrawCheckCase {
+    const char* name;
+    bool checks;
+    bool logged;  // the pending error is reported by the sprite's draw
+};
+
+TEST_F(NodeRenderTest, ADrawChecksForGLErrorsOnlyWhileDrawChecksAreOn) {
+    const DrawCheckCase cases[] = {{"on", true, true}, {"off", false, false}};
+    const bool before = engine::drawErrorChecks();
+    for (const DrawCheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginFrame();
+        engine::Sprite* sprite = engine::Sprite::create("red.png");
+        ASSERT_NE(sprite, nullptr);
+        engine::setDrawErrorChecks(c.checks);
+        glEnable(0x7fff);  // not a capability: GL_INVALID_ENUM
+        ::testing::internal::CaptureStderr();
+        sprite->visit();
+        std::string logged = ::testing::internal::GetCapturedStderr();
+        GLenum left = glGetError();
+        EXPECT_EQ(
+            logged.find("OpenGL error 0x0500 in engine/nodes/Sprite draw") != std::string::npos,
+            c.logged)
+            << logged;
+        EXPECT_EQ(left, c.logged ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_ENUM));
+    }
+    engine::setDrawErrorChecks(before);
 }
 
 // Three quads over a white texture; the node tints them and draws two.

@@ -267,6 +267,30 @@ TEST_F(RendererTest, CachesTexturesByPathAndRemovesThemByKey) {
     first->release();
 }
 
+TEST_F(RendererTest, TheStateCacheBindsEachBufferOnceAndForgetsDeletedAndInvalidatedOnes) {
+    using engine::GLStateCache;
+    auto arrayBinding = [] {
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        return static_cast<GLuint>(bound);
+    };
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    GLStateCache::bindArrayBuffer(buffers[0]);
+    EXPECT_EQ(arrayBinding(), buffers[0]);
+    // Behind the cache's back: a second bind of the same buffer must not reach GL.
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    GLStateCache::bindArrayBuffer(buffers[0]);
+    EXPECT_EQ(arrayBinding(), buffers[1]) << "the cached bind went to GL again";
+    GLStateCache::invalidate();
+    EXPECT_EQ(arrayBinding(), 0u);
+    EXPECT_EQ(GLStateCache::boundArrayBuffer(), 0u);
+    GLStateCache::bindArrayBuffer(buffers[1]);
+    GLStateCache::deleteBuffers(2, buffers);
+    EXPECT_EQ(GLStateCache::boundArrayBuffer(), 0u) << "GL unbinds a deleted buffer";
+    EXPECT_EQ(arrayBinding(), 0u);
+}
+
 TEST_F(RendererTest, DrawsARectangleOutlineInTheDrawColour) {
     engine::DrawPrimitives::setDrawColor4B(255, 255, 0, 255);
     engine::DrawPrimitives::drawRect(engine::Point(10.5f, 10.5f), engine::Point(50.5f, 40.5f));

@@ -89,6 +89,8 @@ TEST_F(TextureAtlasTest, EachDrawUploadsWhatChangedSinceTheLast) {
     const UploadStep steps[] = {
         {"nothing changed", [](TextureAtlas*) {}, 0},
         {"one quad written", [](TextureAtlas* a) { a->updateQuad(square(1, 1, 1), 7); }, kQuad},
+        {"the same quad written again", [](TextureAtlas* a) { a->updateQuad(square(1, 1, 1), 7); },
+         0},
         {"one quad written in place",
          [](TextureAtlas* a) {
              a->getQuads()[9] = square(2, 2, 1);
