@@ -57,6 +57,8 @@ public:
     // Ends the director at the next frame: the scenes leave and are released.
     void end();
     Scene* getRunningScene() const { return runningScene_; }
+    // True while a scene change waits for the next frame.
+    bool isSceneChangePending() const { return nextScene_ != nullptr; }
     // Scenes on the stack, bottom first.
     const std::vector<Scene*>& getScenes() const { return scenes_; }
     bool isSendCleanupToScene() const { return sendCleanupToScene_; }

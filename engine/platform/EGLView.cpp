@@ -29,6 +29,15 @@ EGLView* EGLView::create(float frameWidth, float frameHeight) {
     return view;
 }
 
+bool EGLView::prepareDisplay() {
+    EGLDisplay display =
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) return failed("eglGetPlatformDisplay(surfaceless)");
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) return failed("eglInitialize");
+    return true;
+}
+
 EGLView* EGLView::getSharedView() {
     return sharedView;
 }

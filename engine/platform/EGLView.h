@@ -14,6 +14,11 @@ public:
     // Autoreleased; null (and a log line naming the EGL step and its error) when
     // no context can be made.
     static EGLView* create(float frameWidth, float frameHeight);
+    // Loads the driver and initialises the display every view shares: the slow
+    // part of the first create. Any thread may call it, so that a host can do it
+    // while other start-up work goes on; a later create finds the display ready.
+    // False, with a log line, when there is no display.
+    static bool prepareDisplay();
     // The view made by the host's first native init, or null; retained by itself.
     static EGLView* getSharedView();
     static void setSharedView(EGLView* view);

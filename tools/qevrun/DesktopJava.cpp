@@ -11,6 +11,7 @@ JNIEnv* env = nullptr;
 jclass toolsClass = nullptr;
 jmethodID deliverAnswersMethod = nullptr;
 jmethodID isExitRequestedMethod = nullptr;
+jmethodID hasPendingAnswersMethod = nullptr;
 
 bool failed(const char* what, std::string* error) {
     if (env && env->ExceptionCheck()) {
@@ -41,7 +42,8 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     env->DeleteLocalRef(tools);
     deliverAnswersMethod = env->GetStaticMethodID(toolsClass, "deliverAnswers", "()V");
     isExitRequestedMethod = env->GetStaticMethodID(toolsClass, "isExitRequested", "()Z");
-    if (!deliverAnswersMethod || !isExitRequestedMethod) {
+    hasPendingAnswersMethod = env->GetStaticMethodID(toolsClass, "hasPendingAnswers", "()Z");
+    if (!deliverAnswersMethod || !isExitRequestedMethod || !hasPendingAnswersMethod) {
         return failed("the desktop JavaTools lacks a method the runner needs", error);
     }
     return true;
@@ -54,6 +56,13 @@ void DesktopJava::deliverAnswers() {
         env->ExceptionDescribe();
         env->ExceptionClear();
     }
+}
+
+bool DesktopJava::hasPendingAnswers() {
+    if (!toolsClass) return false;
+    const bool pending = env->CallStaticBooleanMethod(toolsClass, hasPendingAnswersMethod);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    return pending;
 }
 
 bool DesktopJava::isExitRequested() {

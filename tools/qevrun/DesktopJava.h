@@ -18,6 +18,8 @@ public:
     // Presses the message-box buttons answered since the last call; the loop
     // thread does this once a frame.
     static void deliverAnswers();
+    // True while answered message boxes wait for deliverAnswers.
+    static bool hasPendingAnswers();
     // True once the game asked the Java side to end.
     static bool isExitRequested();
 };

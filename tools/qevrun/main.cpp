@@ -3,7 +3,7 @@
 // The core boots as in the app (JVM with the desktop JavaTools, a GL context,
 // the file layer with the assets' main archive, CZLuaEngine with the whole game
 // API), then the script runs from disk instead of the update screen. Frames go
-// on while call-backs can still arrive. Exit codes: the script's os.exit code;
+// on while call-backs can still arrive, and only then. Exit codes: the script's os.exit code;
 // 0 when the script ends and nothing is pending; 1 on a script error (also one
 // inside a call-back, unless the script reports those itself through
 // __G__TRACKBACK__) or when the time limit passes; 2 on misuse.
@@ -61,6 +61,8 @@ struct Options {
 };
 
 std::string temporaryWritable;
+// The scene the runner starts with; its own entry is no work of the script's.
+engine::Scene* bottomScene = nullptr;
 std::string handlerError;
 
 [[noreturn]] void finish(int code) {
@@ -229,7 +231,8 @@ void setUpEngine() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
     // Where the app shows its update screen: scripts replace or push from here.
-    director->runWithScene(engine::Scene::create());
+    bottomScene = engine::Scene::create();
+    director->runWithScene(bottomScene);
     director->startAnimation();
 }
 
@@ -255,6 +258,10 @@ std::string pendingWork(const Baseline& baseline) {
         if (!pending.empty()) pending += ", ";
         pending += std::to_string(count) + " " + what;
     };
+    const auto& scenes = director->getScenes();
+    const bool onlyTheBottom = scenes.size() == 1 && scenes.front() == bottomScene;
+    add(director->isSceneChangePending() && !onlyTheBottom ? 1 : 0, "scene change");
+    add(DesktopJava::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
@@ -295,10 +302,14 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setResourceRoot(options.assets);
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
 
+    // The GL driver loads while the JVM starts; the context is made (and stays
+    // current) on this thread, which also created the JVM.
+    std::thread display([] { engine::EGLView::prepareDisplay(); });
     std::string javaError;
-    if (!DesktopJava::start({options.assets, options.writable, options.answers}, &javaError)) {
-        fail("cannot start the Java side: " + javaError);
-    }
+    const bool javaStarted =
+        DesktopJava::start({options.assets, options.writable, options.answers}, &javaError);
+    display.join();
+    if (!javaStarted) fail("cannot start the Java side: " + javaError);
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();
     setUpEngine();
@@ -319,23 +330,24 @@ int main(int argc, char** argv) {
     const auto frame = std::chrono::microseconds(
         static_cast<long long>(director->getAnimationInterval() * 1000000));
     Watchdog backstop(options.timeout + 2);
-    // At least one frame, so that answers and responses already due arrive; then
-    // until two frames in a row find nothing pending.
-    int idleFrames = 0;
-    while (idleFrames < 2) {
-        const auto next = std::chrono::steady_clock::now() + frame;
-        director->mainLoop();
+    // Frames run only while something can still call the scripts: a script that
+    // leaves nothing behind ends at once.
+    while (true) {
         DesktopJava::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-        if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
+        if (DesktopJava::isExitRequested()) finish(0);
         const std::string pending = pendingWork(baseline);
-        idleFrames = pending.empty() ? idleFrames + 1 : 0;
-        if (!pending.empty() && std::chrono::steady_clock::now() > deadline) {
+        if (pending.empty()) break;
+        if (std::chrono::steady_clock::now() > deadline) {
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", options.timeout);
             fail(std::string("the time limit of ") + limit +
                  " s passed with work pending: " + pending);
         }
+        const auto next = std::chrono::steady_clock::now() + frame;
+        director->mainLoop();
+        if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
+        if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
         std::this_thread::sleep_until(next);
     }
     finish(0);

@@ -153,6 +153,13 @@ public class JavaTools {
         }
     }
 
+    /** True while answered buttons wait for {@link #deliverAnswers()}. */
+    public static boolean hasPendingAnswers() {
+        synchronized (pendingButtons) {
+            return !pendingButtons.isEmpty();
+        }
+    }
+
     public static int test() {
         return 1;
     }
