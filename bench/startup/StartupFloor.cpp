@@ -8,9 +8,8 @@
 //       'build/bin/startup_floor --parallel' 'build/bin/qevrun one.lua'
 //
 // Without --parallel the VM and the context are made one after the other; with
-// it, EGL is set up on a second thread while the VM starts, and the context is
-// made current on the main thread. With --times each step's wall time goes to
-// stderr.
+// it, the context is made on a second thread while the VM starts, and then made
+// current on the main thread. With --times each step's wall time goes to stderr.
 #include <jni.h>
 #include <unistd.h>
 
@@ -47,12 +46,17 @@ int main(int argc, char** argv) {
         }
     }
     const Clock::time_point start = Clock::now();
-    double displayDone = 0;
-    std::thread display;
+    double viewDone = 0;
+    engine::EGLView* view = nullptr;
+    std::thread aside;
     if (parallel) {
-        display = std::thread([&] {
-            engine::EGLView::prepareDisplay();
-            displayDone = millisecondsSince(start);
+        aside = std::thread([&] {
+            view = engine::EGLView::create(640, 960);
+            if (view) {
+                view->retain();
+                view->releaseCurrent();
+            }
+            viewDone = millisecondsSince(start);
         });
     }
     qev_java::JavaVmOptions options;
@@ -66,16 +70,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double vmDone = millisecondsSince(start);
-    if (display.joinable()) display.join();
-    engine::EGLView* view = engine::EGLView::create(640, 960);
+    if (aside.joinable()) {
+        aside.join();
+        if (view && !view->makeCurrent()) view = nullptr;
+    } else {
+        view = engine::EGLView::create(640, 960);
+    }
     if (!view) {
         std::fprintf(stderr, "startup_floor: no GL context\n");
         return 1;
     }
     const double contextDone = millisecondsSince(start);
     if (times) {
-        std::fprintf(stderr, "vm %.1f ms, display %.1f ms, context %.1f ms\n", vmDone,
-                     displayDone, contextDone);
+        std::fprintf(stderr, "vm %.1f ms, view aside %.1f ms, context current %.1f ms\n", vmDone,
+                     viewDone, contextDone);
     }
     std::fflush(stdout);
     // As qevrun ends: the VM's threads are still running.

@@ -29,15 +29,6 @@ EGLView* EGLView::create(float frameWidth, float frameHeight) {
     return view;
 }
 
-bool EGLView::prepareDisplay() {
-    EGLDisplay display =
-        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) return failed("eglGetPlatformDisplay(surfaceless)");
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) return failed("eglInitialize");
-    return true;
-}
-
 EGLView* EGLView::getSharedView() {
     return sharedView;
 }
@@ -99,6 +90,12 @@ bool EGLView::createSurface() {
 bool EGLView::makeCurrent() {
     if (!eglMakeCurrent(display_, surface_, surface_, context_)) return failed("eglMakeCurrent");
     return true;
+}
+
+void EGLView::releaseCurrent() {
+    if (display_ != EGL_NO_DISPLAY && eglGetCurrentContext() == context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
 }
 
 void EGLView::destroySurfaceAndContext() {

@@ -1,6 +1,7 @@
 // The drawing view: an EGL pbuffer of the frame size with an OpenGL ES 2
 // context, on Mesa's surfaceless platform, so the engine renders headless. The
-// context is current on the thread that created the view (the GL thread).
+// context is current on the thread that created the view (the GL thread), until
+// that thread lets it go for another to make it current.
 #pragma once
 
 #include <EGL/egl.h>
@@ -14,11 +15,6 @@ public:
     // Autoreleased; null (and a log line naming the EGL step and its error) when
     // no context can be made.
     static EGLView* create(float frameWidth, float frameHeight);
-    // Loads the driver and initialises the display every view shares: the slow
-    // part of the first create. Any thread may call it, so that a host can do it
-    // while other start-up work goes on; a later create finds the display ready.
-    // False, with a log line, when there is no display.
-    static bool prepareDisplay();
     // The view made by the host's first native init, or null; retained by itself.
     static EGLView* getSharedView();
     static void setSharedView(EGLView* view);
@@ -34,6 +30,8 @@ public:
     // surface: every GL object made so far is gone and must be rebuilt.
     bool recreateContext();
     bool makeCurrent();
+    // Leaves the context current on no thread, so that another can take it.
+    void releaseCurrent();
 
 private:
     EGLView() = default;

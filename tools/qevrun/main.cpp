@@ -210,9 +210,20 @@ void runScript(lua_State* state, const Options& options) {
     lua_settop(state, handler - 1);
 }
 
+// Made on a worker while the JVM starts; released there, so that the main
+// thread, which created the JVM, takes the context.
+engine::EGLView* viewMadeAside = nullptr;
+
+void makeViewAside() {
+    viewMadeAside = engine::EGLView::create(640, 960);
+    if (!viewMadeAside) return;
+    viewMadeAside->retain();
+    viewMadeAside->releaseCurrent();
+}
+
 void setUpEngine() {
     engine::Director* director = engine::Director::getInstance();
-    engine::EGLView* view = engine::EGLView::create(640, 960);
+    engine::EGLView* view = viewMadeAside && viewMadeAside->makeCurrent() ? viewMadeAside : nullptr;
     if (view) {
         engine::EGLView::setSharedView(view);
         director->setOpenGLView(view);
@@ -226,6 +237,8 @@ void setUpEngine() {
     } else {
         std::fprintf(stderr, "qevrun: no GL context could be made; nothing is drawn\n");
     }
+    // The director and the shared view hold it now.
+    if (viewMadeAside) viewMadeAside->release();
     engine::HttpClient::getInstance()->setTimeoutForConnect(15);
     engine::HttpClient::getInstance()->setTimeoutForRead(15);
     director->setDisplayStats(false);
@@ -302,9 +315,7 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setResourceRoot(options.assets);
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
 
-    // The GL driver loads while the JVM starts; the context is made (and stays
-    // current) on this thread, which also created the JVM.
-    std::thread display([] { engine::EGLView::prepareDisplay(); });
+    std::thread display(makeViewAside);
     std::string javaError;
     const bool javaStarted =
         DesktopJava::start({options.assets, options.writable, options.answers}, &javaError);
