@@ -11,6 +11,8 @@ JNIEnv* env = nullptr;
 jclass toolsClass = nullptr;
 jmethodID deliverAnswersMethod = nullptr;
 jmethodID isExitRequestedMethod = nullptr;
+jclass storesClass = nullptr;
+jmethodID pendingStoreAnswersMethod = nullptr;
 
 bool failed(const char* what, std::string* error) {
     if (env && env->ExceptionCheck()) {
@@ -30,6 +32,7 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
         "-Dqev.assets=" + options.assets,
         "-Dqev.writable=" + options.writable,
         "-Dqev.answers=" + options.answers,
+        "-Dqev.storesFile=" + options.storeOutcomes,
         // Signals stay with the runner, so Ctrl-C ends it at once.
         "-Xrs",
     };
@@ -66,6 +69,20 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     env->CallVoidMethod(instance, setEnv);
     if (env->ExceptionCheck()) return failed("JavaTools.setJNIEnv failed", error);
     env->DeleteLocalRef(instance);
+    jclass stores = env->FindClass("com/quorvan/qevxy/StoreSandbox");
+    if (!stores) return failed("no StoreSandbox in " QEV_DESKTOP_JAR, error);
+    storesClass = static_cast<jclass>(env->NewGlobalRef(stores));
+    jmethodID startAll = env->GetStaticMethodID(stores, "startAll", "()V");
+    pendingStoreAnswersMethod = env->GetStaticMethodID(stores, "pendingCount", "()I");
+    if (!startAll || !pendingStoreAnswersMethod) {
+        return failed("the desktop StoreSandbox lacks a method the runner needs", error);
+    }
+    env->CallStaticVoidMethod(stores, startAll);
+    if (env->ExceptionCheck()) {
+        return failed("the sandbox stores did not start: their outcomes are misspelt (the Java "
+                      "message above names the entry)", error);
+    }
+    env->DeleteLocalRef(stores);
     env->DeleteLocalRef(tools);
     env->DeleteLocalRef(launcher);
     return true;
@@ -78,6 +95,13 @@ void DesktopJava::deliverAnswers() {
         env->ExceptionDescribe();
         env->ExceptionClear();
     }
+}
+
+int DesktopJava::pendingStoreAnswers() {
+    if (!storesClass) return 0;
+    const int count = env->CallStaticIntMethod(storesClass, pendingStoreAnswersMethod);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    return count;
 }
 
 bool DesktopJava::isExitRequested() {

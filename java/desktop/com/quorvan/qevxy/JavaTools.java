@@ -143,6 +143,7 @@ public class JavaTools {
 
     /** Called by the loop thread once a frame: presses the buttons answered since. */
     public static void deliverAnswers() {
+        StoreSandbox.deliverPending();
         while (true) {
             Integer button;
             synchronized (pendingButtons) {
