@@ -133,8 +133,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qev_QihooBaseSDK_PayCallBack(JNIEnv* env
                             });
 }
 
-JNIEXPORT void JNICALL Java_com_quorvan_qev_QihooBaseSDK_Finish360LoginAndStartGameCallBack(
-    JNIEnv*, jobject) {
+JNIEXPORT void JNICALL
+Java_com_quorvan_qev_QihooBaseSDK_Finish360LoginAndStartGameCallBack(JNIEnv*, jobject) {
     StoreResults::deliverTo([] { return bridge()->getFinishScripHandler(); },
                             [](CZScriptEngineProtocol* scripts, int handler) {
                                 scripts->execute360SDKLoginFinishResponse(handler);

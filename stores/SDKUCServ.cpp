@@ -54,7 +54,8 @@ void SDKUCServ::LogoutCallBack() {
 }
 
 void SDKUCServ::DelayLogoutCallBack() {
-    if (CZScriptEngineProtocol* scripts = CZScriptEngineManager::sharedManager()->getScriptEngine()) {
+    if (CZScriptEngineProtocol* scripts =
+            CZScriptEngineManager::sharedManager()->getScriptEngine()) {
         scripts->dofile("luaScript/platform/uc/Logout.lua");
     }
 }
@@ -91,7 +92,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevuc_uc_SDKUC_LogoutCallback(JNIEnv*, j
 
 // The SDK reports these too; the game does not act on them.
 JNIEXPORT void JNICALL Java_com_quorvan_qevuc_uc_SDKUC_InitResultCallback(JNIEnv*, jobject, jint) {}
-JNIEXPORT void JNICALL Java_com_quorvan_qevuc_uc_SDKUC_UPoingChargeCallback(JNIEnv*, jobject, jint) {}
+JNIEXPORT void JNICALL Java_com_quorvan_qevuc_uc_SDKUC_UPoingChargeCallback(JNIEnv*, jobject,
+                                                                            jint) {}
 JNIEXPORT void JNICALL Java_com_quorvan_qevuc_uc_SDKUC_FloatMenuCallback(JNIEnv*, jobject, jint) {}
 
 }  // extern "C"

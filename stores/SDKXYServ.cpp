@@ -79,9 +79,9 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_XYSDK_setJNIEnv(JNIEnv* env, jobje
     xyJava().setJNIEnv(env, wrapper);
 }
 
-JNIEXPORT void JNICALL Java_com_quorvan_qevxy_XYSDK_LoginCallBack(JNIEnv* env, jobject,
-                                                                  jboolean ok, jstring s1,
-                                                                  jstring s2, jstring s3) {
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_XYSDK_LoginCallBack(JNIEnv* env, jobject, jboolean ok,
+                                                                  jstring s1, jstring s2,
+                                                                  jstring s3) {
     const bool succeeded = ok == JNI_TRUE;
     if (succeeded) engine::log("XYLoginCallBack _isSucceed = %d", 1);
     // A failed login still carries its reason in the third text.

@@ -55,19 +55,17 @@ JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_setJNIEnv(JNIEnv* e
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_LoginCallBack(JNIEnv* env, jobject,
-                                                                           jboolean ok,
-                                                                           jstring s1, jstring s2,
-                                                                           jstring s3) {
+                                                                           jboolean ok, jstring s1,
+                                                                           jstring s2, jstring s3) {
     const bool succeeded = ok == JNI_TRUE;
     StoreText t1 = succeeded ? StoreText(env, s1) : StoreText();
     StoreText t2 = succeeded ? StoreText(env, s2) : StoreText();
     StoreText t3 = succeeded ? StoreText(env, s3) : StoreText();
-    StoreResults::deliverTo(
-        [] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getScriptHandler(); },
-        [=](CZScriptEngineProtocol* scripts, int handler) {
-            scripts->executeXiaoMiSDKLoginResponse(handler, succeeded, t1.c_str(), t2.c_str(),
-                                                   t3.c_str());
-        });
+    StoreResults::deliverTo([] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getScriptHandler(); },
+                            [=](CZScriptEngineProtocol* scripts, int handler) {
+                                scripts->executeXiaoMiSDKLoginResponse(
+                                    handler, succeeded, t1.c_str(), t2.c_str(), t3.c_str());
+                            });
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_PayCallBack(JNIEnv* env, jobject,

@@ -67,8 +67,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevYYH_YYHBaseSDK_setJNIEnv(JNIEnv* env,
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevYYH_YYHBaseSDK_LoginCallBack(JNIEnv* env, jobject,
-                                                                      jboolean ok, jstring s1,
-                                                                      jstring s2, jstring s3) {
+                                                                        jboolean ok, jstring s1,
+                                                                        jstring s2, jstring s3) {
     const bool succeeded = ok == JNI_TRUE;
     engine::log("dkLoginCallBack _isSucceed = %d", succeeded ? 1 : 0);
     StoreText t1 = succeeded ? StoreText(env, s1) : StoreText();
@@ -77,18 +77,20 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevYYH_YYHBaseSDK_LoginCallBack(JNIEnv* 
     StoreResults::deliverTo([] { return SDKYYHServ::shareSDKYYHServ()->getScriptHandler(); },
                             [=](CZScriptEngineProtocol* scripts, int handler) {
                                 scripts->executeYYHSDKLoginResponse(handler, succeeded, t1.c_str(),
-                                                                   t2.c_str(), t3.c_str());
+                                                                    t2.c_str(), t3.c_str());
                             });
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevYYH_YYHBaseSDK_PayCallBack(JNIEnv* env, jobject,
-                                                                    jboolean ok, jstring orderId) {
+                                                                      jboolean ok,
+                                                                      jstring orderId) {
     const bool succeeded = ok == JNI_TRUE;
     StoreText order(env, orderId);
-    StoreResults::deliverTo([] { return SDKYYHServ::shareSDKYYHServ()->getPayCheckScriptHandler(); },
-                            [=](CZScriptEngineProtocol* scripts, int handler) {
-                                scripts->executeYYHSDKPayResponse(handler, succeeded, order.c_str());
-                            });
+    StoreResults::deliverTo(
+        [] { return SDKYYHServ::shareSDKYYHServ()->getPayCheckScriptHandler(); },
+        [=](CZScriptEngineProtocol* scripts, int handler) {
+            scripts->executeYYHSDKPayResponse(handler, succeeded, order.c_str());
+        });
 }
 
 }  // extern "C"

@@ -53,7 +53,8 @@ void StoreResults::deliverTo(std::function<int()> handlerOf,
     deliver([handlerOf = std::move(handlerOf), call = std::move(call)] {
         int handler = handlerOf();
         if (handler == 0) return;
-        if (CZScriptEngineProtocol* scripts = CZScriptEngineManager::sharedManager()->getScriptEngine()) {
+        if (CZScriptEngineProtocol* scripts =
+                CZScriptEngineManager::sharedManager()->getScriptEngine()) {
             call(scripts, handler);
         }
     });

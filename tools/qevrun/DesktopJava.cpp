@@ -79,8 +79,10 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     }
     env->CallStaticVoidMethod(stores, startAll);
     if (env->ExceptionCheck()) {
-        return failed("the sandbox stores did not start: their outcomes are misspelt (the Java "
-                      "message above names the entry)", error);
+        return failed(
+            "the sandbox stores did not start: their outcomes are misspelt (the Java "
+            "message above names the entry)",
+            error);
     }
     env->DeleteLocalRef(stores);
     env->DeleteLocalRef(tools);

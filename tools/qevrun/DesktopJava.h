@@ -8,7 +8,7 @@
 struct DesktopJavaOptions {
     std::string assets;
     std::string writable;
-    std::string answers;  // comma-separated message-box answers
+    std::string answers;        // comma-separated message-box answers
     std::string storeOutcomes;  // properties file of the sandbox stores' outcomes, or empty
 };
 

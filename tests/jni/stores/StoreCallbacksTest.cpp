@@ -73,19 +73,22 @@ std::vector<ExportRow> flagLoginRows(const char* label, const char* cls, StoreBr
     const std::string name(label);
     return {
         {name + "_LoginOk", scriptSlot(bridge),
-         [cls, s] { callWrapper(cls, "LoginCallBack", s.c_str(), JNI_TRUE, javaText(u"uid-1"),
-                                javaText(u"会话"), javaText(u"")); },
+         [cls, s] {
+             callWrapper(cls, "LoginCallBack", s.c_str(), JNI_TRUE, javaText(u"uid-1"),
+                         javaText(u"会话"), javaText(u""));
+         },
          "true,\"uid-1\",\"会话\",\"\""},
         {name + "_LoginFailedReadsNoText", scriptSlot(bridge),
-         [cls, s] { callWrapper(cls, "LoginCallBack", s.c_str(), JNI_FALSE, javaText(u"a"),
-                                javaText(u"b"), javaText(u"c")); },
+         [cls, s] {
+             callWrapper(cls, "LoginCallBack", s.c_str(), JNI_FALSE, javaText(u"a"), javaText(u"b"),
+                         javaText(u"c"));
+         },
          "false,nil,nil,nil"},
         {name + "_PayOk", paySlot(bridge),
          [cls, p] { callWrapper(cls, "PayCallBack", p.c_str(), JNI_TRUE, javaText(u"order-3")); },
          "true,\"order-3\""},
         {name + "_PayFailedNullOrder", paySlot(bridge),
-         [cls, p] { callWrapper(cls, "PayCallBack", p.c_str(), JNI_FALSE, nullptr); },
-         "false,nil"},
+         [cls, p] { callWrapper(cls, "PayCallBack", p.c_str(), JNI_FALSE, nullptr); }, "false,nil"},
     };
 }
 
@@ -100,18 +103,21 @@ std::vector<ExportRow> exportRows() {
         {"Qihoo_LoginCancel", scriptSlot(q), [] { callWrapper(Q, "LoginCancel", "()V"); }, "nil"},
         // The message is logged only.
         {"Qihoo_PayCallBack", paySlot(q),
-         [] { callWrapper(Q, "PayCallBack", sig({"I", kText, kText, kText}).c_str(), 7,
-                          javaText(u"msg"), javaText(u"a"), nullptr); },
+         [] {
+             callWrapper(Q, "PayCallBack", sig({"I", kText, kText, kText}).c_str(), 7,
+                         javaText(u"msg"), javaText(u"a"), nullptr);
+         },
          "7,\"a\",nil"},
-        {"Qihoo_Finish360LoginAndStartGameCallBack",
-         [q](int h) { q->setFinishScriptHandler(h); },
+        {"Qihoo_Finish360LoginAndStartGameCallBack", [q](int h) { q->setFinishScriptHandler(h); },
          [] { callWrapper(Q, "Finish360LoginAndStartGameCallBack", "()V"); }, ""},
 
         {"ND_InitCallBack", scriptSlot(nd), [] { callWrapper(ND, "InitCallBack", "()V"); },
          "\"init" + ndEvent},
         {"ND_LoginCallBack", scriptSlot(nd),
-         [] { callWrapper(ND, "LoginCallBack", sig({kText, kText, kText}).c_str(), javaText(u"a"),
-                          nullptr, javaText(u"c")); },
+         [] {
+             callWrapper(ND, "LoginCallBack", sig({kText, kText, kText}).c_str(), javaText(u"a"),
+                         nullptr, javaText(u"c"));
+         },
          "\"login\",true,\"a\",nil,\"c\""},
         {"ND_SessionInvalidCallBack", scriptSlot(nd),
          [] { callWrapper(ND, "SessionInvalidCallBack", "()V"); }, "\"sessionInvalid" + ndEvent},
@@ -123,50 +129,71 @@ std::vector<ExportRow> exportRows() {
         {"ND_PauseCallBack", scriptSlot(nd), [] { callWrapper(ND, "PauseCallBack", "()V"); },
          "\"pauseexit" + ndEvent},
         {"ND_UniPayCallBack", paySlot(nd),
-         [] { callWrapper(ND, "UniPayCallBack", sig({"I", kText, kText}).c_str(), 3,
-                          javaText(u"x"), javaText(u"y")); },
+         [] {
+             callWrapper(ND, "UniPayCallBack", sig({"I", kText, kText}).c_str(), 3, javaText(u"x"),
+                         javaText(u"y"));
+         },
          "3,\"x\",\"y\""},
 
         {"UC_LoginResultCallback", scriptSlot(SDKUCServ::getInstance()),
-         [] { callWrapper(UC, "LoginResultCallback", sig({"I", kText}).c_str(), 0,
-                          javaText(u"sid")); },
+         [] {
+             callWrapper(UC, "LoginResultCallback", sig({"I", kText}).c_str(), 0, javaText(u"sid"));
+         },
          "0,\"sid\""},
         {"UC_PayCallback", paySlot(SDKUCServ::getInstance()),
-         [] { callWrapper(UC, "PayCallback", sig({"I", kText}).c_str(), -1, nullptr); }, "-1,nil"},
+         [] {
+             callWrapper(UC, "PayCallback", sig({"I", kText}).c_str(), -1, nullptr);
+         },
+         "-1,nil"},
 
         {"WD_LoginResultCallback", scriptSlot(SDKWDServ::getInstance()),
-         [] { callWrapper(WD, "LoginResultCallback", sig({"I", kText, kText, kText}).c_str(), 1,
-                          javaText(u"a"), javaText(u"b"), javaText(u"c")); },
+         [] {
+             callWrapper(WD, "LoginResultCallback", sig({"I", kText, kText, kText}).c_str(), 1,
+                         javaText(u"a"), javaText(u"b"), javaText(u"c"));
+         },
          "1,\"a\",\"b\",\"c\""},
         {"WD_PayResultCallback", paySlot(SDKWDServ::getInstance()),
-         [] { callWrapper(WD, "PayResultCallback", sig({"I", kText}).c_str(), 2,
-                          javaText(u"o")); },
+         [] {
+             callWrapper(WD, "PayResultCallback", sig({"I", kText}).c_str(), 2, javaText(u"o"));
+         },
          "2,\"o\""},
 
         {"DJ_LoginCallBack", scriptSlot(SDKDJServ::getInstance()),
-         [] { callWrapper(DJ, "LoginCallBack", sig({"I", kText, kText, kText}).c_str(), 5,
-                          javaText(u"a"), nullptr, javaText(u"c")); },
+         [] {
+             callWrapper(DJ, "LoginCallBack", sig({"I", kText, kText, kText}).c_str(), 5,
+                         javaText(u"a"), nullptr, javaText(u"c"));
+         },
          "5,\"a\",nil,\"c\""},
         {"DJ_PayCallBack", paySlot(SDKDJServ::getInstance()),
-         [] { callWrapper(DJ, "PayCallBack", sig({"I", kText}).c_str(), 6, javaText(u"o")); },
+         [] {
+             callWrapper(DJ, "PayCallBack", sig({"I", kText}).c_str(), 6, javaText(u"o"));
+         },
          "6,\"o\""},
 
         {"XY_LoginOk", scriptSlot(SDKXYServ::getInstance()),
-         [] { callWrapper(XY, "LoginCallBack", sig({"Z", kText, kText, kText}).c_str(), JNI_TRUE,
-                          javaText(u"a"), javaText(u"b"), javaText(u"c")); },
+         [] {
+             callWrapper(XY, "LoginCallBack", sig({"Z", kText, kText, kText}).c_str(), JNI_TRUE,
+                         javaText(u"a"), javaText(u"b"), javaText(u"c"));
+         },
          "true,\"a\",\"b\",\"c\""},
         // A failed login still hands over its third text.
         {"XY_LoginFailedKeepsTheThirdText", scriptSlot(SDKXYServ::getInstance()),
-         [] { callWrapper(XY, "LoginCallBack", sig({"Z", kText, kText, kText}).c_str(), JNI_FALSE,
-                          javaText(u"a"), javaText(u"b"), javaText(u"reason")); },
+         [] {
+             callWrapper(XY, "LoginCallBack", sig({"Z", kText, kText, kText}).c_str(), JNI_FALSE,
+                         javaText(u"a"), javaText(u"b"), javaText(u"reason"));
+         },
          "false,nil,nil,\"reason\""},
         {"XY_PayOk", paySlot(SDKXYServ::getInstance()),
-         [] { callWrapper(XY, "PayCallBack", sig({"I", kText, kText}).c_str(), 0, javaText(u""),
-                          javaText(u"order-1")); },
+         [] {
+             callWrapper(XY, "PayCallBack", sig({"I", kText, kText}).c_str(), 0, javaText(u""),
+                         javaText(u"order-1"));
+         },
          "0,\"\",\"order-1\""},
         {"XY_PayFailedGivesEmptyTexts", paySlot(SDKXYServ::getInstance()),
-         [] { callWrapper(XY, "PayCallBack", sig({"I", kText, kText}).c_str(), 3,
-                          javaText(u"msg"), javaText(u"order-2")); },
+         [] {
+             callWrapper(XY, "PayCallBack", sig({"I", kText, kText}).c_str(), 3, javaText(u"msg"),
+                         javaText(u"order-2"));
+         },
          "3,\"\",\"\""},
     };
     for (auto more : {flagLoginRows("DK", DK, SDKDKServ::shareSDKDKServ()),

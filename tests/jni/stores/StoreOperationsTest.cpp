@@ -100,8 +100,8 @@ XYPayInfo xyRecord() {
 }
 
 std::vector<JavaCall> sixSetters(const std::string& cls) {
-    return {{cls + ".setUserID", {u"u"}},      {cls + ".setProductPrice", {u"9.99"}},
-            {cls + ".setUserName", {u"名字"}}, {cls + ".setProductID", {u"gem"}},
+    return {{cls + ".setUserID", {u"u"}},        {cls + ".setProductPrice", {u"9.99"}},
+            {cls + ".setUserName", {u"名字"}},   {cls + ".setProductID", {u"gem"}},
             {cls + ".setProductName", {u"Gem"}}, {cls + ".setPaydes", {u"d"}}};
 }
 
@@ -125,11 +125,16 @@ std::vector<OperationRow> operationRows() {
          {{"QihooBaseSDK.doSdkSwitchAccount", {u"false", u"true"}}}},
         {"Qihoo_setPayInfo",
          none([q] { q->setPayInfo(qihooRecord()); }),
-         {{Q + ".setAccessToken", {u"p1"}}, {Q + ".setUserID", {u"p2"}},
-          {Q + ".setUserName", {u"p3"}}, {Q + ".setProductID", {u"p4"}},
-          {Q + ".setProductName", {u"p5"}}, {Q + ".setProductPrice", {u"p6"}},
-          {Q + ".setOrderID", {u"p7"}}, {Q + ".setNotifyUrl", {u"p8"}},
-          {Q + ".setAppExt1", {u"p9"}}, {Q + ".setAppExt2", {u"p10"}}}},
+         {{Q + ".setAccessToken", {u"p1"}},
+          {Q + ".setUserID", {u"p2"}},
+          {Q + ".setUserName", {u"p3"}},
+          {Q + ".setProductID", {u"p4"}},
+          {Q + ".setProductName", {u"p5"}},
+          {Q + ".setProductPrice", {u"p6"}},
+          {Q + ".setOrderID", {u"p7"}},
+          {Q + ".setNotifyUrl", {u"p8"}},
+          {Q + ".setAppExt1", {u"p9"}},
+          {Q + ".setAppExt2", {u"p10"}}}},
         {"Qihoo_payCost",
          [q] { return q->payCost(true, false, true); },
          {{"QihooBaseSDK.doSdkPay", {u"true", u"false", u"true"}}},
@@ -155,8 +160,11 @@ std::vector<OperationRow> operationRows() {
          "true"},
         {"ND_isInited", [nd] { return str(nd->isInited()); }, {}, {}, "false"},
         {"ND_login", none([nd] { nd->login(); }), {{"SDK91.doLogin", {}}}},
-        {"ND_isLogin", [nd] { return str(nd->isLogin()); }, {{"SDK91.isLogin", {}}},
-         {{"SDK91.isLogin", "true"}}, "true"},
+        {"ND_isLogin",
+         [nd] { return str(nd->isLogin()); },
+         {{"SDK91.isLogin", {}}},
+         {{"SDK91.isLogin", "true"}},
+         "true"},
         {"ND_logout", none([nd] { nd->logout(); }), {{"SDK91.logout", {}}}},
         {"ND_switchAccount",
          none([nd] { nd->switchAccount(); }),
@@ -175,7 +183,10 @@ std::vector<OperationRow> operationRows() {
         {"ND_OpenWebsite", none([nd] { nd->OpenWebsite(); }), {{"SDK91.showWebsite", {}}}},
         {"ND_exitGame", none([nd] { nd->exitGame(); }), {{"SDK91.NdExit", {}}}},
 
-        {"UC_init", [uc] { return str(uc->init()); }, {{"SDKUC.createFloatButton", {}}}, {},
+        {"UC_init",
+         [uc] { return str(uc->init()); },
+         {{"SDKUC.createFloatButton", {}}},
+         {},
          "true"},
         {"UC_Login", none([uc] { uc->Login(); }), {{"SDKUC.login", {}}}},
         {"UC_logout", none([uc] { uc->logout(); }), {{"SDKUC.logout", {}}}},
@@ -196,24 +207,32 @@ std::vector<OperationRow> operationRows() {
         {"WD_exitGame", none([wd] { wd->exitGame(); }), {kExitBox}},
 
         {"DK_Login", none([dk] { dk->Login(); }), {{"DKBaseSDK.doLogin", {}}}},
-        {"DK_isLogin", [dk] { return str(dk->isLogin()); }, {{"DKBaseSDK.isLogin", {}}},
-         {{"DKBaseSDK.isLogin", "true"}}, "true"},
+        {"DK_isLogin",
+         [dk] { return str(dk->isLogin()); },
+         {{"DKBaseSDK.isLogin", {}}},
+         {{"DKBaseSDK.isLogin", "true"}},
+         "true"},
         {"DK_Logout", none([dk] { dk->Logout(); }), {{"DKBaseSDK.dkLogout", {}}}},
         {"DK_setPayInfo", none([dk] { dk->setPayInfo(sixFieldRecord<DKPayInfo>()); }),
          sixSetters(DK)},
         {"DK_doPay", none([dk] { dk->doPay(); }), {{"DKBaseSDK.doPay", {}}}},
-        {"DK_accountManager", none([dk] { dk->accountManager(); }),
+        {"DK_accountManager",
+         none([dk] { dk->accountManager(); }),
          {{"DKBaseSDK.accountManager", {}}}},
         {"DK_exitGame", none([dk] { dk->exitGame(); }), {kExitBox}},
 
         {"YYH_Login", none([yyh] { yyh->Login(); }), {{"YYHBaseSDK.doLogin", {}}}},
-        {"YYH_isLogin", [yyh] { return str(yyh->isLogin()); }, {{"YYHBaseSDK.isLogin", {}}},
-         {}, "false"},
+        {"YYH_isLogin",
+         [yyh] { return str(yyh->isLogin()); },
+         {{"YYHBaseSDK.isLogin", {}}},
+         {},
+         "false"},
         {"YYH_Logout", none([yyh] { yyh->Logout(); }), {{"YYHBaseSDK.doLogout", {}}}},
         {"YYH_setPayInfo", none([yyh] { yyh->setPayInfo(sixFieldRecord<YYHPayInfo>()); }),
          sixSetters(YYH)},
         {"YYH_doPay", none([yyh] { yyh->doPay(); }), {{"YYHBaseSDK.doPay", {}}}},
-        {"YYH_accountManager", none([yyh] { yyh->accountManager(); }),
+        {"YYH_accountManager",
+         none([yyh] { yyh->accountManager(); }),
          {{"YYHBaseSDK.accountManager", {}}}},
         {"YYH_exitGame", none([yyh] { yyh->exitGame(); }), {kExitBox}},
 
@@ -221,7 +240,8 @@ std::vector<OperationRow> operationRows() {
         {"DJ_login", none([dj] { dj->login(); }), {{"SDKDJ.Login", {}}}},
         {"DJ_logout", none([dj] { dj->logout(); }), {{"SDKDJ.logout", {}}}},
         // The amount moves to the end.
-        {"DJ_PayCost", none([dj] { dj->PayCost("a", 9.5f, "b"); }),
+        {"DJ_PayCost",
+         none([dj] { dj->PayCost("a", 9.5f, "b"); }),
          {{"SDKDJ.Pay", {u"a", u"b", u"9.5"}}}},
         {"DJ_exitGame", none([dj] { dj->exitGame(); }), {kExitBox}},
 
@@ -250,11 +270,16 @@ std::vector<OperationRow> operationRows() {
         {"XY_ClearLoginData", none([xy] { xy->ClearLoginData(); }), {{"XYSDK.ClearLoginData", {}}}},
         {"XY_setPayInfo",
          none([xy] { xy->setPayInfo(xyRecord()); }),
-         {{"XYSDK.setPayRmb", {u"x1"}},       {"XYSDK.setNotifyUrl", {u"x2"}},
-          {"XYSDK.setPayType", {u"x3"}},      {"XYSDK.setCardID", {u"x4"}},
-          {"XYSDK.setCardPass", {u"x5"}},     {"XYSDK.setProductPrice", {u"x6"}},
-          {"XYSDK.setProductName", {u"x7"}},  {"XYSDK.setProductCount", {u"x8"}},
-          {"XYSDK.setBindID", {u"x9"}},       {"XYSDK.setAppExt1", {u"x10"}},
+         {{"XYSDK.setPayRmb", {u"x1"}},
+          {"XYSDK.setNotifyUrl", {u"x2"}},
+          {"XYSDK.setPayType", {u"x3"}},
+          {"XYSDK.setCardID", {u"x4"}},
+          {"XYSDK.setCardPass", {u"x5"}},
+          {"XYSDK.setProductPrice", {u"x6"}},
+          {"XYSDK.setProductName", {u"x7"}},
+          {"XYSDK.setProductCount", {u"x8"}},
+          {"XYSDK.setBindID", {u"x9"}},
+          {"XYSDK.setAppExt1", {u"x10"}},
           {"XYSDK.setAppExt2", {u"x11"}}}},
         {"XY_doPay", none([xy] { xy->doPay(); }), {{"XYSDK.doXYPay", {}}}},
         {"XY_exitGame", none([xy] { xy->exitGame(); }), {kExitBox}},
@@ -282,7 +307,8 @@ TEST_P(StoreOperationTest, CallsItsJavaMethodsWithTheArgumentsInOrder) {
     ASSERT_EQ(calls.size(), row.expected.size()) << describe(calls) << log;
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].name, row.expected[i].name) << "call " << i;
-        EXPECT_TRUE(calls[i].args == row.expected[i].args) << "call " << i << ": " << describe(calls);
+        EXPECT_TRUE(calls[i].args == row.expected[i].args)
+            << "call " << i << ": " << describe(calls);
         const std::string method = row.expected[i].name.substr(row.expected[i].name.find('.') + 1);
         EXPECT_NE(log.find("CallStaticVoidMethod " + method), std::string::npos) << log;
     }

@@ -14,9 +14,9 @@ namespace testing_support {
 
 const std::vector<std::string>& storeWrapperClasses() {
     static const std::vector<std::string> classes = {
-        "com/quorvan/qev/QihooBaseSDK", "com/quorvan/qev91/SDK91",
-        "com/quorvan/qevuc/uc/SDKUC",   "com/quorvan/wdj/SDKWD",
-        "com/quorvan/qevDK/DKBaseSDK",  "com/quorvan/qevYYH/YYHBaseSDK",
+        "com/quorvan/qev/QihooBaseSDK",  "com/quorvan/qev91/SDK91",
+        "com/quorvan/qevuc/uc/SDKUC",    "com/quorvan/wdj/SDKWD",
+        "com/quorvan/qevDK/DKBaseSDK",   "com/quorvan/qevYYH/YYHBaseSDK",
         "com/quorvan/qev/downjoy/SDKDJ", "com/quorvan/qev/mi/XiaoMiBaseSDK",
         "com/quorvan/qevxy/XYSDK",
     };

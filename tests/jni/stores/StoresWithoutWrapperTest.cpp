@@ -33,18 +33,52 @@ void PrintTo(const UnsetRow& row, std::ostream* out) {
 
 std::vector<UnsetRow> unsetRows() {
     return {
-        {"Qihoo", "gJNIObject is null", [] { return SDK360Serv::shareSDK360Serv()->payCost(true, true, true); }, ""},
-        {"ND", "g_91JNIObject is null", [] { return SDK91Serv::getInstance()->payCost("a", "b", "c", 1); }, ""},
+        {"Qihoo", "gJNIObject is null",
+         [] { return SDK360Serv::shareSDK360Serv()->payCost(true, true, true); }, ""},
+        {"ND", "g_91JNIObject is null",
+         [] { return SDK91Serv::getInstance()->payCost("a", "b", "c", 1); }, ""},
         {"NDisLogin", "g_91JNIObject is null",
-         [] { return std::string(SDK91Serv::getInstance()->isLogin() ? "true" : "false"); }, "false"},
-        {"UC", "g_UCJNIObject is null", [] { SDKUCServ::getInstance()->Login(); return std::string(); }, ""},
-        {"WD", "g_WDJNIObject is null", [] { SDKWDServ::getInstance()->login(); return std::string(); }, ""},
+         [] { return std::string(SDK91Serv::getInstance()->isLogin() ? "true" : "false"); },
+         "false"},
+        {"UC", "g_UCJNIObject is null",
+         [] {
+             SDKUCServ::getInstance()->Login();
+             return std::string();
+         },
+         ""},
+        {"WD", "g_WDJNIObject is null",
+         [] {
+             SDKWDServ::getInstance()->login();
+             return std::string();
+         },
+         ""},
         {"DK", "gDKJNIObject is null",
-         [] { return std::string(SDKDKServ::shareSDKDKServ()->isLogin() ? "true" : "false"); }, "false"},
-        {"DJ", "g_DJJNIObject is null", [] { SDKDJServ::getInstance()->login(); return std::string(); }, ""},
-        {"Mi", "gMiJNIObject is null", [] { SDKXiaoMiServ::shareSDKXiaoMiServ()->doPay(); return std::string(); }, ""},
-        {"YYH", "gYYHJNIObject is null", [] { SDKYYHServ::shareSDKYYHServ()->doPay(); return std::string(); }, ""},
-        {"XY", "g_XYJNIObject is null", [] { SDKXYServ::getInstance()->Login(); return std::string(); }, ""},
+         [] { return std::string(SDKDKServ::shareSDKDKServ()->isLogin() ? "true" : "false"); },
+         "false"},
+        {"DJ", "g_DJJNIObject is null",
+         [] {
+             SDKDJServ::getInstance()->login();
+             return std::string();
+         },
+         ""},
+        {"Mi", "gMiJNIObject is null",
+         [] {
+             SDKXiaoMiServ::shareSDKXiaoMiServ()->doPay();
+             return std::string();
+         },
+         ""},
+        {"YYH", "gYYHJNIObject is null",
+         [] {
+             SDKYYHServ::shareSDKYYHServ()->doPay();
+             return std::string();
+         },
+         ""},
+        {"XY", "g_XYJNIObject is null",
+         [] {
+             SDKXYServ::getInstance()->Login();
+             return std::string();
+         },
+         ""},
     };
 }
 
