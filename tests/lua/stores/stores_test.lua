@@ -46,9 +46,21 @@ local function step(name) steps[#steps + 1] = name end
 
 local function finish()
     t.equal("every answer came, in order",
-        "xy login fail,xy login ok,xy pay fail,xy pay 7,xy pay ok,dk login cancel,91 pay 3",
+        "xy login fail,xy login ok,xy pay fail,xy pay 7,xy pay ok,dk login cancel,91 pay 3,uc logout",
         table.concat(steps, ","))
     t.finish()
+end
+
+-- A UC logout runs the game's logout script from the archive, a moment later.
+local function ucLogout()
+    local returned = false
+    UC_LOGOUT_RAN = function()
+        t.check("the UC logout script runs after the logout call returned", returned)
+        step("uc logout")
+        finish()
+    end
+    SDKUCServ:getInstance():logout()
+    returned = true
 end
 
 local function ndPay()
@@ -57,7 +69,7 @@ local function ndPay()
         t.equal("91 pay code", 3, code)
         t.check("91 pay order id", type(order) == "string" and #order > 0)
         step("91 pay " .. code)
-        finish()
+        ucLogout()
     end)
     local serial = nd:payCost("gem", "Gem", "x", 6)
     t.check("91 payCost answers the order serial at once", #serial > 0)
