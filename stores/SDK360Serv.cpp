@@ -2,7 +2,7 @@
 
 #include "app/MutualJava.h"
 #include "engine/base/Log.h"
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineProtocol.h"
 #include "stores/StoreJava.h"
 #include "stores/StoreResults.h"
 

@@ -1,8 +1,8 @@
 #include "stores/SDKUCServ.h"
 
 #include "app/MutualJava.h"
-#include "script/CZScriptEngineManager.h"
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 #include "stores/StoreJava.h"
 #include "stores/StoreResults.h"
 

@@ -1,6 +1,6 @@
 #include "stores/SDKXiaoMiServ.h"
 
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineProtocol.h"
 #include "stores/StoreJava.h"
 #include "stores/StoreResults.h"
 

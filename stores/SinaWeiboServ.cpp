@@ -1,8 +1,8 @@
 #include "stores/SinaWeiboServ.h"
 
 #include "engine/script/ScriptEngineManager.h"
-#include "script/CZScriptEngineManager.h"
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 
 namespace {
 
