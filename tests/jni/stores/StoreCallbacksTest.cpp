@@ -208,7 +208,15 @@ class StoreExportTest : public JniTest, public ::testing::WithParamInterface<Exp
 protected:
     void SetUp() override {
         JniTest::SetUp();
+        // The Java texts a test makes live until the test ends.
+        testEnv()->PushLocalFrame(64);
         installStoreWrappers();
+        clearStoreHandlers();
+    }
+    void TearDown() override {
+        clearStoreHandlers();
+        testEnv()->PopLocalFrame(nullptr);
+        JniTest::TearDown();
     }
     ScriptRecorder scripts;
 };
@@ -239,7 +247,15 @@ class StoreHandlerTest : public JniTest {
 protected:
     void SetUp() override {
         JniTest::SetUp();
+        // The Java texts a test makes live until the test ends.
+        testEnv()->PushLocalFrame(64);
         installStoreWrappers();
+        clearStoreHandlers();
+    }
+    void TearDown() override {
+        clearStoreHandlers();
+        testEnv()->PopLocalFrame(nullptr);
+        JniTest::TearDown();
     }
     ScriptRecorder scripts;
 };
@@ -315,6 +331,11 @@ protected:
         director()->runWithScene(engine::Scene::create());
         director()->mainLoop();
         ASSERT_NE(director()->getRunningScene(), nullptr);
+    }
+    void TearDown() override {
+        director()->end();
+        director()->mainLoop();
+        StoreHandlerTest::TearDown();
     }
     static engine::Director* director() { return engine::Director::getInstance(); }
     // Frames run until done() holds, at most limit; the count run.

@@ -3,6 +3,15 @@
 #include <cstdarg>
 
 #include "engine/script/ScriptHandlerTable.h"
+#include "stores/SDK360Serv.h"
+#include "stores/SDK91Serv.h"
+#include "stores/SDKDJServ.h"
+#include "stores/SDKDKServ.h"
+#include "stores/SDKUCServ.h"
+#include "stores/SDKWDServ.h"
+#include "stores/SDKXYServ.h"
+#include "stores/SDKXiaoMiServ.h"
+#include "stores/SDKYYHServ.h"
 #include "script/CZLuaEngine.h"
 #include "util/CZScriptEngineManager.h"
 
@@ -27,6 +36,21 @@ void installStoreWrappers() {
     for (const std::string& name : storeWrapperClasses()) {
         callWrapper(name.c_str(), "install", "()V");
     }
+}
+
+void clearStoreHandlers() {
+    StoreBridge* bridges[] = {
+        SDK360Serv::shareSDK360Serv(), SDK91Serv::getInstance(),
+        SDKUCServ::getInstance(),      SDKWDServ::getInstance(),
+        SDKDKServ::shareSDKDKServ(),   SDKYYHServ::shareSDKYYHServ(),
+        SDKDJServ::getInstance(),      SDKXiaoMiServ::shareSDKXiaoMiServ(),
+        SDKXYServ::getInstance(),
+    };
+    for (StoreBridge* bridge : bridges) {
+        bridge->unsetScriptHandler();
+        bridge->unsetPayCheckScriptHandler();
+    }
+    SDK360Serv::shareSDK360Serv()->unsetFinishScriptHandler();
 }
 
 jstring javaText(const char16_t* text) {

@@ -18,6 +18,9 @@ namespace testing_support {
 const std::vector<std::string>& storeWrapperClasses();
 // Calls setJNIEnv of a new instance of every wrapper double.
 void installStoreWrappers();
+// Empties every handler slot of the nine bridges, so that a test in the same
+// process starts with none.
+void clearStoreHandlers();
 
 // A new local Java string (UTF-16), or null for nullptr.
 jstring javaText(const char16_t* text);
