@@ -444,3 +444,30 @@ TEST(StoreExitTest, The91ExitReopensTheExitGateBeforeLeaving) {
     ASSERT_EQ(doubleCallCount(), 1);
     EXPECT_EQ(doubleCallName(0), "SDK91.NdExit");
 }
+
+TEST_F(StoreJavaTest, EachEnvironmentGetterAttachesOnlyAThreadTheVmDoesNotKnow) {
+    installStoreWrappers();
+    using Getter = int (*)(JNIEnv**);
+    const std::pair<const char*, Getter> getters[] = {
+        {"getEnv", &getEnv},     {"get91Env", &get91Env}, {"getUCEnv", &getUCEnv},
+        {"getWDEnv", &getWDEnv}, {"getDKEnv", &getDKEnv}, {"getYYHEnv", &getYYHEnv},
+        {"getDJEnv", &getDJEnv}, {"getMiEnv", &getMiEnv}, {"getXYEnv", &getXYEnv},
+    };
+    JavaVM* vm = testJvm();
+    for (const auto& [name, getter] : getters) {
+        JNIEnv* env = nullptr;
+        EXPECT_EQ(getter(&env), 0) << name << " on the VM's own thread";
+        EXPECT_EQ(env, testEnv()) << name;
+        int attached = -1;
+        bool hadEnv = false;
+        std::thread worker([&, getter = getter] {
+            JNIEnv* workerEnv = nullptr;
+            attached = getter(&workerEnv);
+            hadEnv = workerEnv != nullptr;
+            if (attached == 1) vm->DetachCurrentThread();
+        });
+        worker.join();
+        EXPECT_EQ(attached, 1) << name << " on a new thread";
+        EXPECT_TRUE(hadEnv) << name;
+    }
+}
