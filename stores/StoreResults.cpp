@@ -40,7 +40,7 @@ void StoreResults::attachToMainLoop() {
 void StoreResults::deliver(std::function<void()> deliver) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_attached.load() && std::this_thread::get_id() != g_mainThread) {
+        if (!g_attached.load() || std::this_thread::get_id() != g_mainThread) {
             g_queue.push_back(std::move(deliver));
             return;
         }
@@ -50,6 +50,9 @@ void StoreResults::deliver(std::function<void()> deliver) {
 
 void StoreResults::deliverTo(std::function<int()> handlerOf,
                              std::function<void(CZScriptEngineProtocol*, int)> call) {
+    // Every slot is still empty: a handler can only be set on the main thread,
+    // which marks it.
+    if (!g_attached.load()) return;
     deliver([handlerOf = std::move(handlerOf), call = std::move(call)] {
         int handler = handlerOf();
         if (handler == 0) return;

@@ -251,6 +251,8 @@ protected:
         testEnv()->PushLocalFrame(64);
         installStoreWrappers();
         clearStoreHandlers();
+        // As the game's first handler does: this test thread is the main thread.
+        StoreResults::attachToMainLoop();
     }
     void TearDown() override {
         clearStoreHandlers();
@@ -411,6 +413,25 @@ TEST_F(StoreFrameTest, ResultsFromAnotherThreadWaitForTheMainThreadsNextFrameInO
     EXPECT_EQ(seen[0], "true,\"uid\",\"token\",\"name\"");
     EXPECT_EQ(seen[1], "0,\"token\",\"order-7\"");
     EXPECT_EQ(StoreResults::pendingCount(), 0u);
+}
+
+TEST_F(StoreFrameTest, AUcLogoutFromAnotherThreadIsScheduledOnTheMainThread) {
+    JavaVM* vm = testJvm();
+    std::thread worker([vm] {
+        JNIEnv* env = nullptr;
+        vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+        jclass cls = env->FindClass(UC);
+        env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "LogoutCallback", "()V"));
+        if (env->ExceptionCheck()) env->ExceptionClear();
+        env->DeleteLocalRef(cls);
+        vm->DetachCurrentThread();
+    });
+    worker.join();
+    EXPECT_EQ(StoreResults::pendingCount(), 1u);
+    EXPECT_EQ(director()->getRunningScene()->numberOfRunningActions(), 0u);
+    director()->mainLoop();
+    EXPECT_EQ(StoreResults::pendingCount(), 0u);
+    EXPECT_EQ(director()->getRunningScene()->numberOfRunningActions(), 1u);
 }
 
 TEST_F(StoreFrameTest, ResultsOnTheMainThreadAreDeliveredAtOnce) {
