@@ -19,6 +19,42 @@ t.equal("91 toolbar constants", 6, SDK91Serv.ToolBarAtBottomRight)
 t.equal("91 pay constants", 4, SDK91Serv.PayAsyncEnter)
 t.equal("91 pay success is 0", 0, SDK91Serv.PaySuccess)
 
+-- Every member under its own name.
+local handlers = { "getScriptHandler", "setScriptHandler", "unsetScriptHandler",
+    "getPayCheckScriptHandler", "setPayCheckScriptHandler", "unsetPayCheckScriptHandler" }
+local members = {
+    SinaWeiboServ = { "init", "login", "logout", "sharedSinaWeiboServ" },
+    CPurchaseServ = { "init", "canMakePurchases", "buyProduct", "sharedPurchaseServ" },
+    SDK91Serv = { "getInstance", "init", "isInited", "login", "isLogin", "logout", "exitGame",
+        "payCost", "switchAccount", "showAcountManage", "pause", "OpenForum", "OpenWebsite",
+        "setNdToolbarStyle" },
+    SDK360Serv = { "new", "new_local", "delete", "shareSDK360Serv", "init", "Login", "isLogin",
+        "switchAccount", "exitGame", "setPayInfo", "payCost", "AntiAddictionQuery",
+        "RealNameRegister", "getFinishScripHandler", "setFinishScriptHandler",
+        "unsetFinishScriptHandler", "isInited" },
+    SDKWDServ = { "getInstance", "init", "login", "loginout", "PayCost", "exitGame" },
+    SDKXYServ = { "getInstance", "Login", "ClearLoginData", "setPayInfo", "doPay", "exitGame" },
+    SDKDKServ = { "shareSDKDKServ", "Login", "isLogin", "Logout", "setPayInfo", "doPay",
+        "exitGame", "accountManager" },
+    SDKYYHServ = { "shareSDKYYHServ", "Login", "isLogin", "Logout", "setPayInfo", "doPay",
+        "exitGame", "accountManager" },
+    SDKDJServ = { "getInstance", "init", "login", "logout", "PayCost", "exitGame" },
+    SDKXiaoMiServ = { "shareSDKXiaoMiServ", "Login", "isLogin", "setPayInfo", "doPay", "exitGame" },
+    SDKUCServ = { "getInstance", "init", "Login", "logout", "CreateFloatMenu", "PayCost",
+        "exitGame" },
+    XYPassportMgr = { "GetSigString", "GetCurrentIP", "GetMD5String", "url_encode" },
+}
+for class, names in pairs(members) do
+    if class:find("^SDK") then
+        for _, name in ipairs(handlers) do names[#names + 1] = name end
+    end
+    local missing = {}
+    for _, name in ipairs(names) do
+        if type(_G[class][name]) ~= "function" then missing[#missing + 1] = name end
+    end
+    t.equal(class .. " has every member", "", table.concat(missing, ", "))
+end
+
 -- Passport helpers.
 t.equal("url_encode", "x%3d1%26y+z", XYPassportMgr:url_encode("x=1&y z"))
 t.equal("GetMD5String", "900150983cd24fb0d6963f7d28e17f72", XYPassportMgr:GetMD5String("abc"))
