@@ -55,6 +55,20 @@ for class, names in pairs(members) do
     t.equal(class .. " has every member", "", table.concat(missing, ", "))
 end
 
+-- Numbers, booleans and texts reach the Java side through the binding.
+t.equal("setNdToolbarStyle takes a constant", nil, t.errorOf(function()
+    SDK91Serv:getInstance():setNdToolbarStyle(SDK91Serv.ToolBarAtTopLeft)
+end))
+t.equal("CreateFloatMenu takes two numbers and a flag", nil, t.errorOf(function()
+    SDKUCServ:getInstance():CreateFloatMenu(1.5, 2, true)
+end))
+t.equal("the Downjoy PayCost takes its amount second", nil, t.errorOf(function()
+    SDKDJServ:getInstance():PayCost("gem", 9.5, "x")
+end))
+t.equal("the 360 payCost answers an empty text", "", SDK360Serv:shareSDK360Serv():payCost(true, false, true))
+t.contains("setPayInfo takes only its own record",
+    t.errorOf(function() SDKDKServ:shareSDKDKServ():setPayInfo(XYPayInfo:new()) end), "setPayInfo")
+
 -- Passport helpers.
 t.equal("url_encode", "x%3d1%26y+z", XYPassportMgr:url_encode("x=1&y z"))
 t.equal("GetMD5String", "900150983cd24fb0d6963f7d28e17f72", XYPassportMgr:GetMD5String("abc"))
