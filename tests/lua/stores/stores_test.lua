@@ -1,7 +1,6 @@
 -- The store bridges as a game script sees them: records, constants, passport
 -- helpers, handlers, and login and payment round trips through the desktop's
 -- sandbox stores (outcomes in outcomes.properties).
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 
 -- Records and constants.
