@@ -10,6 +10,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/nodes/NodeHost.h"
 
 namespace engine {
 
@@ -20,20 +21,21 @@ class Scene;
 class Scheduler;
 class TouchDispatcher;
 
-class Director : public Ref {
+class Director : public Ref, public NodeHost {
 public:
     // Made on first use; lives until the process ends.
     static Director* getInstance();
 
-    Scheduler* getScheduler() const { return scheduler_; }
+    Scheduler* getScheduler() const override { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
-    TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_; }
+    ActionRunner* getActionRunner() const override;
+    TouchDispatcher* getTouchDispatcher() const override { return touchDispatcher_; }
 
     // Retained. Null until the host sets one; without a view nothing is drawn.
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return glView_; }
     // The design size, or the zero size without a view.
-    Size getWinSize() const;
+    Size getWinSize() const override;
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Point getVisibleOrigin() const;
