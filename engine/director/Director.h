@@ -1,5 +1,7 @@
 // The one director: owns the GL view, the scene stack, the scheduler, the
-// action manager and the touch dispatcher, and runs the frame. Main thread only.
+// action manager and the touch dispatcher, and runs the frame. Nodes and touches
+// sit below it and reach it as their NodeHost and location converter, which it
+// registers wherever it is linked. Main thread only.
 //
 // Scene changes (run, push, replace, pop) take effect at the next frame, after
 // the scheduler tick and before drawing; until then getRunningScene() answers the

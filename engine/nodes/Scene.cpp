@@ -2,7 +2,6 @@
 
 #include "engine/nodes/NodeHost.h"
 
-
 namespace engine {
 
 Scene* Scene::create() {
