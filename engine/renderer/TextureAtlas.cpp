@@ -6,6 +6,7 @@
 #include "engine/base/Assert.h"
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -145,6 +146,7 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
     glVertexAttribPointer(kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, kStride,
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+    RenderCounters::countDrawCall();
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(sizeof(GLushort) * start * 6));
     glBindBuffer(GL_ARRAY_BUFFER, 0);

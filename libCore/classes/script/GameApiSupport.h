@@ -15,7 +15,37 @@
 extern "C" {
 #include <lua.h>
 }
+
+#include <type_traits>
+
+#include "engine/nodes/Node.h"
+
+namespace gameapi {
+
+// Engine objects keep the engine's ownership under the binding's new, delete and
+// collector: a script-made one is initialised and autoreleased like a created
+// one, and the script side never frees it, since a parent may still hold it and
+// the script value outlives nothing (it is cleared when the object dies).
+template <class T>
+T* made(T* object) {
+    if constexpr (std::is_base_of_v<engine::Node, T>) object->init();
+    if constexpr (std::is_base_of_v<engine::Ref, T>) object->autorelease();
+    return object;
+}
+
+template <class T>
+void destroyed(T* object) {
+    if constexpr (!std::is_base_of_v<engine::Ref, T>) delete object;
+}
+
+}  // namespace gameapi
+
 #include <tolua++.h>
+// The generated code includes tolua++.h before this header.
+#undef Mtolua_new
+#undef Mtolua_delete
+#define Mtolua_new(EXP) ::gameapi::made(new EXP)
+#define Mtolua_delete(EXP) ::gameapi::destroyed(EXP)
 
 // The generated code names engine types as scripts do.
 using Object = engine::Ref;
