@@ -53,5 +53,7 @@ layer:registerScriptTouchHandler(function(event, x, y)
     end
 end)
 layer:setTouchEnabled(true)
+-- Pieces a release's own scripts add to the scene.
+for _, add in ipairs(DEMO_PIECES or {}) do add(layer, size) end
 
 director:replaceScene(scene)
