@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
@@ -138,6 +139,16 @@ void CZSprite::setShaderType(SpriteShaderType type, bool force) {
 }
 
 void CZSprite::loadShaderVertex(const char* vertexFile, const char* fragmentFile) {
+    // One program per pair of files and context, shared by every sprite: a
+    // program per sprite makes each draw switch programs, which costs more than
+    // the draw itself.
+    const std::string key = std::string("CZSprite:") + vertexFile + "+" + fragmentFile;
+    engine::ShaderCache* shaders = engine::ShaderCache::getInstance();
+    GLProgram* shared = shaders->programForKey(key);
+    if (shared && !shared->isStale()) {
+        setShaderProgram(shared);
+        return;
+    }
     CZFileUtils* files = CZFileUtils::shareFileUtils();
     engine::String* vertex = files->getFileData(vertexFile);
     engine::String* fragment = files->getFileData(fragmentFile);
@@ -154,6 +165,7 @@ void CZSprite::loadShaderVertex(const char* vertexFile, const char* fragmentFile
         return;
     }
     setShaderProgram(program);
+    shaders->addProgram(program, key);
     program->release();
     QEV_CHECK_GL_ERROR(kUnit);
     program->addAttribute(engine::kAttributeNamePosition, engine::kVertexAttribPosition);

@@ -1,8 +1,9 @@
 // The engine's sprite with one colour effect at a time: grey, blur, brightness,
 // contrast or saturation. An effect's program is built from its two shader files
 // (read through CZFileUtils, so the game's document folder can override them)
-// when the effect is switched on; changing the strength of the effect in force
-// only recomputes the values its draw pass sends. Main thread only.
+// the first time the effect is switched on in a graphics context; changing the
+// strength of the effect in force only recomputes the values its draw pass
+// sends. Main thread only.
 #pragma once
 
 #include <string>
@@ -62,9 +63,10 @@ public:
 
     // Builds the effect's program when the type changes (or when forced).
     void setShaderType(SpriteShaderType type, bool force);
-    // A new program from the two files, vertex stage first; the node is its only
-    // owner. When it cannot be built the sprite keeps drawing with the engine's
-    // default program, so it stays visible without the effect.
+    // The program of the two files, vertex stage first: built on first use in a
+    // context and shared through the shader cache by every sprite of the effect.
+    // When it cannot be built the sprite keeps drawing with the engine's default
+    // program, so it stays visible without the effect.
     void loadShaderVertex(const char* vertexFile, const char* fragmentFile);
     // The four floats to 0 and grey off; the step, the matrix and the program stay.
     void resetParamters();

@@ -219,22 +219,30 @@ TEST_F(SpriteEffectsTest, BlurStepIsTheUnclampedSizeInTexels) {
     EXPECT_EQ(plain->getBlurStep().y, 0);
 }
 
-TEST_F(SpriteEffectsTest, ProgramsAreBuiltOnlyWhenTheEffectChanges) {
+TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChange) {
+    // A fresh cache: no effect program exists yet.
+    engine::ShaderCache::destroyInstance();
     CZSprite* sprite = CZSprite::create("wide.png");
+    CZSprite* other = CZSprite::create("wide.png");
+    engine::GLProgram* brightness = nullptr;
     const struct {
         const char* name;
         std::function<void()> change;
         unsigned long builds;
     } steps[] = {
-        {"brightness on", [&] { sprite->setBrightness(10); }, 1},
+        {"brightness on", [&] {
+             sprite->setBrightness(10);
+             brightness = sprite->getShaderProgram();
+         }, 1},
         {"brightness 10 to 20", [&] { sprite->setBrightness(20); }, 0},
         {"brightness 20 to -70", [&] { sprite->setBrightness(-70); }, 0},
-        {"contrast shares the files but is another effect", [&] { sprite->setContrast(5); }, 1},
+        {"contrast shares the brightness files", [&] { sprite->setContrast(5); }, 0},
+        {"another sprite shares the program", [&] { other->setSaturation(5); }, 0},
         {"blur on", [&] { sprite->setBlurSize(1); }, 1},
         {"blur 1 to 2", [&] { sprite->setBlurSize(2); }, 0},
         {"off", [&] { sprite->setBlurSize(0); }, 0},
         {"grey on", [&] { sprite->setGrayed(true); }, 1},
-        {"forced", [&] { sprite->setShaderType(sstGray, true); }, 1},
+        {"forced, with a live program", [&] { sprite->setShaderType(sstGray, true); }, 0},
         {"the same type again", [&] { sprite->setShaderType(sstGray, false); }, 0},
     };
     for (const auto& step : steps) {
@@ -242,6 +250,9 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOnlyWhenTheEffectChanges) {
         step.change();
         EXPECT_EQ(RenderCounters::programBuilds() - before, step.builds) << step.name;
     }
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_EQ(other->getShaderProgram(), brightness);
+    EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
 }
 
 TEST_F(SpriteEffectsTest, ListensForTheForegroundOnlyWhileAnEffectIsOn) {
