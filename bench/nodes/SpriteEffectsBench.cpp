@@ -148,7 +148,6 @@ engine::Node* nineSlices(std::vector<CZScale9Sprite*>& out) {
     return root;
 }
 
-
 void BM_NineSlicesFrame(benchmark::State& state) {
     if (!view()) {
         state.SkipWithError("no GL context");

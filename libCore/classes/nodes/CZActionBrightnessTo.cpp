@@ -17,14 +17,15 @@ bool CZActionBrightnessTo::initWithDuration(float duration, int to) {
 
 void CZActionBrightnessTo::startWithTarget(engine::Node* target) {
     ActionInterval::startWithTarget(target);
-    if (auto* sprite = dynamic_cast<CZSprite*>(target)) m_from = static_cast<int>(sprite->getBrightness());
+    if (auto* sprite = dynamic_cast<CZSprite*>(target))
+        m_from = static_cast<int>(sprite->getBrightness());
 }
 
 void CZActionBrightnessTo::update(float t) {
     auto* sprite = dynamic_cast<CZSprite*>(target_);
     if (!sprite) return;
-    sprite->setBrightness(static_cast<float>(static_cast<int>(
-        static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
+    sprite->setBrightness(static_cast<float>(
+        static_cast<int>(static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
 }
 
 CZActionBrightnessTo* CZActionBrightnessTo::copyInto(CZActionBrightnessTo* copy) const {

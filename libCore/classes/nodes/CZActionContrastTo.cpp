@@ -17,14 +17,15 @@ bool CZActionContrastTo::initWithDuration(float duration, int to) {
 
 void CZActionContrastTo::startWithTarget(engine::Node* target) {
     ActionInterval::startWithTarget(target);
-    if (auto* sprite = dynamic_cast<CZSprite*>(target)) m_from = static_cast<int>(sprite->getContrast());
+    if (auto* sprite = dynamic_cast<CZSprite*>(target))
+        m_from = static_cast<int>(sprite->getContrast());
 }
 
 void CZActionContrastTo::update(float t) {
     auto* sprite = dynamic_cast<CZSprite*>(target_);
     if (!sprite) return;
-    sprite->setContrast(static_cast<float>(static_cast<int>(
-        static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
+    sprite->setContrast(static_cast<float>(
+        static_cast<int>(static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
 }
 
 CZActionContrastTo* CZActionContrastTo::copyInto(CZActionContrastTo* copy) const {

@@ -17,14 +17,15 @@ bool CZActionSaturationTo::initWithDuration(float duration, int to) {
 
 void CZActionSaturationTo::startWithTarget(engine::Node* target) {
     ActionInterval::startWithTarget(target);
-    if (auto* sprite = dynamic_cast<CZSprite*>(target)) m_from = static_cast<int>(sprite->getSaturation());
+    if (auto* sprite = dynamic_cast<CZSprite*>(target))
+        m_from = static_cast<int>(sprite->getSaturation());
 }
 
 void CZActionSaturationTo::update(float t) {
     auto* sprite = dynamic_cast<CZSprite*>(target_);
     if (!sprite) return;
-    sprite->setSaturation(static_cast<float>(static_cast<int>(
-        static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
+    sprite->setSaturation(static_cast<float>(
+        static_cast<int>(static_cast<float>(m_from) + static_cast<float>(m_to - m_from) * t)));
 }
 
 CZActionSaturationTo* CZActionSaturationTo::copyInto(CZActionSaturationTo* copy) const {

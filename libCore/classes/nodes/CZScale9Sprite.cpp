@@ -73,8 +73,7 @@ CZScale9Sprite* CZScale9Sprite::createWithSpriteFrame(engine::SpriteFrame* frame
     return made([&](CZScale9Sprite* n) { return n->initWithSpriteFrame(frame); });
 }
 
-CZScale9Sprite* CZScale9Sprite::createWithSpriteFrameName(const char* name,
-                                                          const Rect& capInsets) {
+CZScale9Sprite* CZScale9Sprite::createWithSpriteFrameName(const char* name, const Rect& capInsets) {
     return made([&](CZScale9Sprite* n) { return n->initWithSpriteFrameName(name, capInsets); });
 }
 
@@ -87,11 +86,12 @@ CZScale9Sprite* CZScale9Sprite::createWithSpriteFrameName(const char* name) {
 }
 
 CZScale9Sprite* CZScale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) {
-    engine::SpriteBatchNode* batch =
-        m_scale9Image
-            ? engine::SpriteBatchNode::createWithTexture(m_scale9Image->getTexture(), kBatchCapacity)
-            : nullptr;
-    return made([&](CZScale9Sprite* n) { return n->initWithBatchNode(batch, m_spriteRect, capInsets); });
+    engine::SpriteBatchNode* batch = m_scale9Image
+                                         ? engine::SpriteBatchNode::createWithTexture(
+                                               m_scale9Image->getTexture(), kBatchCapacity)
+                                         : nullptr;
+    return made(
+        [&](CZScale9Sprite* n) { return n->initWithBatchNode(batch, m_spriteRect, capInsets); });
 }
 
 CZScale9Sprite::~CZScale9Sprite() {
@@ -230,8 +230,8 @@ bool CZScale9Sprite::updateWithBatchNode(engine::SpriteBatchNode* batch, const R
             inTexture.origin = Point(image.origin.x + h - p.rect.origin.y - p.rect.size.height,
                                      image.origin.y + p.rect.origin.x);
         } else {
-            inTexture.origin = Point(image.origin.x + p.rect.origin.x,
-                                     image.origin.y + p.rect.origin.y);
+            inTexture.origin =
+                Point(image.origin.x + p.rect.origin.x, image.origin.y + p.rect.origin.y);
         }
         *p.field = makePiece(texture, inTexture, rotated);
         m_scale9Image->addChild(*p.field, p.zOrder, p.tag);
@@ -404,15 +404,15 @@ CZSprite* CZScale9Sprite::firstPiece() const {
     return nullptr;
 }
 
-#define QEV_SCALE9_EFFECT(Type, Get, Set, none)                                       \
-    Type CZScale9Sprite::Get() const {                                                \
-        CZSprite* piece = firstPiece();                                               \
-        return piece ? piece->Get() : none;                                           \
-    }                                                                                 \
-    void CZScale9Sprite::Set(Type value) {                                            \
-        forEachPiece([value](engine::Node* child) {                                   \
-            if (auto* sprite = dynamic_cast<CZSprite*>(child)) sprite->Set(value);    \
-        });                                                                           \
+#define QEV_SCALE9_EFFECT(Type, Get, Set, none)                                    \
+    Type CZScale9Sprite::Get() const {                                             \
+        CZSprite* piece = firstPiece();                                            \
+        return piece ? piece->Get() : none;                                        \
+    }                                                                              \
+    void CZScale9Sprite::Set(Type value) {                                         \
+        forEachPiece([value](engine::Node* child) {                                \
+            if (auto* sprite = dynamic_cast<CZSprite*>(child)) sprite->Set(value); \
+        });                                                                        \
     }
 
 QEV_SCALE9_EFFECT(bool, getGrayed, setGrayed, false)

@@ -113,28 +113,28 @@ void CZSprite::setShaderType(SpriteShaderType type, bool force) {
     }
     if (!m_listeningForeground) {
         center->addObserver(
-            this, [this](engine::Ref* object) { listenBackToForeground(object); },
-            kForegroundEvent, nullptr);
+            this, [this](engine::Ref* object) { listenBackToForeground(object); }, kForegroundEvent,
+            nullptr);
         m_listeningForeground = true;
     }
     switch (type) {
-    case sstGray:
-        loadShaderVertex("shader/graysprite.vsh", "shader/graysprite.fsh");
-        break;
-    case sstBlur:
-        loadShaderVertex("shader/blursprite.vsh", "shader/blursprite.fsh");
-        m_substractLocation = program_->getUniformLocationForName("substract");
-        m_blurSizeLocation = program_->getUniformLocationForName("blurSize");
-        break;
-    case sstBrightness:
-    case sstContrast:
-    case sstSaturation:
-        loadShaderVertex("shader/brightnesssprite.vsh", "shader/brightnesssprite.fsh");
-        m_colorMatrixLocation = program_->getUniformLocationForName("colormat");
-        m_colorMatrix = engine::Matrix4::identity();
-        break;
-    default:
-        break;
+        case sstGray:
+            loadShaderVertex("shader/graysprite.vsh", "shader/graysprite.fsh");
+            break;
+        case sstBlur:
+            loadShaderVertex("shader/blursprite.vsh", "shader/blursprite.fsh");
+            m_substractLocation = program_->getUniformLocationForName("substract");
+            m_blurSizeLocation = program_->getUniformLocationForName("blurSize");
+            break;
+        case sstBrightness:
+        case sstContrast:
+        case sstSaturation:
+            loadShaderVertex("shader/brightnesssprite.vsh", "shader/brightnesssprite.fsh");
+            m_colorMatrixLocation = program_->getUniformLocationForName("colormat");
+            m_colorMatrix = engine::Matrix4::identity();
+            break;
+        default:
+            break;
     }
 }
 
@@ -153,13 +153,14 @@ void CZSprite::loadShaderVertex(const char* vertexFile, const char* fragmentFile
     engine::String* vertex = files->getFileData(vertexFile);
     engine::String* fragment = files->getFileData(fragmentFile);
     auto* program = new GLProgram();
-    bool built = vertex && fragment &&
-                 program->initWithVertexShaderByteArray(vertex->getCString(),
-                                                        fragment->getCString());
+    bool built =
+        vertex && fragment &&
+        program->initWithVertexShaderByteArray(vertex->getCString(), fragment->getCString());
     if (!built) {
-        engine::log("CZSprite: cannot build the effect program from %s and %s; the sprite draws "
-                    "without its effect",
-                    vertexFile, fragmentFile);
+        engine::log(
+            "CZSprite: cannot build the effect program from %s and %s; the sprite draws "
+            "without its effect",
+            vertexFile, fragmentFile);
         program->release();
         installDefaultProgram();
         return;
@@ -270,17 +271,17 @@ void CZSprite::sendEffectUniforms() const {
 void CZSprite::setProgramUniforms(GLProgram* program) const {
     if (!program) return;
     switch (m_shaderType) {
-    case sstBlur:
-        program->setUniformLocationWith2f(m_blurSizeLocation, m_blurStep.x, m_blurStep.y);
-        program->setUniformLocationWith4fv(m_substractLocation, m_substract, 1);
-        break;
-    case sstBrightness:
-    case sstContrast:
-    case sstSaturation:
-        program->setUniformLocationWithMatrix4fv(m_colorMatrixLocation, m_colorMatrix.m, 1);
-        break;
-    default:
-        break;
+        case sstBlur:
+            program->setUniformLocationWith2f(m_blurSizeLocation, m_blurStep.x, m_blurStep.y);
+            program->setUniformLocationWith4fv(m_substractLocation, m_substract, 1);
+            break;
+        case sstBrightness:
+        case sstContrast:
+        case sstSaturation:
+            program->setUniformLocationWithMatrix4fv(m_colorMatrixLocation, m_colorMatrix.m, 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -294,20 +295,21 @@ bool CZSprite::drawsLike(const engine::Sprite* other) const {
         return false;
     }
     switch (m_shaderType) {
-    case sstBlur:
-        return sprite->m_blurStep == m_blurStep;
-    case sstBrightness:
-    case sstContrast:
-    case sstSaturation:
-        return sprite->m_colorMatrix == m_colorMatrix;
-    default:
-        return true;
+        case sstBlur:
+            return sprite->m_blurStep == m_blurStep;
+        case sstBrightness:
+        case sstContrast:
+        case sstSaturation:
+            return sprite->m_colorMatrix == m_colorMatrix;
+        default:
+            return true;
     }
 }
 
 void CZSprite::draw() {
-    QEV_ASSERT(!batchNode_, "If CZSprite is being rendered by SpriteBatchNode, CZSprite#draw "
-                            "SHOULD NOT be called");
+    QEV_ASSERT(!batchNode_,
+               "If CZSprite is being rendered by SpriteBatchNode, CZSprite#draw "
+               "SHOULD NOT be called");
     if (batchNode_) return;
     QEV_ASSERT(program_, "No shader program set for this node");
     if (!program_) return;

@@ -47,9 +47,8 @@ protected:
         return batch ? dynamic_cast<CZSprite*>(batch->getChildByTag(tag)) : nullptr;
     }
 
-    static inline const Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
-        kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255}, kWhite{255, 255, 255, 255},
-        kBlack{0, 0, 0, 255};
+    static inline const Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+        kYellow{255, 255, 0, 255}, kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255};
 };
 
 TEST_F(Scale9SpriteTest, PiecesJoinTheBatchWithTheirZOrderAndTagInOrder) {
@@ -63,10 +62,14 @@ TEST_F(Scale9SpriteTest, PiecesJoinTheBatchWithTheirZOrderAndTagInOrder) {
         Rect textureRect;
     } expected[] = {
         // Children sort by z-order, then by arrival.
-        {Tag::kTagCentre, 0, Rect(30, 20, 30, 20)},     {Tag::kTagTop, 1, Rect(30, 0, 30, 20)},
-        {Tag::kTagBottom, 1, Rect(30, 40, 30, 20)},     {Tag::kTagLeft, 1, Rect(0, 20, 30, 20)},
-        {Tag::kTagRight, 1, Rect(60, 20, 30, 20)},      {Tag::kTagTopLeft, 2, Rect(0, 0, 30, 20)},
-        {Tag::kTagTopRight, 2, Rect(60, 0, 30, 20)},    {Tag::kTagBottomLeft, 2, Rect(0, 40, 30, 20)},
+        {Tag::kTagCentre, 0, Rect(30, 20, 30, 20)},
+        {Tag::kTagTop, 1, Rect(30, 0, 30, 20)},
+        {Tag::kTagBottom, 1, Rect(30, 40, 30, 20)},
+        {Tag::kTagLeft, 1, Rect(0, 20, 30, 20)},
+        {Tag::kTagRight, 1, Rect(60, 20, 30, 20)},
+        {Tag::kTagTopLeft, 2, Rect(0, 0, 30, 20)},
+        {Tag::kTagTopRight, 2, Rect(60, 0, 30, 20)},
+        {Tag::kTagBottomLeft, 2, Rect(0, 40, 30, 20)},
         {Tag::kTagBottomRight, 2, Rect(60, 40, 30, 20)},
     };
     const auto& children = node->getScale9Image()->getChildren();
@@ -218,7 +221,8 @@ TEST_F(Scale9SpriteTest, SpriteFramesRotatedOrNot) {
     EXPECT_EQ(node->getCapInsets(), Rect(0, 3, 27, 60));
 
     // A plain frame resets the size and the single insets.
-    engine::SpriteFrame* plain = engine::SpriteFrame::createWithTexture(texture, Rect(0, 0, 45, 30));
+    engine::SpriteFrame* plain =
+        engine::SpriteFrame::createWithTexture(texture, Rect(0, 0, 45, 30));
     node->setPreferredSize(Size(300, 300));
     node->setSpriteFrame(plain);
     EXPECT_EQ(node->getContentSize(), Size(45, 30));
@@ -301,17 +305,25 @@ TEST_F(Scale9DrawTest, StretchedCornersKeepTheirSize) {
         int x, y;
         Color4B colour;
     } probes[] = {
-        {"bottom-left corner, outer", 10, 10, kBlue},    {"bottom-left corner, inner", 13, 13, kBlue},
-        {"beside it", 19, 11, kWhite},                   {"above it", 11, 19, kWhite},
-        {"bottom-right corner, inner", 46, 13, kYellow}, {"bottom-right corner, outer", 49, 10, kYellow},
-        {"beside it", 40, 11, kWhite},                   {"top-left corner, inner", 13, 36, kRed},
-        {"top-left corner, outer", 10, 39, kRed},        {"below it", 11, 30, kWhite},
-        {"top-right corner", 49, 39, kGreen},            {"top-right, inner", 46, 36, kGreen},
-        {"the middle", 30, 25, kWhite},                  {"outside", 51, 25, kBlack},
+        {"bottom-left corner, outer", 10, 10, kBlue},
+        {"bottom-left corner, inner", 13, 13, kBlue},
+        {"beside it", 19, 11, kWhite},
+        {"above it", 11, 19, kWhite},
+        {"bottom-right corner, inner", 46, 13, kYellow},
+        {"bottom-right corner, outer", 49, 10, kYellow},
+        {"beside it", 40, 11, kWhite},
+        {"top-left corner, inner", 13, 36, kRed},
+        {"top-left corner, outer", 10, 39, kRed},
+        {"below it", 11, 30, kWhite},
+        {"top-right corner", 49, 39, kGreen},
+        {"top-right, inner", 46, 36, kGreen},
+        {"the middle", 30, 25, kWhite},
+        {"outside", 51, 25, kBlack},
         {"outside, above", 30, 41, kBlack},
     };
     for (const auto& p : probes) {
-        EXPECT_TRUE(rgbNear(at(frame, p.x, p.y), p.colour, 2)) << p.name << " (" << p.x << ", " << p.y << ")";
+        EXPECT_TRUE(rgbNear(at(frame, p.x, p.y), p.colour, 2))
+            << p.name << " (" << p.x << ", " << p.y << ")";
     }
 }
 
@@ -325,7 +337,8 @@ TEST_F(Scale9DrawTest, EffectsShowOnEveryPieceInOneCall) {
         {"brightness -100", [](CZScale9Sprite* n) { n->setBrightness(-100); },
          Color4B(0, 0, 128, 255), Color4B(128, 128, 128, 255)},
         {"grey", [](CZScale9Sprite* n) { n->setGrayed(true); }, Color4B(29, 29, 29, 255), kWhite},
-        {"back to none", [](CZScale9Sprite* n) {
+        {"back to none",
+         [](CZScale9Sprite* n) {
              n->setGrayed(true);
              n->setGrayed(false);
          },

@@ -73,11 +73,21 @@ struct Step {
 
 void apply(CZSprite* sprite, const Step& step) {
     switch (step.param) {
-    case Param::Gray: sprite->setGrayed(step.value != 0); break;
-    case Param::Blur: sprite->setBlurSize(step.value); break;
-    case Param::Brightness: sprite->setBrightness(step.value); break;
-    case Param::Contrast: sprite->setContrast(step.value); break;
-    case Param::Saturation: sprite->setSaturation(step.value); break;
+        case Param::Gray:
+            sprite->setGrayed(step.value != 0);
+            break;
+        case Param::Blur:
+            sprite->setBlurSize(step.value);
+            break;
+        case Param::Brightness:
+            sprite->setBrightness(step.value);
+            break;
+        case Param::Contrast:
+            sprite->setContrast(step.value);
+            break;
+        case Param::Saturation:
+            sprite->setSaturation(step.value);
+            break;
     }
 }
 
@@ -96,29 +106,89 @@ TEST_F(SpriteEffectsTest, SettersClampCompareAndKeepOneEffectAtATime) {
         {"grey on", {{P::Gray, 1}}, sstGray, true, 0, 0, 0, 0},
         {"grey on, then off", {{P::Gray, 1}, {P::Gray, 0}}, sstNone, false, 0, 0, 0, 0},
         {"brightness then saturation clears brightness",
-         {{P::Brightness, 30}, {P::Saturation, 50}}, sstSaturation, false, 0, 0, 0, 50},
+         {{P::Brightness, 30}, {P::Saturation, 50}},
+         sstSaturation,
+         false,
+         0,
+         0,
+         0,
+         50},
         {"saturation then brightness 0 changes nothing",
-         {{P::Saturation, 50}, {P::Brightness, 0}}, sstSaturation, false, 0, 0, 0, 50},
-        {"brightness 250 is stored as 100", {{P::Brightness, 250}}, sstBrightness, false, 0, 100,
-         0, 0},
-        {"brightness -250 is stored as -100", {{P::Brightness, -250}}, sstBrightness, false, 0,
-         -100, 0, 0},
+         {{P::Saturation, 50}, {P::Brightness, 0}},
+         sstSaturation,
+         false,
+         0,
+         0,
+         0,
+         50},
+        {"brightness 250 is stored as 100",
+         {{P::Brightness, 250}},
+         sstBrightness,
+         false,
+         0,
+         100,
+         0,
+         0},
+        {"brightness -250 is stored as -100",
+         {{P::Brightness, -250}},
+         sstBrightness,
+         false,
+         0,
+         -100,
+         0,
+         0},
         {"contrast 101 is stored as 100", {{P::Contrast, 101}}, sstContrast, false, 0, 0, 100, 0},
-        {"saturation -99.7 is stored unrounded", {{P::Saturation, -99.7f}}, sstSaturation, false,
-         0, 0, 0, -99.7f},
+        {"saturation -99.7 is stored unrounded",
+         {{P::Saturation, -99.7f}},
+         sstSaturation,
+         false,
+         0,
+         0,
+         0,
+         -99.7f},
         {"blur 5 is stored as 3", {{P::Blur, 5}}, sstBlur, false, 3, 0, 0, 0},
         {"blur -1 is stored as 0 and is off", {{P::Blur, -1}}, sstNone, false, 0, 0, 0, 0},
         {"a tiny blur over a blur is stored and switches it off",
-         {{P::Blur, 2}, {P::Blur, 0.00005f}}, sstNone, false, 0.00005f, 0, 0, 0},
-        {"a tiny blur with no blur in force changes nothing", {{P::Blur, 0.00005f}}, sstNone,
-         false, 0, 0, 0, 0},
-        {"grey off while a blur is in force changes nothing", {{P::Blur, 2}, {P::Gray, 0}},
-         sstBlur, false, 2, 0, 0, 0},
+         {{P::Blur, 2}, {P::Blur, 0.00005f}},
+         sstNone,
+         false,
+         0.00005f,
+         0,
+         0,
+         0},
+        {"a tiny blur with no blur in force changes nothing",
+         {{P::Blur, 0.00005f}},
+         sstNone,
+         false,
+         0,
+         0,
+         0,
+         0},
+        {"grey off while a blur is in force changes nothing",
+         {{P::Blur, 2}, {P::Gray, 0}},
+         sstBlur,
+         false,
+         2,
+         0,
+         0,
+         0},
         {"grey over a contrast", {{P::Contrast, -40}, {P::Gray, 1}}, sstGray, true, 0, 0, 0, 0},
-        {"brightness back to 0 is off", {{P::Brightness, 30}, {P::Brightness, 0}}, sstNone, false,
-         0, 0, 0, 0},
-        {"a change within 0.0001 is no change", {{P::Contrast, 20}, {P::Contrast, 20.00005f}},
-         sstContrast, false, 0, 0, 20, 0},
+        {"brightness back to 0 is off",
+         {{P::Brightness, 30}, {P::Brightness, 0}},
+         sstNone,
+         false,
+         0,
+         0,
+         0,
+         0},
+        {"a change within 0.0001 is no change",
+         {{P::Contrast, 20}, {P::Contrast, 20.00005f}},
+         sstContrast,
+         false,
+         0,
+         0,
+         20,
+         0},
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +228,9 @@ TEST_F(SpriteEffectsTest, ColourMatricesInStorageOrder) {
         {"brightness -40 takes 0.2", [](CZSprite* s) { s->setBrightness(-40); },
          [](int r, int c) { return c == 3 && r < 3 ? -0.2f : identity(r, c); }},
         {"contrast 100: k 5/3, offset -1/3", [](CZSprite* s) { s->setContrast(100); },
-         [k](int r, int c) { return c == 3 ? (r < 3 ? (1 - k) * 0.5f : 1.f) : (r == c ? k : 0.f); }},
+         [k](int r, int c) {
+             return c == 3 ? (r < 3 ? (1 - k) * 0.5f : 1.f) : (r == c ? k : 0.f);
+         }},
         {"contrast -100: k 1/3, offset 1/3", [](CZSprite* s) { s->setContrast(-100); },
          [kLow](int r, int c) {
              return c == 3 ? (r < 3 ? (1 - kLow) * 0.5f : 1.f) : (r == c ? kLow : 0.f);
@@ -177,7 +249,8 @@ TEST_F(SpriteEffectsTest, ColourMatricesInStorageOrder) {
              const float s = 200.f / 150, t = 1 - s, w[] = {0.3086f * t, 0.6094f * t, 0.0820f * t};
              return c < 3 && r < 3 ? w[c] + (r == c ? s : 0.f) : identity(r, c);
          }},
-        {"contrast 10 to 20 recomputes the matrix", [](CZSprite* s) {
+        {"contrast 10 to 20 recomputes the matrix",
+         [](CZSprite* s) {
              s->setContrast(10);
              s->setContrast(20);
          },
@@ -230,10 +303,12 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
         std::function<void()> change;
         unsigned long builds;
     } steps[] = {
-        {"brightness on", [&] {
+        {"brightness on",
+         [&] {
              sprite->setBrightness(10);
              brightness = sprite->getShaderProgram();
-         }, 1},
+         },
+         1},
         {"brightness 10 to 20", [&] { sprite->setBrightness(20); }, 0},
         {"brightness 20 to -70", [&] { sprite->setBrightness(-70); }, 0},
         {"contrast shares the brightness files", [&] { sprite->setContrast(5); }, 0},
@@ -273,7 +348,8 @@ TEST_F(SpriteEffectsTest, ListensForTheForegroundOnlyWhileAnEffectIsOn) {
 
 TEST_F(SpriteEffectsTest, CreatorsAndTheirFailures) {
     engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage("wide.png");
-    engine::SpriteFrame* frame = engine::SpriteFrame::createWithTexture(texture, Rect(8, 4, 20, 10));
+    engine::SpriteFrame* frame =
+        engine::SpriteFrame::createWithTexture(texture, Rect(8, 4, 20, 10));
     engine::SpriteFrameCache::getInstance()->addSpriteFrame(frame, "piece.png");
     const struct {
         const char* name;
@@ -321,8 +397,7 @@ struct ToCase {
 
 TEST_F(SpriteEffectsTest, ToActionsMoveInWholeStepsOverFrames) {
     const ToCase cases[] = {
-        {"brightness 0 to 25", [](CZSprite*) {},
-         [] { return CZActionBrightnessTo::create(1, 25); },
+        {"brightness 0 to 25", [](CZSprite*) {}, [] { return CZActionBrightnessTo::create(1, 25); },
          [](CZSprite* s) { return s->getBrightness(); }, 12, 25},
         {"brightness -40 to 25 truncates toward zero", [](CZSprite* s) { s->setBrightness(-40); },
          [] { return CZActionBrightnessTo::create(1, 25); },
@@ -330,7 +405,8 @@ TEST_F(SpriteEffectsTest, ToActionsMoveInWholeStepsOverFrames) {
         {"contrast from 10.9 starts at 10", [](CZSprite* s) { s->setContrast(10.9f); },
          [] { return CZActionContrastTo::create(2, 15); },
          [](CZSprite* s) { return s->getContrast(); }, 12, 15},
-        {"saturation 0 to -33", [](CZSprite*) {}, [] { return CZActionSaturationTo::create(1, -33); },
+        {"saturation 0 to -33", [](CZSprite*) {},
+         [] { return CZActionSaturationTo::create(1, -33); },
          [](CZSprite* s) { return s->getSaturation(); }, -16, -33},
         {"blur stays a float", [](CZSprite*) {}, [] { return CZActionBlurSizeTo::create(1, 2.5f); },
          [](CZSprite* s) { return s->getBlurSize(); }, 1.25f, 2.5f},
@@ -401,9 +477,8 @@ TEST_F(SpriteEffectsTest, InstantActionsSetTheirValueAndGreyReverses) {
     // Other node types are left alone.
     engine::Sprite* plain = engine::Sprite::create("wide.png");
     engine::GLProgram* before = plain->getShaderProgram();
-    for (engine::FiniteTimeAction* action :
-         std::initializer_list<engine::FiniteTimeAction*>{CZActionGray::create(true),
-                                                          CZActionBrightnessTo::create(1, 50)}) {
+    for (engine::FiniteTimeAction* action : std::initializer_list<engine::FiniteTimeAction*>{
+             CZActionGray::create(true), CZActionBrightnessTo::create(1, 50)}) {
         action->startWithTarget(plain);
         action->step(1);
     }
@@ -530,8 +605,8 @@ TEST_F(SpriteEffectsTest, EffectsLookTheSameAfterTheContextIsRecreated) {
 
         engine::Image after = drawn(sprite);
         for (int x = 8; x < 24; ++x) {
-            EXPECT_TRUE(rgbNear(render_test::pixelAt(after, x, 16),
-                                render_test::pixelAt(before, x, 16), 1))
+            EXPECT_TRUE(
+                rgbNear(render_test::pixelAt(after, x, 16), render_test::pixelAt(before, x, 16), 1))
                 << "column " << x;
         }
         builds = RenderCounters::programBuilds();
