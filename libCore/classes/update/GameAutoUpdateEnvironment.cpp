@@ -8,7 +8,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "update/UpdatePlatform.h"
+#include "storage/CZFileUtils.h"
+#include "util/CZHost.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ bool GameAutoUpdateEnvironment::init() {
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry("config/platform.json", bytes)) return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry("config/platform.json", bytes))
+        return false;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -112,8 +114,8 @@ bool GameAutoUpdateEnvironment::setServerMinVersion(const char* text) {
 }
 
 bool GameAutoUpdateEnvironment::isWifiEnabled() {
-    UpdatePlatform* platform = UpdatePlatform::get();
-    return platform->isWIFIEnabled() && platform->getNetState() == UpdatePlatform::ConnWiFi;
+    CZHost* host = CZHost::get();
+    return host->isWIFIEnabled() && host->getNetState() == CZHost::ConnWiFi;
 }
 
 bool GameAutoUpdateEnvironment::addTestVersion(const char* text) {
