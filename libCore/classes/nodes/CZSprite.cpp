@@ -190,6 +190,17 @@ void CZSprite::listenBackToForeground(engine::Ref*) {
     m_colorMatrix = matrix;
 }
 
+void CZSprite::setTexture(engine::Texture2D* texture) {
+    GLProgram* effect = m_shaderType != sstNone ? program_ : nullptr;
+    if (effect) effect->retain();
+    engine::Sprite::setTexture(texture);
+    // The engine's sprite puts its default program back for a new texture.
+    if (effect) {
+        setShaderProgram(effect);
+        effect->release();
+    }
+}
+
 void CZSprite::setGrayed(bool grayed) {
     if (grayed == m_grayed) return;
     resetParamters();

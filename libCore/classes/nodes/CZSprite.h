@@ -44,6 +44,8 @@ public:
 
     const char* getScriptTypeName() const override { return "CZSprite"; }
     void draw() override;
+    // Keeps the effect in force (a new texture would bring the default program back).
+    void setTexture(engine::Texture2D* texture) override;
 
     // Setting any parameter clears the others; a value equal to the stored one
     // (within 0.0001) changes nothing.

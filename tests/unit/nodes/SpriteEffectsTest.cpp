@@ -330,6 +330,21 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
     EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
 }
 
+// Guards an effect that a new texture or frame silently switched off.
+TEST_F(SpriteEffectsTest, ANewTextureKeepsTheEffectInForce) {
+    CZSprite* sprite = CZSprite::create("colour.png");
+    sprite->setBrightness(100);
+    engine::GLProgram* effect = sprite->getShaderProgram();
+    engine::Texture2D* other = engine::TextureCache::getInstance()->addImage("wide.png");
+    sprite->setDisplayFrame(engine::SpriteFrame::createWithTexture(other, Rect(0, 0, 16, 16)));
+    EXPECT_EQ(sprite->getTexture(), other);
+    EXPECT_EQ(sprite->getShaderProgram(), effect);
+    EXPECT_TRUE(rgbNear(centreOf(drawn(sprite)), Color4B(255, 255, 255, 255), 2));
+    sprite->setTexture(engine::TextureCache::getInstance()->addImage("colour.png"));
+    EXPECT_EQ(sprite->getShaderProgram(), effect);
+    EXPECT_TRUE(rgbNear(centreOf(drawn(sprite)), Color4B(255, 248, 168, 255), 3));
+}
+
 TEST_F(SpriteEffectsTest, ListensForTheForegroundOnlyWhileAnEffectIsOn) {
     engine::NotificationCenter* center = engine::NotificationCenter::getInstance();
     const std::size_t base = center->observerCount();
