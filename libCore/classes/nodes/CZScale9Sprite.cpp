@@ -1,5 +1,7 @@
 #include "nodes/CZScale9Sprite.h"
 
+#include <cstdio>
+
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/SpriteBatchNode.h"
@@ -149,10 +151,11 @@ bool CZScale9Sprite::initWithFile(const char* file) {
 bool CZScale9Sprite::initWithSpriteFrame(engine::SpriteFrame* frame, const Rect& capInsets) {
     if (!frame) return false;
     engine::Texture2D* texture = frame->getTexture();
-    QEV_ASSERT(texture != nullptr, "CCTexture must be not nil");
+    QEV_ASSERT(texture != nullptr, "CZScale9Sprite: the sprite frame has no texture");
     engine::SpriteBatchNode* batch =
         texture ? engine::SpriteBatchNode::createWithTexture(texture, kBatchCapacity) : nullptr;
-    QEV_ASSERT(batch != nullptr, "CCSpriteBatchNode must be not nil");
+    QEV_ASSERT(batch != nullptr,
+               "CZScale9Sprite: no sprite batch could be made of the frame's texture");
     return initWithBatchNode(batch, frame->getRect(), frame->isRotated(), capInsets);
 }
 
@@ -164,10 +167,16 @@ bool CZScale9Sprite::initWithSpriteFrame(engine::SpriteFrame* frame) {
 
 bool CZScale9Sprite::initWithSpriteFrameName(const char* name, const Rect& capInsets) {
     engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
-    QEV_ASSERT(cache != nullptr, "sharedSpriteFrameCache must be non-NULL");
+    QEV_ASSERT(cache != nullptr, "CZScale9Sprite: there is no sprite-frame cache");
     engine::SpriteFrame* frame = name && cache ? cache->spriteFrameByName(name) : nullptr;
-    QEV_ASSERT(frame != nullptr, "CCSpriteFrame must be non-NULL");
-    if (!frame) return false;
+    if (!frame) {
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "CZScale9Sprite: the sprite-frame cache has no frame %s",
+                      name ? name : "(null)");
+        QEV_ASSERT(false, message);
+        return false;
+    }
     return initWithSpriteFrame(frame, capInsets);
 }
 

@@ -318,9 +318,7 @@ bool CZSprite::drawsLike(const engine::Sprite* other) const {
 }
 
 void CZSprite::draw() {
-    QEV_ASSERT(!batchNode_,
-               "If CZSprite is being rendered by SpriteBatchNode, CZSprite#draw "
-               "SHOULD NOT be called");
+    QEV_ASSERT(!batchNode_, "A CZSprite drawn by a sprite batch must not draw itself");
     if (batchNode_) return;
     QEV_ASSERT(program_, "No shader program set for this node");
     if (!program_) return;
