@@ -2,17 +2,20 @@
 // 1,000 CZSprites with a brightness effect against 1,000 plain engine sprites of
 // the same texture and size, each drawn by itself; and 200 nine-slices of
 // different sizes, drawn as they stand and laid out again after a size change
-// (the difference of the two is the layout's cost). Every frame ends with
-// glFinish, so the time is the whole frame, rasterising included. The shaders
-// are the demo game's.
+// (the difference of the two is the layout's cost), and the layout alone.
+// Every frame ends with glFinish, so the time is the whole frame, rasterising
+// included. The shaders are the demo game's.
 //
 // The argument is the sprites' side in pixels: at 32 px the fragment work of the
-// colour matrix shows, at 2 px what is left is the cost per draw call.
+// colour matrix shows (llvmpipe draws the built-in texture-times-colour program
+// on a fast path that any program with more arithmetic leaves), at 2 px what is
+// left is the cost per draw call.
 //
 //   build/bin/nodes_bench
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -128,6 +131,59 @@ engine::Texture2D* panelTexture() {
     return texture;
 }
 
+// Both kinds in one loop, a plain frame and an effect frame in turn, so that a
+// busy machine weighs on both alike; the counters are the mean frame times and
+// their ratio.
+void BM_BrightnessOverPlainInTurn(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const float side = static_cast<float>(state.range(0));
+    engine::Node* plain = engine::Node::create();
+    engine::Node* effect = engine::Node::create();
+    plain->retain();
+    effect->retain();
+    std::mt19937 plainRandom(1), effectRandom(1);
+    for (int i = 0; i < kSprites; ++i) {
+        engine::Sprite* a = engine::Sprite::createWithTexture(spriteTexture());
+        place(a, plainRandom, side);
+        plain->addChild(a);
+        CZSprite* b = CZSprite::createWithTexture(spriteTexture());
+        b->setBrightness(static_cast<float>(i % 200 - 100));
+        place(b, effectRandom, side);
+        effect->addChild(b);
+    }
+    engine::AutoreleasePool::current()->clear();
+    drawFrame(plain);
+    drawFrame(effect);
+    using Clock = std::chrono::steady_clock;
+    double plainSeconds = 0, effectSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        drawFrame(plain);
+        auto middle = Clock::now();
+        drawFrame(effect);
+        auto end = Clock::now();
+        plainSeconds += std::chrono::duration<double>(middle - start).count();
+        effectSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plainSeconds / frames * 1000;
+    state.counters["effect_ms"] = effectSeconds / frames * 1000;
+    state.counters["ratio"] = plainSeconds > 0 ? effectSeconds / plainSeconds : 0;
+    plain->release();
+    effect->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_BrightnessOverPlainInTurn)
+    ->Arg(32)
+    ->Arg(16)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 // 200 nine-slices in a grid, each of its own size.
 engine::Node* nineSlices(std::vector<CZScale9Sprite*>& out) {
     engine::Node* root = engine::Node::create();
@@ -185,6 +241,32 @@ void BM_NineSlicesResizedFrame(benchmark::State& state) {
     engine::AutoreleasePool::current()->clear();
 }
 BENCHMARK(BM_NineSlicesResizedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layout alone: the batches are hidden, so the visit lays the pieces out
+// and draws nothing.
+void BM_NineSlicesLayoutOnly(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<CZScale9Sprite*> nodes;
+    engine::Node* root = nineSlices(nodes);
+    for (CZScale9Sprite* node : nodes) node->getScale9Image()->setVisible(false);
+    root->visit();
+    float grow = 1;
+    for (auto _ : state) {
+        grow = -grow;
+        for (CZScale9Sprite* node : nodes) {
+            engine::Size size = node->getPreferredSize();
+            node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
+        }
+        root->visit();
+    }
+    state.counters["nine-slices"] = kNineSlices;
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_NineSlicesLayoutOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,10 +5,9 @@ precision mediump float;
 
 varying vec4 v_fragmentColor;
 varying vec2 v_texCoord;
-varying vec3 v_red;
-varying vec3 v_green;
-varying vec3 v_blue;
-varying vec3 v_offset;
+varying vec4 v_red;
+varying vec4 v_green;
+varying vec4 v_blue;
 
 uniform sampler2D u_Texture0;
 
@@ -17,6 +16,6 @@ void main()
     vec4 colour = texture2D(u_Texture0, v_texCoord) * v_fragmentColor;
     // Textures are premultiplied: the matrix on (rgb / a, 1), times a, is the
     // matrix on (rgb, a), and the straight result's [0, 1] is [0, a] here.
-    vec3 changed = v_red * colour.r + v_green * colour.g + v_blue * colour.b + v_offset * colour.a;
+    vec3 changed = vec3(dot(v_red, colour), dot(v_green, colour), dot(v_blue, colour));
     gl_FragColor = vec4(clamp(changed, 0.0, colour.a), colour.a);
 }
