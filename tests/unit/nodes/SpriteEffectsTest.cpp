@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/notification/NotificationCenter.h"
 #include "engine/platform/EGLView.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/RenderCounters.h"
@@ -328,6 +330,19 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
     ASSERT_NE(brightness, nullptr);
     EXPECT_EQ(other->getShaderProgram(), brightness);
     EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
+}
+
+// Guards a sprite that vanished when its effect's shader files were missing.
+TEST_F(SpriteEffectsTest, WithoutItsShaderFilesASpriteDrawsWithoutTheEffect) {
+    engine::ShaderCache::destroyInstance();
+    std::filesystem::remove_all(dir_ / "shader");
+    engine::FileUtils::getInstance()->purgeCachedEntries();
+    CZSprite* sprite = CZSprite::create("colour.png");
+    sprite->setBrightness(60);
+    EXPECT_EQ(sprite->getShaderType(), sstBrightness) << "the effect stays asked for";
+    EXPECT_EQ(sprite->getShaderProgram(), engine::ShaderCache::getInstance()->programForKey(
+                                              engine::kShaderPositionTextureColor));
+    EXPECT_TRUE(rgbNear(centreOf(drawn(sprite)), kColour, 2));
 }
 
 // Guards an effect that a new texture or frame silently switched off.
