@@ -11,7 +11,7 @@
 // on a fast path that any program with more arithmetic leaves), at 2 px what is
 // left is the cost per draw call.
 //
-//   build/bin/nodes_bench
+//   build/bin/effects_bench
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 

@@ -50,7 +50,7 @@ public:
     // a batch of its own: taking this one's would strip this node of its pieces.
     CZScale9Sprite* resizableSpriteWithCapInsets(const engine::Rect& capInsets);
 
-    // Not initialised; for the script API's new, which initialises it.
+    // Not initialised; for scripts, which make nodes with new.
     CZScale9Sprite() = default;
     ~CZScale9Sprite() override;
     const char* getScriptTypeName() const override { return "CZScale9Sprite"; }

@@ -38,7 +38,7 @@ public:
     static CZSprite* createWithSpriteFrame(engine::SpriteFrame* frame);
     // Reports "Invalid spriteFrameName: %s" and gives null for an unknown name.
     static CZSprite* createWithSpriteFrameName(const char* name);
-    // Not initialised; for the script API's new, which initialises it.
+    // Not initialised; for scripts, which make nodes with new.
     CZSprite() = default;
     ~CZSprite() override;
 

@@ -15,37 +15,44 @@
 extern "C" {
 #include <lua.h>
 }
+#include <tolua++.h>
 
 #include <type_traits>
+#include <vector>
 
-#include "engine/nodes/Node.h"
+// Engine objects and script ownership. An object made by new belongs to the
+// script by one reference, which delete gives up once; one made by new_local
+// (or by calling its class) hands that reference to the frame's autorelease
+// pool instead of to a collector (its script value lives as long as the object,
+// so a collector would never run). delete of an object the script does not own
+// (a creator's result, a local, one deleted already) changes nothing: a parent
+// may hold it.
+void gameApiOwn(engine::Ref* object);
+// True when the script owned the object; it no longer does.
+bool gameApiDisown(engine::Ref* object);
 
-namespace gameapi {
-
-// Engine objects keep the engine's ownership under the binding's new, delete and
-// collector: a script-made one is initialised and autoreleased like a created
-// one, and the script side never frees it, since a parent may still hold it and
-// the script value outlives nothing (it is cleared when the object dies).
 template <class T>
-T* made(T* object) {
-    if constexpr (std::is_base_of_v<engine::Node, T>) object->init();
-    if constexpr (std::is_base_of_v<engine::Ref, T>) object->autorelease();
+T* gameApiNew(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) gameApiOwn(object);
     return object;
 }
 
 template <class T>
-void destroyed(T* object) {
-    if constexpr (!std::is_base_of_v<engine::Ref, T>) delete object;
+void gameApiDelete(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) {
+        if (object && gameApiDisown(object)) object->release();
+    } else {
+        delete object;
+    }
 }
-
-}  // namespace gameapi
-
-#include <tolua++.h>
-// The generated code includes tolua++.h before this header.
 #undef Mtolua_new
+#define Mtolua_new(EXP) gameApiNew(new EXP)
 #undef Mtolua_delete
-#define Mtolua_new(EXP) ::gameapi::made(new EXP)
-#define Mtolua_delete(EXP) ::gameapi::destroyed(EXP)
+#define Mtolua_delete(EXP) gameApiDelete(EXP)
+
+// Other values are registered for collection as usual.
+int gameApiRegisterGc(lua_State* state, int index);
+#define tolua_register_gc(L, lo) gameApiRegisterGc(L, lo)
 
 // The generated code names engine types as scripts do.
 using Object = engine::Ref;
@@ -65,6 +72,13 @@ using Node = engine::Node;
 
 // A script function argument; the binding hands native code its reference id.
 typedef int LUA_FUNCTION;
+
+// A script table of numbers, read by index from 1 up to its length; entries that
+// are not numbers read as 0.
+typedef std::vector<int> LUA_INT_ARRAY;
+int gameApiIsIntArray(lua_State* state, int index, const char* type, int def, tolua_Error* error);
+// Answers a copy valid until the next call; the generated code copies it at once.
+void* gameApiToIntArray(lua_State* state, int index, void* def);
 
 // CGameUtility's script-only members.
 void CGameUtility_randomize();
