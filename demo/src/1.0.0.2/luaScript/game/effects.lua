@@ -17,7 +17,8 @@ table.insert(DEMO_PIECES, function(layer, size)
     layer:addChild(star)
 
     local button = CZSprite:create("img/game/button.png")
-    local position = Point(size.width / 2, 170)
+    -- Left of the hero's path, above the fog.
+    local position = Point(130, 400)
     button:setPosition(position)
     layer:addChild(button)
     local caption = LabelTTF:create("Press", "font/hbgz.TTF", 30)
