@@ -1,6 +1,5 @@
 -- CZScale9Sprite as scripts see it: every creator and initialiser, sizes and
 -- insets, colour, effects on the pieces, and argument errors.
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 
 SpriteFrameCache:getInstance():addSpriteFramesWithFile("img/pieces.plist")

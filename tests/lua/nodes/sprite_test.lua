@@ -1,6 +1,5 @@
 -- CZSprite and its nine actions as scripts see them: constants, creators,
 -- effect setters, argument errors, and the actions run over frames.
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 
 local constants = { sstNone = 0, sstGray = 1, sstBlur = 2, sstBrightness = 3, sstContrast = 4,
