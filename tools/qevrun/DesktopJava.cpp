@@ -12,6 +12,8 @@ jclass toolsClass = nullptr;
 jmethodID deliverAnswersMethod = nullptr;
 jmethodID isExitRequestedMethod = nullptr;
 jmethodID hasPendingAnswersMethod = nullptr;
+jclass storesClass = nullptr;
+jmethodID pendingStoreAnswersMethod = nullptr;
 
 bool failed(const char* what, std::string* error) {
     if (env && env->ExceptionCheck()) {
@@ -29,7 +31,7 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     vm.classPath = QEV_DESKTOP_JAR;
     vm.libraryPath = QEV_GAME_LIBRARY_DIR;
     vm.options = {"-Dqev.assets=" + options.assets, "-Dqev.writable=" + options.writable,
-                  "-Dqev.answers=" + options.answers,
+                  "-Dqev.answers=" + options.answers, "-Dqev.storesFile=" + options.storeOutcomes,
                   // Signals stay with the runner, so Ctrl-C ends it at once.
                   "-Xrs"};
     if (!qev_java::startJavaVm(vm, &javaVM, &env, error)) return false;
@@ -45,6 +47,23 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     hasPendingAnswersMethod = env->GetStaticMethodID(toolsClass, "hasPendingAnswers", "()Z");
     if (!deliverAnswersMethod || !isExitRequestedMethod || !hasPendingAnswersMethod) {
         return failed("the desktop JavaTools lacks a method the runner needs", error);
+    }
+    // As the app starts, each sandbox store hands itself to its bridge.
+    jclass stores = env->FindClass("com/quorvan/qevxy/StoreSandbox");
+    if (!stores) return failed("no StoreSandbox in " QEV_DESKTOP_JAR, error);
+    storesClass = static_cast<jclass>(env->NewGlobalRef(stores));
+    env->DeleteLocalRef(stores);
+    jmethodID startAll = env->GetStaticMethodID(storesClass, "startAll", "()V");
+    pendingStoreAnswersMethod = env->GetStaticMethodID(storesClass, "pendingCount", "()I");
+    if (!startAll || !pendingStoreAnswersMethod) {
+        return failed("the desktop StoreSandbox lacks a method the runner needs", error);
+    }
+    env->CallStaticVoidMethod(storesClass, startAll);
+    if (env->ExceptionCheck()) {
+        return failed(
+            "the sandbox stores did not start: their outcomes are misspelt (the Java "
+            "message above names the entry)",
+            error);
     }
     return true;
 }
@@ -63,6 +82,13 @@ bool DesktopJava::hasPendingAnswers() {
     const bool pending = env->CallStaticBooleanMethod(toolsClass, hasPendingAnswersMethod);
     if (env->ExceptionCheck()) env->ExceptionClear();
     return pending;
+}
+
+int DesktopJava::pendingStoreAnswers() {
+    if (!storesClass) return 0;
+    const int count = env->CallStaticIntMethod(storesClass, pendingStoreAnswersMethod);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    return count;
 }
 
 bool DesktopJava::isExitRequested() {

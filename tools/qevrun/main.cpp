@@ -33,6 +33,7 @@
 #include "script/CZLuaEngine.h"
 #include "util/CZScriptEngineManager.h"
 #include "storage/CZFileUtils.h"
+#include "stores/StoreResults.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -44,17 +45,21 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const usage =
-    "usage: qevrun [--assets DIR] [--writable DIR] [--answers yes,no,...] [--timeout SECONDS]\n"
-    "              SCRIPT.lua [ARGS...]\n"
+    "usage: qevrun [--assets DIR] [--writable DIR] [--answers yes,no,...] [--stores FILE]\n"
+    "              [--timeout SECONDS] SCRIPT.lua [ARGS...]\n"
     "  --assets DIR      the app's assets folder (main archive rvqapzd.bat); default: .\n"
     "  --writable DIR    the writable folder; default: a new temporary folder, removed at exit\n"
     "  --answers LIST    message-box answers in order (yes, no, ok, cancel, retry, 1, 2)\n"
+    "  --stores FILE     the sandbox stores' outcomes, a properties file of NAME.login\n"
+    "                    (ok, cancel, fail) and NAME.pay (ok, fail, an error code) lines;\n"
+    "                    NAME: 360, 91, uc, wd, dk, dj, mi, yyh, xy; unlisted calls succeed\n"
     "  --timeout SECONDS the time limit of the whole run; default: 30\n";
 
 struct Options {
     std::string assets = ".";
     std::string writable;
     std::string answers;
+    std::string stores;
     double timeout = 30;
     std::string script;
     std::vector<std::string> arguments;
@@ -104,6 +109,8 @@ Options parse(int argc, char** argv) {
             options.writable = value("--writable");
         } else if (word == "--answers") {
             options.answers = value("--answers");
+        } else if (word == "--stores") {
+            options.stores = value("--stores");
         } else if (word == "--timeout") {
             const std::string text = value("--timeout");
             char* end = nullptr;
@@ -276,6 +283,8 @@ std::string pendingWork(const Baseline& baseline) {
     add(director->isSceneChangePending() && !onlyTheBottom ? 1 : 0, "scene change");
     add(DesktopJava::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
+    add(static_cast<size_t>(DesktopJava::pendingStoreAnswers()), "store answer(s)");
+    add(StoreResults::pendingCount(), "store result(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
     add(timers > baseline.timers ? timers - baseline.timers : 0, "timer(s)");
@@ -315,10 +324,16 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setResourceRoot(options.assets);
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
 
-    std::thread display(makeViewAside);
     std::string javaError;
-    const bool javaStarted =
-        DesktopJava::start({options.assets, options.writable, options.answers}, &javaError);
+    if (!options.stores.empty()) {
+        if (!fs::is_regular_file(options.stores, error)) {
+            misuse("cannot read the store outcomes file '" + options.stores + "'");
+        }
+        options.stores = fs::absolute(options.stores).string();
+    }
+    std::thread display(makeViewAside);
+    const bool javaStarted = DesktopJava::start(
+        {options.assets, options.writable, options.answers, options.stores}, &javaError);
     display.join();
     if (!javaStarted) fail("cannot start the Java side: " + javaError);
     // The scripts reach the desktop Java side as the app's do.
@@ -331,6 +346,8 @@ int main(int argc, char** argv) {
     prepareState(state, options);
 
     engine::Director* director = engine::Director::getInstance();
+    // The store results' per-frame drain is the runner's own, not the script's work.
+    StoreResults::attachToMainLoop();
     Baseline baseline{director->getScheduler()->updateCount(),
                       director->getScheduler()->timerCount()};
     {

@@ -14,7 +14,8 @@ import java.util.List;
  * (default 640x960), --frames N, --screenshots DIR (a PNG at each change of the update screen's
  * status), --screenshot-every N (and every N frames), --touch X,Y@FRAME (a tap in screen pixels,
  * origin top left; repeatable), --event NAME@FRAME (pause, resume, lowmemory, background,
- * foreground, quit, shakebegin, shakeend, exitmenu; repeatable).
+ * foreground, quit, shakebegin, shakeend, exitmenu; repeatable), --store NAME:login=L,pay=P (the
+ * sandbox store's outcomes, see StoreSandbox; repeatable).
  */
 public class DesktopLauncher {
     private static final long FRAME_NANOS = 1_000_000_000L / 60;
@@ -76,6 +77,12 @@ public class DesktopLauncher {
                 case "--answers":
                     System.setProperty("qev.answers", value);
                     break;
+                case "--store": {
+                    StoreSandbox.checkOption(value);
+                    String before = System.getProperty("qev.stores", "");
+                    System.setProperty("qev.stores", before.isEmpty() ? value : before + ";" + value);
+                    break;
+                }
                 case "--size": {
                     String[] parts = value.split("x");
                     if (parts.length != 2) throw new IllegalArgumentException("--size: expected WxH, got " + value);
@@ -123,6 +130,7 @@ public class DesktopLauncher {
     private static void run() {
         // setJNIEnv on the loop thread, so the kept object and the frames share one thread.
         new JavaTools().setJNIEnv();
+        StoreSandbox.startAll();
         QevRenderer.nativeSetPaths(JavaTools.assets().toAbsolutePath().toString(),
                 JavaTools.writable().toAbsolutePath().toString());
         QevRenderer.nativeInit(width, height);
