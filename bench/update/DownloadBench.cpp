@@ -1,8 +1,10 @@
-// A 100 MiB package from the local test server through HttpGetFile, against
-// libcurl's easy interface writing the same file from the same server in the
-// same process and run (the default buffer size, as HttpGetFile uses). While
-// HttpGetFile downloads, the main thread keeps running frames; the longest frame
-// is reported as "longest_frame_ms" (the transfer must never block it).
+// A 100 MiB package through HttpGetFile, against libcurl's easy interface
+// writing the same file from the same server in the same process and run (the
+// default receive buffer and the 1 MiB file buffer, as HttpGetFile uses).
+// Twice: from the Python test server, which is itself the limit, and from nginx
+// on 127.0.0.1, which is not (the *Nginx runs; skipped without nginx). While
+// HttpGetFile downloads, the main thread keeps running frames; the longest
+// frame is reported as "longest_frame_ms" (the transfer must never block it).
 //
 //   build/bin/update_bench --benchmark_filter=Download
 #include <benchmark/benchmark.h>
@@ -16,7 +18,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "NginxServer.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "engine/director/Director.h"
@@ -52,6 +56,35 @@ Served& served() {
     return instance;
 }
 
+NginxServer& nginx() {
+    static NginxServer instance(served().root.path());
+    return instance;
+}
+
+// Where a run downloads from: the host (with port) and the package's URL.
+struct Source {
+    std::string host;
+    std::string url;
+};
+
+bool sourceFor(benchmark::State& state, bool fromNginx, Source& source) {
+    Served& s = served();
+    if (fromNginx) {
+        if (!nginx().isRunning()) {
+            state.SkipWithError(("no nginx: " + nginx().why()).c_str());
+            return false;
+        }
+        source = {"127.0.0.1:" + std::to_string(nginx().port()), nginx().url("/pkg/big.dat")};
+        return true;
+    }
+    if (!s.server->isRunning()) {
+        state.SkipWithError("no test server");
+        return false;
+    }
+    source = {"127.0.0.1:" + std::to_string(s.server->port()), s.server->url("/pkg/big.dat")};
+    return true;
+}
+
 class Finish : public engine::Ref {
 public:
     void onEvent(HttpGetFile::MessageKind event, int, int, int) {
@@ -65,12 +98,13 @@ public:
     bool failed = false;
 };
 
-void BM_DownloadHttpGetFile(benchmark::State& state) {
+void downloadWithHttpGetFile(benchmark::State& state, bool fromNginx) {
     Served& s = served();
-    if (!s.server->isRunning()) return state.SkipWithError("no test server");
+    Source source;
+    if (!sourceFor(state, fromNginx, source)) return;
     auto* director = engine::Director::getInstance();
     if (!director->isAnimating()) director->startAnimation();
-    const std::string host = "127.0.0.1:" + std::to_string(s.server->port());
+    const std::string& host = source.host;
     const std::string local = s.writable / "big.dat";
     double longestFrame = 0;
     for (auto _ : state) {
@@ -95,19 +129,27 @@ void BM_DownloadHttpGetFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
     state.counters["longest_frame_ms"] = longestFrame;
 }
+
+void BM_DownloadHttpGetFile(benchmark::State& state) {
+    downloadWithHttpGetFile(state, false);
+}
 BENCHMARK(BM_DownloadHttpGetFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 size_t writeToFile(char* data, size_t size, size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
 }
 
-void BM_DownloadCurlEasy(benchmark::State& state) {
+void downloadWithCurlEasy(benchmark::State& state, bool fromNginx) {
     Served& s = served();
-    if (!s.server->isRunning()) return state.SkipWithError("no test server");
+    Source source;
+    if (!sourceFor(state, fromNginx, source)) return;
     const std::string local = s.writable / "curl.dat";
-    const std::string url = s.server->url("/pkg/big.dat");
+    const std::string& url = source.url;
     for (auto _ : state) {
         std::FILE* file = std::fopen(local.c_str(), "wb");
+        // The file buffer HttpGetFile writes through, so that only the transfer differs.
+        std::vector<char> buffer(1 << 20);
+        std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
@@ -122,6 +164,20 @@ void BM_DownloadCurlEasy(benchmark::State& state) {
         return state.SkipWithError("curl: short file");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
 }
+
+void BM_DownloadCurlEasy(benchmark::State& state) {
+    downloadWithCurlEasy(state, false);
+}
 BENCHMARK(BM_DownloadCurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_DownloadHttpGetFileNginx(benchmark::State& state) {
+    downloadWithHttpGetFile(state, true);
+}
+BENCHMARK(BM_DownloadHttpGetFileNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_DownloadCurlEasyNginx(benchmark::State& state) {
+    downloadWithCurlEasy(state, true);
+}
+BENCHMARK(BM_DownloadCurlEasyNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -135,7 +135,8 @@ void BM_UpgradeFloor(benchmark::State& state) {
         if (!archive.Load(path)) return state.SkipWithError("document archive");
         std::vector<std::unique_ptr<FilePacker>> packages;
         for (int p = 0; p < kPackages; ++p) {
-            packages.push_back(std::make_unique<FilePacker>(qev::settings::kPackageKey, std::string()));
+            packages.push_back(
+                std::make_unique<FilePacker>(qev::settings::kPackageKey, std::string()));
             packages.back()->Load(f.packages[p]);
         }
         const std::vector<unsigned char>& bytes = f.archiveBytes;
