@@ -4,8 +4,8 @@
 // script engine, the script), so its whole-process time is measured against
 // this one's:
 //
-//   hyperfine -N -w 3 -r 10 'build/bin/startup_floor' \
-//       'build/bin/startup_floor --parallel' 'build/bin/qevrun one.lua'
+//   hyperfine -N -w 3 -r 10 'build/bin/startup_bench' \
+//       'build/bin/startup_bench --parallel' 'build/bin/qevrun one.lua'
 //
 // Without --parallel the VM and the context are made one after the other; with
 // it, the context is made on a second thread while the VM starts, and then made
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--times") == 0) {
             times = true;
         } else {
-            std::fprintf(stderr, "usage: startup_floor [--parallel] [--times]\n");
+            std::fprintf(stderr, "usage: startup_bench [--parallel] [--times]\n");
             return 2;
         }
     }
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     JNIEnv* env = nullptr;
     std::string error;
     if (!qev_java::startJavaVm(options, &vm, &env, &error)) {
-        std::fprintf(stderr, "startup_floor: %s\n", error.c_str());
+        std::fprintf(stderr, "startup_bench: %s\n", error.c_str());
         return 1;
     }
     const double vmDone = millisecondsSince(start);
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         view = engine::EGLView::create(640, 960);
     }
     if (!view) {
-        std::fprintf(stderr, "startup_floor: no GL context\n");
+        std::fprintf(stderr, "startup_bench: no GL context\n");
         return 1;
     }
     const double contextDone = millisecondsSince(start);
