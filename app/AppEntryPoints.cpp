@@ -5,7 +5,9 @@
 // main (GL) thread.
 #include <jni.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/GameApplication.h"
@@ -23,8 +25,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/Image.h"
+#include "engine/script/LuaStack.h"
 #include "script/CZLuaEngine.h"
 #include "update/AutoUpdateServ.h"
+#include "update/GameStartReport.h"
 #include "update/UpgradeScene.h"
 
 namespace {
@@ -42,6 +46,15 @@ UpgradeLayer* runningUpgradeLayer() {
 std::string statusText() {
     UpgradeLayer* layer = runningUpgradeLayer();
     return layer && layer->getStatusLabel() ? layer->getStatusLabel()->getString() : std::string();
+}
+
+// Empty once the game runs; else why it does not.
+std::string startProblem() {
+    GameApplication* app = GameApplication::getGameApplication();
+    if (!app) return "the app did not launch (no GL context?)";
+    if (!GameStartReport::reason().empty()) return GameStartReport::reason();
+    if (app->isInUpgradeScene()) return "it stayed on the update screen (" + statusText() + ")";
+    return std::string();
 }
 
 jstring newString(JNIEnv* env, const std::string& text) {
@@ -96,6 +109,10 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetPaths(JNIEnv*
     if (!folder.empty()) {
         if (folder.back() != '/') folder += '/';
         files->setWritablePath(folder);
+        // The console shows info and above; the whole trace stays here.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder + "logs", ignored);
+        engine::setLogFile(folder + "logs/engine.log");
     }
 }
 
@@ -198,23 +215,37 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStatus(JNIEnv
     return newString(env, statusText());
 }
 
-// Lines of "key: value": how the update went, the version running, the log folder.
+// Lines of "key: value": how the update went, the version running, the
+// scripts' errors, the log folder.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEnv* env, jclass) {
     GameApplication* app = GameApplication::getGameApplication();
+    const std::string problem = startProblem();
     std::string outcome;
-    if (!app) {
-        outcome = "not started";
-    } else if (app->isInUpgradeScene()) {
+    if (problem.empty()) {
+        outcome = "finished, game started";
+    } else if (app && app->isInUpgradeScene() && GameStartReport::reason().empty()) {
         outcome = "stayed on the update screen (" + statusText() + ")";
     } else {
-        outcome = "finished, game started";
+        outcome = "the game did not start: " + problem;
     }
-    bool reset = false;
-    const std::string version =
-        AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString();
+    std::string version = "unknown";
+    if (AutoUpdateServ::getInstance()->getEnvironment()) {
+        bool reset = false;
+        version = AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString();
+    }
+    std::string errors = std::to_string(engine::LuaStack::errorCount());
+    if (engine::LuaStack::errorCount() > 0) {
+        errors += " (first: " + engine::LuaStack::firstError() + ")";
+    }
     const std::string logs = engine::FileUtils::getInstance()->getWritablePath() + "logs";
-    return newString(env,
-                     "update: " + outcome + "\nversion: " + version + "\nlogs: " + logs + "\n");
+    return newString(env, "update: " + outcome + "\nversion: " + version +
+                              "\nlua errors: " + errors + "\nlogs: " + logs + "\n");
+}
+
+// Empty once the game runs; else why it does not, in one line.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStartProblem(JNIEnv* env,
+                                                                                jclass) {
+    return newString(env, startProblem());
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass) {

@@ -214,7 +214,7 @@ bool TextRenderer::renderText(const std::string& text, const FontDefinition& def
     std::string path = resolveFontFile(definition.m_fontName);
     FT_Face face = path.empty() ? nullptr : loadFace(path);
     if (!face) {
-        log("TextRenderer: no usable font for \"%s\"", definition.m_fontName.c_str());
+        logWarning("TextRenderer: no usable font for \"%s\"", definition.m_fontName.c_str());
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1, definition.m_fontSize)));

@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "update/GameStartReport.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -17,6 +18,27 @@ std::string format(const char* pattern, const std::string& server, const std::st
     char url[2048];
     std::snprintf(url, sizeof url, pattern, server.c_str(), path.c_str(), now);
     return url;
+}
+
+bool refuse(const std::string& reason) {
+    GameStartReport::fail(reason);
+    return false;
+}
+
+// jsoncpp's "* Line 3, Column 5\n  Missing ',' ...\n" on one line.
+std::string oneLine(const std::string& errors) {
+    std::string line;
+    bool space = false;
+    for (char c : errors) {
+        if (c == '\n' || c == ' ' || c == '*') {
+            space = !line.empty();
+            continue;
+        }
+        if (space) line += line.back() == ',' ? " " : ": ";
+        space = false;
+        line += c;
+    }
+    return line;
 }
 
 std::string stringMember(const Json::Value& object, const char* key) {
@@ -31,31 +53,39 @@ bool GameAutoUpdateEnvironment::init() {
     const std::string writable = files->getWritablePath();
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
+    const char* const config = "config/platform.json";
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry("config/platform.json", bytes)) return false;
+    if (!UpdatePlatform::get()->readArchiveEntry(config, bytes)) {
+        return refuse(std::string(config) + ": not in the main archive rvqapzd.bat");
+    }
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) ||
-        !root.isObject()) {
-        return false;
+    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) {
+        return refuse(std::string(config) + ": " + oneLine(errors));
     }
+    if (!root.isObject()) return refuse(std::string(config) + ": not a JSON object");
     m_platformID = stringMember(root, "id");
-    if (m_platformID.empty()) return false;
+    if (m_platformID.empty()) return refuse(std::string(config) + ": no \"id\" text");
     const Json::Value& params = root["params"];
-    if (!params.isObject()) return false;
-    const Json::Value& entry = params["platform_" + m_platformID];
-    if (!entry.isObject()) return false;
+    const std::string section = "platform_" + m_platformID;
+    if (!params.isObject() || !params[section].isObject()) {
+        return refuse(std::string(config) + ": no object \"params\"." + section);
+    }
+    const Json::Value& entry = params[section];
     m_upgradeServer = stringMember(entry, "upgradeserver");
     m_upgradePath = stringMember(entry, "upgradepath");
 
-    if (!files->isFileExist("version.txt")) return false;
+    if (!files->isFileExist("version.txt")) {
+        return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");
+    }
     engine::Data version = files->getFileData(files->fullPathForFilename("version.txt"), "rb");
     const std::string text(reinterpret_cast<const char*>(version.bytes()), version.size());
     m_clientVersion.fromString(text.c_str());
-    return !m_clientVersion.empty();
+    if (m_clientVersion.empty()) return refuse("version.txt: holds no version (a.b.c.d)");
+    return true;
 }
 
 void GameAutoUpdateEnvironment::refreshDocumentVersion() {

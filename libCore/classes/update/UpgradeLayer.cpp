@@ -18,6 +18,7 @@
 #include "update/AutoUpdateController.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
+#include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
 #include "update/NetworkLoadingForm.h"
 #include "update/UpdatePlatform.h"
@@ -58,6 +59,7 @@ UpgradeLayer::UpgradeLayer(GameApplication* app, SEL_UpgradeFinished onFinished)
     m_controller->setAutoUpdateServ(m_autoUpdateServ);
     m_controller->setAutoUpdateViewDelegate(this);
     if (!m_controller->init()) {
+        GameStartReport::fail("the update screen could not start its controller (see the lines above)");
         m_controller->release();
         m_controller = nullptr;
         return;
@@ -287,6 +289,16 @@ void UpgradeLayer::doUpgradeComplete() {
     }
 
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("img/effect/loading.plist");
-    script->dofile("luaScript/main.lua");
+    const char* const main = "luaScript/main.lua";
+    unsigned long size = 0;
+    std::string error;
+    if (!script->getfiledata(main, &size)) {
+        GameStartReport::fail(std::string(main) + ": not in the main archive rvqapzd.bat");
+    } else if (!script->runFile(main, &error)) {
+        // The compiler's or the error's own line, which names the file and line.
+        const size_t start = error.find("\n\t");
+        std::string line = start == std::string::npos ? error : error.substr(start + 2);
+        GameStartReport::fail("the main script failed: " + line.substr(0, line.find('\n')));
+    }
     if (m_app && m_onFinished) (m_app->*m_onFinished)();
 }

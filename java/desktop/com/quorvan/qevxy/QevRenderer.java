@@ -23,7 +23,7 @@ public final class QevRenderer {
 
     public static native void nativeOnLowMemory();
 
-    /** Screen pixels, origin top left. */
+    /** Screen pixels, origin top left, y downwards. */
     public static native void nativeTouchesBegin(int id, float x, float y);
 
     public static native void nativeTouchesEnd(int id, float x, float y);
@@ -34,4 +34,7 @@ public final class QevRenderer {
     public static native String nativeStatus();
 
     public static native String nativeSummary();
+
+    /** Empty once the game runs; else why it does not, in one line. */
+    public static native String nativeStartProblem();
 }
