@@ -242,6 +242,12 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEn
                               "\nlua errors: " + errors + "\nlogs: " + logs + "\n");
 }
 
+// What stopped the way into the game for good; empty while nothing has.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(JNIEnv* env,
+                                                                                jclass) {
+    return newString(env, GameStartReport::reason());
+}
+
 // Empty once the game runs; else why it does not, in one line.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStartProblem(JNIEnv* env,
                                                                                 jclass) {

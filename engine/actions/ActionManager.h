@@ -31,6 +31,8 @@ public:
     void removeActionByTag(int tag, Node* target);
     Action* getActionByTag(int tag, const Node* target) const;
     unsigned int numberOfRunningActionsInTarget(const Node* target) const;
+    // Running actions that end by themselves (not the endless ones).
+    unsigned int numberOfEndingActionsInTarget(const Node* target) const;
 
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);

@@ -262,6 +262,10 @@ public class DesktopLauncher {
                 reason = "the game ended";
                 break;
             }
+            if (!QevRenderer.nativeStartFailure().isEmpty()) {
+                reason = "the game could not start";
+                break;
+            }
             JavaTools.deliverAnswers();
             for (Scheduled s : scheduled) {
                 if (s.frame == frame) deliver(s);

@@ -35,6 +35,9 @@ public final class QevRenderer {
 
     public static native String nativeSummary();
 
+    /** What stopped the way into the game for good; empty while nothing has. */
+    public static native String nativeStartFailure();
+
     /** Empty once the game runs; else why it does not, in one line. */
     public static native String nativeStartProblem();
 }
