@@ -246,8 +246,10 @@ void LuaStack::countError(const char* text) {
     if (record.count++ == 0) {
         // "error loading module M from file F :\n\tF:3: ..." says where on its second line.
         std::string all = text;
-        const size_t detail = all.find("\n\t");
-        if (detail != std::string::npos) all = all.substr(detail + 2);
+        const size_t detail = all.find(" :\n\t");
+        if (all.rfind("error loading module ", 0) == 0 && detail != std::string::npos) {
+            all = all.substr(detail + 3);
+        }
         record.first = all.substr(0, all.find('\n'));
     }
 }

@@ -175,7 +175,7 @@ SourceCheck checkSource(const std::string& source) {
                              "img/ui/startgame/bkgrnd.jpg", "img/ui/loadingform.plist",
                              "img/ui/netloadingform.plist", "img/effect/loading.plist",
                              "font/hbgz.TTF"}) {
-        if (!fs::exists(root / name, error)) check.warnings.push_back(std::string(name));
+        if (!fs::exists(root / name, error)) check.screenFiles.push_back(std::string(name));
     }
     return check;
 }

@@ -15,6 +15,7 @@ constexpr const char kVersionFile[] = "version.txt";
 struct SourceCheck {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
+    std::vector<std::string> screenFiles;  // the update screen's, which have defaults
 };
 SourceCheck checkSource(const std::string& source);
 

@@ -221,12 +221,18 @@ int doCheck(const Arguments& args) {
     const SourceCheck check = checkSource(args.positional[0]);
     for (const std::string& error : check.errors) std::printf("missing: %s\n", error.c_str());
     for (const std::string& warning : check.warnings) std::printf("lacking: %s\n", warning.c_str());
+    for (const std::string& file : check.screenFiles) {
+        std::printf("lacking: %s (the update screen shows a plain default)\n", file.c_str());
+    }
     if (!check.errors.empty()) {
         throw inputError(args.positional[0] + ": not a game's release source: " +
                          check.errors.front());
     }
     say(args.positional[0] + ": a game's release source" +
-        (check.warnings.empty() ? "" : " (" + std::to_string(check.warnings.size()) + " lacks)"));
+        (check.warnings.size() + check.screenFiles.size() == 0
+             ? ""
+             : " (" + std::to_string(check.warnings.size() + check.screenFiles.size()) +
+                   " lacks)"));
     return 0;
 }
 

@@ -28,15 +28,13 @@ bool refuse(const std::string& reason) {
 // jsoncpp's "* Line 3, Column 5\n  Missing ',' ...\n" on one line.
 std::string oneLine(const std::string& errors) {
     std::string line;
-    bool space = false;
-    for (char c : errors) {
-        if (c == '\n' || c == ' ' || c == '*') {
-            space = !line.empty();
-            continue;
-        }
-        if (space) line += line.back() == ',' ? " " : ": ";
-        space = false;
-        line += c;
+    std::istringstream in(errors);
+    std::string part;
+    while (std::getline(in, part)) {
+        const size_t begin = part.find_first_not_of(" *");
+        if (begin == std::string::npos) continue;
+        if (!line.empty()) line += ": ";
+        line += part.substr(begin);
     }
     return line;
 }
