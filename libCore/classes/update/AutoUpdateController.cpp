@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <json/reader.h>
@@ -17,6 +18,7 @@
 #include "update/AutoUpdateViewDelegate.h"
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
+#include "update/UpdatePaths.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -362,7 +364,7 @@ void AutoUpdateController::startPackageDownload() {
     if (!info->needDownload) return nextDownloadPackage();
     NOTIFY(notifyStartPackageDownload(m_packageIndex));
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
-    const std::string remote = environment->getUpgradePath() + "/" + info->fileName;
+    const std::string remote = joinUrlPath(environment->getUpgradePath(), info->fileName);
     m_httpGetFile->download(environment->getUpgradeServer().c_str(), 80, remote.c_str(),
                             info->localPath.c_str(), false);
 }
@@ -376,7 +378,13 @@ void AutoUpdateController::nextDownloadPackage() {
     }
 }
 
-void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int received) {
+std::string AutoUpdateController::packageUrl(const VersionDetailInfo* info) const {
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    return joinUrl(environment->getUpgradeServer(),
+                   joinUrlPath(environment->getUpgradePath(), info->fileName));
+}
+
+void AutoUpdateController::onHttpGetFile(const char* event, int code, int total, int received) {
     const std::string name = event ? event : "";
     if (name == "receiving") {
         m_currentFileBytes = received;
@@ -386,8 +394,18 @@ void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int 
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
         engine::log("检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
-        if (UpdatePlatform::get()->getFileMD5(info->localPath) != info->md5) {
+        const std::string actual = UpdatePlatform::get()->getFileMD5(info->localPath);
+        if (actual != info->md5) {
             engine::log("检验下载的文件md5");
+            std::error_code error;
+            const auto size = std::filesystem::file_size(info->localPath, error);
+            engine::platformLog(engine::LogPriority::Error, "update",
+                                "package %s is damaged: expected %u bytes with MD5 %s, got %lld "
+                                "bytes with MD5 %s (saved as %s)",
+                                packageUrl(info).c_str(), static_cast<unsigned>(info->size),
+                                info->md5.c_str(), error ? -1LL : static_cast<long long>(size),
+                                actual.empty() ? "(none)" : actual.c_str(),
+                                info->localPath.c_str());
             return stopWithError("Upgrade_DownaldFileInvalid");
         }
         engine::log("检验下载的文件next");
@@ -403,6 +421,13 @@ void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int 
             startPackageDownload();
         }
     } else if (name == "error") {
+        if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
+            VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+            engine::platformLog(engine::LogPriority::Error, "update",
+                                "download of package %s failed (error %d, %d of %d bytes; see "
+                                "logs/httpgetfile.log)",
+                                packageUrl(info).c_str(), code, received, total);
+        }
         stopWithError("Upgrade_FailedDownload");
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
+#include "update/UpdatePaths.h"
 #include "update/UpdatePlatform.h"
 #include "util/CZLogger.h"
 
@@ -54,7 +55,7 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     m_job = job;
     auto transfer = std::make_shared<Transfer>();
     transfer->channel = m_channel;
-    transfer->url = job->getHost() + "/" + job->getRemotePath();
+    transfer->url = joinUrl(job->getHost(), job->getRemotePath());
     transfer->localPath = job->getLocalPath();
     transfer->writablePath = m_writablePath;
     transfer->stallSeconds = job->getStallSeconds();

@@ -57,6 +57,7 @@ class Fixture:
                        stdout=subprocess.DEVNULL)
         directory = os.path.join(self.work.name, "server")
         handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
+        self.port = port
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.count = 0
@@ -92,6 +93,17 @@ class Fixture:
                 subprocess.run([QEVPACK, "add", archive, name, source], check=True,
                                capture_output=True)
         return copy
+
+    def served_from(self, folder, change):
+        """A release whose update server path is a copy of the demo's with a
+        change made to it."""
+        served = self.path("server", folder)
+        if not os.path.exists(served):
+            shutil.copytree(self.path("server", "qevdemo"), served)
+            change(served)
+        platform = ('{"id": "qevdemo", "params": {"platform_qevdemo": '
+                    '{"upgradeserver": "127.0.0.1:%d", "upgradepath": "/%s"}}}' % (self.port, folder))
+        return self.variant(config__platform_json=platform)
 
     def script(self, text):
         path = self.fresh("script") + ".lua"
@@ -133,6 +145,19 @@ def desktop(*options, frames=240):
     return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + list(options)
 
 
+def corrupt(served):
+    path = os.path.join(served, "1_0_0_1.dat")
+    with open(path, "r+b") as f:
+        f.seek(100)
+        byte = f.read(1)
+        f.seek(100)
+        f.write(bytes([byte[0] ^ 0xFF]))
+
+
+def remove_package(served):
+    os.remove(os.path.join(served, "1_0_0_1.dat"))
+
+
 def archive(release):
     return os.path.join(release, "rvqapzd.bat")
 
@@ -165,6 +190,14 @@ CASES = [
      lambda: desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR), "--touch", "100,100@40",
                      frames=60),
      0, r"^lua errors: 1 \(first: luaScript/main\.lua:7: attempt to index local 'nothing'", "stdout"),
+    ("desktop: a damaged package names its URL, sizes and both MD5s",
+     lambda: desktop("--answers", "yes", "--assets", F.served_from("damaged", corrupt), frames=300),
+     1, r"^E/update: package 127\.0\.0\.1:\d+/damaged/1_0_0_1\.dat is damaged: expected \d+ bytes "
+        r"with MD5 [0-9a-f]{32}, got \d+ bytes with MD5 [0-9a-f]{32}", "stderr"),
+    ("desktop: a package the server does not have names its URL",
+     lambda: desktop("--answers", "yes", "--assets", F.served_from("missing", remove_package),
+                     frames=300),
+     1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
     ("desktop: --help",
      lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop --assets DIR", "stdout-first"),
     ("desktop: --version",
