@@ -6,7 +6,6 @@
 
 #include "update/CZVersion.h"
 
-constexpr const char kArchiveName[] = "rvqapzd.bat";
 constexpr const char kVersionFile[] = "version.txt";
 
 // What a game's release source lacks: errors keep the app from starting (no

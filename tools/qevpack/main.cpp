@@ -14,6 +14,7 @@
 #include "ToolError.h"
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
 #include "storage/EntryName.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
@@ -212,7 +213,7 @@ int doBuild(const Arguments& args) {
     }
     const BuildSummary summary = buildRelease(source, out, version);
     say("wrote release " + version.toString() + " to " + out + ": " +
-        std::to_string(summary.archived) + " entries in " + kArchiveName + ", " +
+        std::to_string(summary.archived) + " entries in " + archive_format::kMainArchiveName + ", " +
         std::to_string(summary.plain) + " plain files");
     return 0;
 }

@@ -8,8 +8,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "storage/CZFileUtils.h"
 #include "update/GameStartReport.h"
-#include "update/UpdatePlatform.h"
+#include "util/CZHost.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool GameAutoUpdateEnvironment::init() {
 
     const char* const config = "config/platform.json";
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry(config, bytes)) {
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(config, bytes)) {
         return refuse(std::string(config) + ": not in the main archive rvqapzd.bat");
     }
     Json::CharReaderBuilder builder;
@@ -140,8 +141,8 @@ bool GameAutoUpdateEnvironment::setServerMinVersion(const char* text) {
 }
 
 bool GameAutoUpdateEnvironment::isWifiEnabled() {
-    UpdatePlatform* platform = UpdatePlatform::get();
-    return platform->isWIFIEnabled() && platform->getNetState() == UpdatePlatform::ConnWiFi;
+    CZHost* host = CZHost::get();
+    return host->isWIFIEnabled() && host->getNetState() == CZHost::ConnWiFi;
 }
 
 bool GameAutoUpdateEnvironment::addTestVersion(const char* text) {

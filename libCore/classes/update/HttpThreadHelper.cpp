@@ -11,7 +11,7 @@
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
 #include "update/UpdatePaths.h"
-#include "update/UpdatePlatform.h"
+#include "storage/StoragePlatform.h"
 #include "util/CZLogger.h"
 
 namespace {
@@ -117,7 +117,7 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     } count;
     const std::string logDirectory = transfer->writablePath + "logs";
     CZLogger log;
-    UpdatePlatform::get()->createDirectory(logDirectory);
+    storage_platform::createDirectory(logDirectory);
     log.create((logDirectory + "/httpgetfile.log").c_str());
     log.writelineformat("logpath2= %s", logDirectory.c_str());
 

@@ -8,13 +8,13 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
-#include "update/UpdatePlatform.h"
+#include "storage/CZFileUtils.h"
 
 namespace {
 
 bool readJson(const std::string& name, Json::Value& value) {
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry(name, bytes)) return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return false;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
