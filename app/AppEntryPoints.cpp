@@ -4,14 +4,18 @@
 // exit flow beside the export that starts it. All of them run on the engine's
 // main (GL) thread.
 #include <jni.h>
+#include <json/json.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
+#include "app/ScriptWatcher.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
@@ -27,9 +31,15 @@
 #include "engine/renderer/Image.h"
 #include "engine/script/LuaStack.h"
 #include "script/CZLuaEngine.h"
+#include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameStartReport.h"
+#include "update/UpgradeLayer.h"
 #include "update/UpgradeScene.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace {
 
@@ -55,6 +65,54 @@ std::string startProblem() {
     if (!GameStartReport::reason().empty()) return GameStartReport::reason();
     if (app->isInUpgradeScene()) return "it stayed on the update screen (" + statusText() + ")";
     return std::string();
+}
+
+std::unique_ptr<ScriptWatcher> scriptWatcher;
+
+std::string textOf(JNIEnv* env, jstring value) {
+    if (!env || !value) return std::string();
+    const char* chars = env->GetStringUTFChars(value, nullptr);
+    std::string copy = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(value, chars);
+    return copy;
+}
+
+// The folder's update server, or "" when it configures none.
+std::string updateServerOf(const std::string& folder) {
+    std::ifstream in(folder + "/config/platform.json");
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value root;
+    std::string errors;
+    if (!in || !Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return "";
+    const Json::Value& id = root["id"];
+    if (!id.isString()) return "";
+    const Json::Value& server = root["params"]["platform_" + id.asString()]["upgradeserver"];
+    return server.isString() ? server.asString() : std::string();
+}
+
+// A changed script: the game's modules are read again and main.lua runs anew.
+void reloadGame(const std::string& changed) {
+    GameApplication* app = GameApplication::getGameApplication();
+    if (!app || app->isInUpgradeScene()) return;
+    engine::platformLog(engine::LogPriority::Info, "qev",
+                        "watch: %s changed; luaScript/main.lua runs again", changed.c_str());
+    lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "loaded");
+    std::vector<std::string> modules;
+    for (lua_pushnil(state); lua_next(state, -2) != 0; lua_pop(state, 1)) {
+        if (lua_type(state, -2) != LUA_TSTRING) continue;
+        const std::string name = lua_tostring(state, -2);
+        if (name.rfind("luaScript", 0) == 0) modules.push_back(name);
+    }
+    for (const std::string& name : modules) {
+        lua_pushnil(state);
+        lua_setfield(state, -2, name.c_str());
+    }
+    lua_pop(state, 2);
+    std::string error;
+    CZLuaEngine::defaultEngine()->runFile("luaScript/main.lua", &error);
 }
 
 jstring newString(JNIEnv* env, const std::string& text) {
@@ -143,8 +201,35 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     app->run();
 }
 
+// A release source folder run directly: scripts and configuration read from
+// it, the update check skipped when asked or when it configures no server, and
+// with `watch` the game started again on a change of any script. Before the
+// first native init.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* env, jclass,
+                                                                        jstring folder,
+                                                                        jboolean offline,
+                                                                        jboolean watch) {
+    const std::string game = textOf(env, folder);
+    if (game.empty()) return;
+    CZFileUtils::shareFileUtils()->setLooseFolder(game);
+    bool skip = offline == JNI_TRUE;
+    if (!skip && updateServerOf(game).empty()) {
+        engine::platformLog(engine::LogPriority::Info, "qev",
+                            "%s/config/platform.json names no update server: no update check",
+                            game.c_str());
+        skip = true;
+    }
+    UpgradeLayer::setOffline(skip);
+    if (watch == JNI_TRUE) {
+        scriptWatcher = std::make_unique<ScriptWatcher>();
+        if (!scriptWatcher->start(game + "/luaScript")) scriptWatcher.reset();
+    }
+}
+
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass) {
     engine::Director::getInstance()->mainLoop();
+    std::string changed;
+    if (scriptWatcher && scriptWatcher->poll(&changed)) reloadGame(changed);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass) {

@@ -5,6 +5,7 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/base/Log.h"
 #include "engine/nodes/LabelTTF.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
@@ -29,6 +30,8 @@ namespace {
 
 const char* const kFont = "font/hbgz.TTF";
 
+bool offlineRuns = false;
+
 // The text is a printf format of the text tables: the size text, then the percentage.
 std::string formatted(const std::string& format, const std::string& size, float percent) {
     char buffer[1024];
@@ -52,6 +55,10 @@ UpgradeLayer* UpgradeLayer::create(SEL_UpgradeFinished onFinished) {
 UpgradeLayer::UpgradeLayer(SEL_UpgradeFinished onFinished) : m_onFinished(std::move(onFinished)) {
     m_autoUpdateServ = AutoUpdateServ::getInstance();
     m_autoUpdateServ->setEnvironment(new GameAutoUpdateEnvironment());
+    if (offlineRuns) {
+        m_offline = true;
+        return;
+    }
     if (!m_autoUpdateServ->init()) return;
 
     m_controller = new AutoUpdateController();
@@ -130,8 +137,19 @@ UpgradeLayer::~UpgradeLayer() {
     if (m_progressSprite) m_progressSprite->release();
 }
 
+void UpgradeLayer::setOffline(bool offline) {
+    offlineRuns = offline;
+}
+
 void UpgradeLayer::onEnter() {
     engine::Layer::onEnter();
+    if (m_offline) {
+        engine::log("no update check: the game starts at once");
+        runAction(engine::Sequence::createWithTwoActions(
+            engine::DelayTime::create(1.0f / 60),
+            engine::CallFunc::create([this] { doUpgradeComplete(); })));
+        return;
+    }
     if (m_controller) m_controller->startUpgrade();
 }
 
@@ -276,7 +294,8 @@ void UpgradeLayer::doUpgradeComplete() {
     CZLuaEngine* script = CZLuaEngine::defaultEngine();
     CZScriptEngineManager::sharedManager()->setScriptEngine(script);
 
-    if (AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment()) {
+    AutoUpdateEnvironment* environment = m_offline ? nullptr : m_autoUpdateServ->getEnvironment();
+    if (environment) {
         environment->refreshDocumentVersion();
         const CZVersion& document = environment->getDocumentVersion();
         if (!document.empty() && document > environment->getClientVersion()) {

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 QEVDESKTOP, QEVRUN, QEVPACK, SOURCE_DIR = sys.argv[1:5]
@@ -199,11 +200,11 @@ CASES = [
                      frames=300),
      1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
     ("desktop: --help",
-     lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop --assets DIR", "stdout-first"),
+     lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
     ("desktop: --version",
      lambda: [QEVDESKTOP, "--version"], 0, r"^qevdesktop \d+\.\d+\.\d+$", "stdout-first"),
     ("desktop: no arguments",
-     lambda: [QEVDESKTOP], 2, r"^qevdesktop: --assets DIR is required", "stderr-first"),
+     lambda: [QEVDESKTOP], 2, r"^qevdesktop: --assets DIR or --game DIR is required", "stderr-first"),
     ("desktop: a touch that is not numbers",
      lambda: desktop("--assets", F.release(), "--touch", "a,b@5"),
      2, r"^qevdesktop: --touch: 'a' in 'a,b@5' is not a number of pixels", "stderr-first"),
@@ -313,6 +314,90 @@ class ToolCasesTest(unittest.TestCase):
                                 capture_output=True, text=True, timeout=120,
                                 env=dict(os.environ, QEV_LOG="lua=warn"))
         self.assertNotIn("I/lua: demo:", result.stderr)
+
+
+MARKING_MAIN = """local path = FileUtils:getInstance():getWritablePath() .. "mark.txt"
+local mark = io.open(path, "w")
+mark:write("%s")
+mark:close()
+print("marked %s")
+%s
+"""
+
+
+def wait_for(predicate, process, seconds=60):
+    """Until predicate() holds or the process ends; a deadline, not a measure."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and process.poll() is None:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return predicate()
+
+
+class GameFolderTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory(prefix="qev-game-")
+        self.game = os.path.join(self.work.name, "game")
+        self.writable = os.path.join(self.work.name, "writable")
+        os.makedirs(os.path.join(self.game, "luaScript"))
+        os.makedirs(os.path.join(self.game, "config"))
+        with open(os.path.join(self.game, "config", "platform.json"), "w") as f:
+            f.write('{"id": "g", "params": {"platform_g": {"upgradeserver": "127.0.0.1:9"}}}\n')
+
+    def tearDown(self):
+        self.work.cleanup()
+
+    def write_main(self, text):
+        # Written beside and renamed, as editors save.
+        path = os.path.join(self.game, "luaScript", "main.lua")
+        with open(path + ".new", "w") as f:
+            f.write(text)
+        os.replace(path + ".new", path)
+
+    def mark(self):
+        try:
+            with open(os.path.join(self.writable, "mark.txt")) as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def test_watch_runs_the_main_script_again_after_an_edit(self):
+        self.write_main(MARKING_MAIN % ("1", "1", ""))
+        process = subprocess.Popen(
+            [QEVDESKTOP, "--game", self.game, "--offline", "--watch", "--writable", self.writable,
+             "--frames", "6000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(wait_for(lambda: self.mark() == "1", process), "the first run marks 1")
+            self.write_main(MARKING_MAIN % ("2", "2", "CGameUtility:exitgame(0)"))
+            out, err = process.communicate(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(self.mark(), "2", err[-2000:])
+        self.assertEqual(process.returncode, 0, err[-2000:])
+        self.assertRegex(err, r"I/qev: watch: .*luaScript/main\.lua changed; luaScript/main\.lua runs again")
+        self.assertIn("stopped after", out)
+
+    def test_a_game_folder_needs_its_main_script(self):
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--frames", "5"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr.splitlines()[0],
+                         r"^qevdesktop: --game: '.*game' is not a game folder \(no luaScript/main\.lua\)")
+
+    def test_offline_reads_the_folders_scripts_without_an_update_check(self):
+        self.write_main(MARKING_MAIN % ("folder", "folder", "require('luaScript.helper')"))
+        with open(os.path.join(self.game, "luaScript", "helper.lua"), "w") as f:
+            f.write("print('helper from the folder')\n")
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "30"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual(self.mark(), "folder")
+        self.assertIn("I/lua: helper from the folder", result.stderr)
+        self.assertIn("update: finished, game started", result.stdout)
 
 
 if __name__ == "__main__":

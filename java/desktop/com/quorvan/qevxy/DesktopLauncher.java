@@ -56,6 +56,9 @@ public class DesktopLauncher {
     private static int width = 640;
     private static int height = 960;
     private static String assets;
+    private static String game;
+    private static boolean offline;
+    private static boolean watch;
     private static String writable;
     private static String screenshots;
     private static long screenshotEvery;
@@ -66,6 +69,12 @@ public class DesktopLauncher {
     private static final List<Option> OPTIONS = List.of(
         new Option("--assets", "DIR", "the release folder that stands in for the app package (it holds "
             + "rvqapzd.bat and version.txt; make one with 'qevpack build')", v -> assets = v),
+        new Option("--game", "DIR", "run a release source folder directly (luaScript/, config/, img/, "
+            + "...): no release to build; in place of --assets", v -> game = v),
+        new Option("--offline", null, "with --game: no update check (also when the folder names no "
+            + "update server)", v -> offline = true),
+        new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
+            + "luaScript/ changes", v -> watch = true),
         new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
             + "folder, printed at start", v -> writable = v),
         new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
@@ -111,7 +120,7 @@ public class DesktopLauncher {
     public static void loadNativeLibrary() { System.loadLibrary("qevgame"); }
 
     static String usage() {
-        StringBuilder text = new StringBuilder("usage: qevdesktop --assets DIR [OPTION...]\n"
+        StringBuilder text = new StringBuilder("usage: qevdesktop (--assets DIR | --game DIR) [OPTION...]\n"
             + "Runs the app on the desktop: through the update screen into the game.\n");
         for (Option o : OPTIONS) {
             String head = "  " + o.name + (o.value != null ? " " + o.value : "");
@@ -142,12 +151,22 @@ public class DesktopLauncher {
 
     // What the options name must be there before the JVM loads the core.
     private static void check() {
-        if (assets == null) throw new IllegalArgumentException("--assets DIR is required");
+        if (game != null) {
+            if (assets != null) throw new IllegalArgumentException("--game and --assets exclude each other");
+            if (!new File(game, "luaScript/main.lua").isFile()) {
+                throw new IllegalArgumentException("--game: '" + game + "' is not a game folder (no "
+                    + "luaScript/main.lua); 'qevpack check " + game + "' tells what it lacks");
+            }
+            assets = game;
+        } else if (offline || watch) {
+            throw new IllegalArgumentException((offline ? "--offline" : "--watch") + " needs --game DIR");
+        }
+        if (assets == null) throw new IllegalArgumentException("--assets DIR or --game DIR is required");
         File folder = new File(assets);
         if (!folder.isDirectory()) {
             throw new IllegalArgumentException("--assets: '" + assets + "' is not a folder");
         }
-        if (!new File(folder, "rvqapzd.bat").isFile()) {
+        if (game == null && !new File(folder, "rvqapzd.bat").isFile()) {
             throw new IllegalArgumentException("--assets: '" + assets + "' is not a release folder (no "
                 + "rvqapzd.bat); make one with 'qevpack build SRC OUT --version V'");
         }
@@ -246,6 +265,7 @@ public class DesktopLauncher {
         new JavaTools().setJNIEnv();
         QevRenderer.nativeSetPaths(JavaTools.assets().toAbsolutePath().toString(),
                 JavaTools.writable().toAbsolutePath().toString());
+        if (game != null) QevRenderer.nativeSetGame(new File(game).getAbsolutePath(), offline, watch);
         QevRenderer.nativeInit(width, height);
         if (screenshots != null) new File(screenshots).mkdirs();
 

@@ -11,6 +11,9 @@ public final class QevRenderer {
 
     public static native void nativeSetPaths(String assets, String writable);
 
+    /** A release source folder run directly; before nativeInit. */
+    public static native void nativeSetGame(String folder, boolean offline, boolean watch);
+
     public static native void nativeInit(int width, int height);
 
     public static native void nativeRender();
