@@ -59,6 +59,7 @@ struct Scheduled {
 
 struct Options {
     std::string assets = ".";
+    std::string game;
     std::string writable;
     std::string answers;
     double timeout = 30;
@@ -114,6 +115,10 @@ const std::vector<Option>& optionTable() {
     static const std::vector<Option> table = {
         {"--assets", "DIR", "the app's release folder (main archive rvqapzd.bat); default: .",
          [](Options& o, const std::string& v) { o.assets = v; }},
+        {"--game", "DIR",
+         "a release source folder: the assets, its loose scripts and configuration found as if "
+         "archived; SCRIPT defaults to DIR/luaScript/main.lua",
+         [](Options& o, const std::string& v) { o.game = o.assets = v; }},
         {"--writable", "DIR", "the writable folder; default: a new temporary folder, removed at exit",
          [](Options& o, const std::string& v) { o.writable = v; }},
         {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
@@ -190,7 +195,9 @@ const std::vector<Option>& optionTable() {
 }
 
 std::string usageText() {
-    std::string text = "usage: qevrun [OPTION...] SCRIPT.lua [ARGS...]\n";
+    std::string text =
+        "usage: qevrun [OPTION...] SCRIPT.lua [ARGS...]\n"
+        "       qevrun --game DIR [OPTION...] [SCRIPT.lua [ARGS...]]\n";
     for (const Option& option : optionTable()) {
         std::string head = std::string("  ") + option.name;
         if (option.value) head += std::string(" ") + option.value;
@@ -248,6 +255,10 @@ Options parse(int argc, char** argv) {
         }
         if (i + 1 >= argc) misuse(word + " needs a value: " + found->value);
         found->apply(options, argv[++i]);
+    }
+    if (i >= argc && !options.game.empty()) {
+        options.script = options.game + "/luaScript/main.lua";
+        return options;
     }
     if (i >= argc) misuse("no script given");
     options.script = argv[i++];
@@ -504,7 +515,7 @@ int main(int argc, char** argv) {
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();
     setUpEngine();
-    CZFileUtils::shareFileUtils();
+    CZFileUtils::shareFileUtils()->setLooseFolder(options.game.empty() ? std::string() : options.assets);
     CZLuaEngine* scripts = CZLuaEngine::defaultEngine();
     CZScriptEngineManager::sharedManager()->setScriptEngine(scripts);
     lua_State* state = scripts->getLuaState();

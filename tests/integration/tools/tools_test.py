@@ -380,6 +380,30 @@ class GameFolderTest(unittest.TestCase):
         self.assertRegex(err, r"I/qev: watch: .*luaScript/main\.lua changed; luaScript/main\.lua runs again")
         self.assertIn("stopped after", out)
 
+    def test_qevrun_delivers_touches_events_and_screenshots_by_frame(self):
+        self.write_main("""local scene = Scene:create()
+local layer = Layer:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(event, x, y)
+    if event == "began" then print(string.format("touched %d,%d", x, y)) end
+    return true
+end)
+layer:setTouchEnabled(true)
+Director:getInstance():replaceScene(scene)
+""")
+        with open(os.path.join(self.game, "luaScript", "enterbackground.lua"), "w") as f:
+            f.write("print('to the background')\n")
+        shot = os.path.join(self.work.name, "shot.png")
+        result = subprocess.run([QEVRUN, "--game", self.game, "--frames", "8", "--touch", "100,200@2",
+                                 "--event", "pause@4", "--screenshot", shot + "@5"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        # Screen pixels, origin top left: y 200 of 960 is 760 up from the bottom.
+        lines = [l for l in result.stderr.splitlines() if l.startswith("I/lua: ")]
+        self.assertEqual(lines, ["I/lua: touched 100,760", "I/lua: to the background"])
+        with open(shot, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
     def test_a_game_folder_needs_its_main_script(self):
         result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--frames", "5"],
                                 capture_output=True, text=True, timeout=120)
