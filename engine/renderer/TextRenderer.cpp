@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -191,16 +192,40 @@ Mask boxBlur(const Mask& mask, int radius) {
 
 }  // namespace
 
+std::string TextRenderer::systemFontFile() {
+    static const std::string found = [] {
+        std::string file;
+        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+                FcChar8* path = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+                    file = reinterpret_cast<const char*>(path);
+                }
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pattern);
+            FcConfigDestroy(config);
+        }
+        if (!file.empty() && loadFace(file)) return file;
+        for (const char* fallback : kFallbackFonts) {
+            if (FileUtils::getInstance()->isFileExist(fallback)) return std::string(fallback);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
 std::string TextRenderer::resolveFontFile(const std::string& fontName) {
     FileUtils* files = FileUtils::getInstance();
     if (!fontName.empty()) {
         std::string path = files->fullPathForFilename(fontName);
         if (files->isFileExist(path) && loadFace(path)) return path;
     }
-    for (const char* fallback : kFallbackFonts) {
-        if (files->isFileExist(fallback)) return fallback;
-    }
-    return std::string();
+    return systemFontFile();
 }
 
 void TextRenderer::purgeCachedFaces() {

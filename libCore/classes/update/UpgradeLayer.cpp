@@ -21,6 +21,7 @@
 #include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
 #include "update/NetworkLoadingForm.h"
+#include "update/UpdateScreenDefaults.h"
 #include "storage/ArchiveFormat.h"
 #include "util/CGameUtility.h"
 
@@ -71,7 +72,8 @@ UpgradeLayer::UpgradeLayer(SEL_UpgradeFinished onFinished) : m_onFinished(std::m
         return;
     }
 
-    m_background = engine::Sprite::create("img/ui/startgame/bkgrnd.jpg");
+    m_background = UpdateScreenDefaults::defaultBackground();
+    if (!m_background) m_background = engine::Sprite::create("img/ui/startgame/bkgrnd.jpg");
     if (m_background) {
         m_background->setAnchorPoint(Point(0, 0));
         m_background->setPosition(0, 0);
@@ -307,7 +309,10 @@ void UpgradeLayer::doUpgradeComplete() {
         }
     }
 
-    engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("img/effect/loading.plist");
+    if (engine::FileUtils::getInstance()->isFileExist("img/effect/loading.plist")) {
+        engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(
+            "img/effect/loading.plist");
+    }
     const char* const main = "luaScript/main.lua";
     unsigned long size = 0;
     std::string error;

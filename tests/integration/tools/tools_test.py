@@ -295,6 +295,40 @@ class ToolCasesTest(unittest.TestCase):
                       result.stderr)
         self.assertIn("stack traceback:", result.stderr)
 
+    def test_a_three_file_game_runs_on_the_update_screens_defaults_with_one_warning(self):
+        source = F.fresh("three")
+        os.makedirs(os.path.join(source, "luaScript"))
+        os.makedirs(os.path.join(source, "config"))
+        os.makedirs(os.path.join(source, "img"))
+        with open(os.path.join(source, "luaScript", "main.lua"), "w") as f:
+            f.write("local scene = Scene:create()\n"
+                    "local hero = Sprite:create('img/hero.png')\n"
+                    "hero:setPosition(Point(320, 480))\n"
+                    "scene:addChild(hero)\n"
+                    "Director:getInstance():replaceScene(scene)\n"
+                    "print('three files')\n")
+        with open(os.path.join(source, "config", "platform.json"), "w") as f:
+            f.write('{"id": "qevdemo", "params": {"platform_qevdemo": '
+                    '{"upgradeserver": "127.0.0.1:%d", "upgradepath": "/qevdemo"}}}' % F.port)
+        shutil.copyfile(os.path.join(F.release(), "img", "game", "hero.png"),
+                        os.path.join(source, "img", "hero.png"))
+        release = F.fresh("three-release")
+        subprocess.run([QEVPACK, "build", source, release, "--version", "1.0.0.0"], check=True,
+                       capture_output=True)
+        result = subprocess.run(desktop("--assets", release, frames=200), capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertIn("update: finished, game started", result.stdout)
+        self.assertIn("I/lua: three files", result.stderr)
+        warnings = [l for l in result.stderr.splitlines() if l.startswith("W/")]
+        self.assertEqual(len(warnings), 1, result.stderr[-3000:])
+        for lacking in ("config/language/lang.json", "font/hbgz.TTF", "img/ui/startgame/bkgrnd.jpg",
+                        "img/ui/loadingform.plist"):
+            self.assertIn(lacking, warnings[0])
+        self.assertTrue(warnings[0].startswith(
+            "W/update: the update screen uses plain defaults for what the release lacks: "))
+        self.assertEqual([l for l in result.stderr.splitlines() if l.startswith("E/")], [])
+
     def test_the_console_shows_the_games_output_and_not_the_engines_tracing(self):
         writable = F.fresh("writable")
         result = subprocess.run(desktop("--assets", F.release(), "--writable", writable, frames=120),
