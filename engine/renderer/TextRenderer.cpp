@@ -12,6 +12,7 @@
 #include FT_FREETYPE_H
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/platform/FileUtils.h"
 
 namespace engine {
@@ -59,24 +60,9 @@ FT_Face loadFace(const std::string& path) {
     return made;
 }
 
-// Malformed bytes become U+FFFD one byte at a time.
-std::vector<uint32_t> decodeUtf8(const std::string& text) {
-    std::vector<uint32_t> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        bool valid = extra >= 0 && i + extra < text.size();
-        uint32_t code = valid ? (extra == 0 ? c : (c & (0x3f >> extra))) : 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xc0) == 0x80;
-            code = (code << 6) | (next & 0x3f);
-        }
-        out.push_back(valid ? code : 0xfffd);
-        i += valid ? extra + 1 : 1;
-    }
-    return out;
+std::vector<uint32_t> codesOf(const std::string& text) {
+    const std::u32string characters = decodeUtf8(text);
+    return std::vector<uint32_t>(characters.begin(), characters.end());
 }
 
 struct Line {
@@ -261,7 +247,7 @@ bool TextRenderer::renderText(const std::string& text, const FontDefinition& def
     const int padBottom = strokeRadius + std::max(0, shadowY) + blur;
 
     const int wrapWidth = static_cast<int>(definition.m_dimensions.width);
-    std::vector<Line> lines = layout(face, decodeUtf8(text), wrapWidth);
+    std::vector<Line> lines = layout(face, codesOf(text), wrapWidth);
     int textWidth = 0;
     for (const Line& line : lines) textWidth = std::max(textWidth, line.width);
     const int textHeight = lineHeight * static_cast<int>(lines.size());
