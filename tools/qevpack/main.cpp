@@ -16,7 +16,6 @@
 #include "qev/BuildSettings.h"
 #include "storage/ArchiveFormat.h"
 #include "storage/EntryName.h"
-#include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
 
 namespace fs = std::filesystem;
@@ -262,15 +261,8 @@ int doIndex(const Arguments& args) {
         throw inputError(path + ": not an update package (no " + PacketDifference::kIndexEntryName +
                          " entry; a release's archive is listed with 'qevpack list')");
     }
-    std::string index = entryBytes(*package, PacketDifference::kIndexEntryName);
-    DataBlock block(index.size());
-    block.copy(index.data(), index.size());
-    CMemoryStream stream(&block, CMemoryStream::LittleEndian);
     PacketDifference list;
-    if (!list.LoadFromStream(stream)) {
-        throw inputError(path + ": its " + PacketDifference::kIndexEntryName +
-                         " entry is not a difference list");
-    }
+    list.LoadFromPackage(*package);
     std::vector<std::string> names;
     list.getFileNames(names);
     const bool numeric = args.flag("--numeric");
