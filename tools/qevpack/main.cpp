@@ -307,7 +307,8 @@ int doRelease(const Arguments& args) {
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
     options.progress = ::isatty(STDERR_FILENO);
     const ServerSummary summary = makeServerRelease(args.positional, options);
-    say("wrote " + options.out + ": " + std::to_string(summary.packages) + " packages (" +
+    say("wrote " + options.out + ": " + std::to_string(summary.packages) +
+        (summary.packages == 1 ? " package (" : " packages (") +
         sizeText(summary.bytes) + "), newest " + summary.newest + ", minimum " + summary.minimum);
     return 0;
 }

@@ -42,8 +42,7 @@ std::string joinUrl(const std::string& base, const std::string& path) {
     }
     char* text = nullptr;
     if (curl_url_set(url.get(), CURLUPART_PATH, joinUrlPath(basePath, path).c_str(),
-                     CURLU_URLENCODE) !=
-            CURLUE_OK ||
+                     CURLU_URLENCODE) != CURLUE_OK ||
         curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text) {
         return base + joinUrlPath("", path);
     }

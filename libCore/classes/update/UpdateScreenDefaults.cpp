@@ -67,8 +67,8 @@ bool shipped(const char* file) {
 void UpdateScreenDefaults::loadFrames() {
     if (!shipped("font/hbgz.TTF")) {
         const std::string font = engine::TextRenderer::systemFontFile();
-        substituted("font/hbgz.TTF (" + (font.empty() ? std::string("no system font either") : font) +
-                    ")");
+        substituted("font/hbgz.TTF (" +
+                    (font.empty() ? std::string("no system font either") : font) + ")");
     }
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     if (shipped("img/ui/loadingform.plist")) {
@@ -101,36 +101,37 @@ engine::Sprite* UpdateScreenDefaults::defaultBackground() {
 }
 
 const char* UpdateScreenDefaults::englishTexts() {
-    return
-    "{\n"
-    "    \"Upgrade_CheckNewVersion\": \"Checking for a new version...\",\n"
-    "    \"Upgrade_GetVersionDetail\": \"Fetching the update list...\",\n"
-    "    \"Upgrade_UpgradeTotalPackageSize\": \"Update size: %s\",\n"
-    "    \"Upgrade_Downloading\": \"Downloading %s  %.1f%%\",\n"
-    "    \"Upgrade_UpdateLibrary\": \"Installing the update...\",\n"
-    "    \"Upgrade_LoadingGame\": \"Loading the game...\",\n"
-    "    \"Upgrade_FailedInfo\": \"The update stopped. Touch the screen to try again.\",\n"
-    "    \"Upgrade_FailedMsg\": \"Update failed\",\n"
-    "    \"Upgrade_FailedUpgrade\": \"The update could not be installed.\",\n"
-    "    \"Upgrade_ErrorNetwork\": \"The update server cannot be reached.\",\n"
-    "    \"Upgrade_ErrorData\": \"The update server sent data that cannot be read.\",\n"
-    "    \"Upgrade_InvalidVersion\": \"This version is newer than the server's.\",\n"
-    "    \"Upgrade_ErrorCreateDirectory\": \"The download folder cannot be created.\",\n"
-    "    \"Upgrade_FailedDownload\": \"A download failed.\",\n"
-    "    \"Upgrade_DownaldFileInvalid\": \"A downloaded file is damaged.\",\n"
-    "    \"Upgrade_WifiToRetry\": \"Connect to Wi-Fi and touch the screen to update.\",\n"
-    "    \"Upgrade_UpgradeClientInfo\": \"Please install the new version of the app.\",\n"
-    "    \"Upgrade_QuestNewVersionMsg\": \"A new version is available. Update now?\",\n"
-    "    \"Upgrade_QuestNewVersionTitle\": \"New version\",\n"
-    "    \"Upgrade_QuestNewVerClientMsg\": \"A new version of the app is available. Get it now?\",\n"
-    "    \"Upgrade_QuestClientMsg\": \"Open the download page of the new app?\",\n"
-    "    \"Upgrade_ClientOldMsg\": \"This app is too old. Please install the new version.\",\n"
-    "    \"Upgrade_QuestClientTitle\": \"New app\",\n"
-    "    \"Upgrade_QuestWifiMsg\": \"You are not on Wi-Fi. Download anyway?\",\n"
-    "    \"Upgrade_QuestWifiTitle\": \"No Wi-Fi\",\n"
-    "    \"Upgrade_TestUpdateModeRequest\": \"Use the test update channel?\",\n"
-    "    \"Upgrade_TestUpdateModeRequestTitle\": \"Test mode\"\n"
-    "}\n";
+    return "{\n"
+           "    \"Upgrade_CheckNewVersion\": \"Checking for a new version...\",\n"
+           "    \"Upgrade_GetVersionDetail\": \"Fetching the update list...\",\n"
+           "    \"Upgrade_UpgradeTotalPackageSize\": \"Update size: %s\",\n"
+           "    \"Upgrade_Downloading\": \"Downloading %s  %.1f%%\",\n"
+           "    \"Upgrade_UpdateLibrary\": \"Installing the update...\",\n"
+           "    \"Upgrade_LoadingGame\": \"Loading the game...\",\n"
+           "    \"Upgrade_FailedInfo\": \"The update stopped. Touch the screen to try again.\",\n"
+           "    \"Upgrade_FailedMsg\": \"Update failed\",\n"
+           "    \"Upgrade_FailedUpgrade\": \"The update could not be installed.\",\n"
+           "    \"Upgrade_ErrorNetwork\": \"The update server cannot be reached.\",\n"
+           "    \"Upgrade_ErrorData\": \"The update server sent data that cannot be read.\",\n"
+           "    \"Upgrade_InvalidVersion\": \"This version is newer than the server's.\",\n"
+           "    \"Upgrade_ErrorCreateDirectory\": \"The download folder cannot be created.\",\n"
+           "    \"Upgrade_FailedDownload\": \"A download failed.\",\n"
+           "    \"Upgrade_DownaldFileInvalid\": \"A downloaded file is damaged.\",\n"
+           "    \"Upgrade_WifiToRetry\": \"Connect to Wi-Fi and touch the screen to update.\",\n"
+           "    \"Upgrade_UpgradeClientInfo\": \"Please install the new version of the app.\",\n"
+           "    \"Upgrade_QuestNewVersionMsg\": \"A new version is available. Update now?\",\n"
+           "    \"Upgrade_QuestNewVersionTitle\": \"New version\",\n"
+           "    \"Upgrade_QuestNewVerClientMsg\": \"A new version of the app is available. Get it "
+           "now?\",\n"
+           "    \"Upgrade_QuestClientMsg\": \"Open the download page of the new app?\",\n"
+           "    \"Upgrade_ClientOldMsg\": \"This app is too old. Please install the new "
+           "version.\",\n"
+           "    \"Upgrade_QuestClientTitle\": \"New app\",\n"
+           "    \"Upgrade_QuestWifiMsg\": \"You are not on Wi-Fi. Download anyway?\",\n"
+           "    \"Upgrade_QuestWifiTitle\": \"No Wi-Fi\",\n"
+           "    \"Upgrade_TestUpdateModeRequest\": \"Use the test update channel?\",\n"
+           "    \"Upgrade_TestUpdateModeRequestTitle\": \"Test mode\"\n"
+           "}\n";
 }
 
 void UpdateScreenDefaults::substituted(const std::string& what) {

@@ -199,6 +199,10 @@ CASES = [
      lambda: desktop("--answers", "yes", "--assets", F.served_from("missing", remove_package),
                      frames=300),
      1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
+    ("desktop: a missing dofile target is a warning that names it",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua=
+                     "CZLuaEngine:defaultEngine():dofile('luaScript/nothere.lua')\n")),
+     0, r"^W/lua: can not get file data of luaScript/nothere\.lua$", "stderr"),
     ("desktop: --help",
      lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
     ("desktop: --version",

@@ -53,15 +53,15 @@ TEST_P(LogSpecTest, SetsTheDefaultAndEachTag) {
     EXPECT_EQ(GetParam().jni, engine::tagPriority("jni"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Specs, LogSpecTest,
-    ::testing::Values(SpecCase{"debug", LogPriority::Debug, LogPriority::Debug, LogPriority::Debug},
-                      SpecCase{"update=debug,jni=warn", LogPriority::Info, LogPriority::Debug,
-                               LogPriority::Warn},
-                      SpecCase{"error,update=verbose", LogPriority::Error, LogPriority::Verbose,
-                               LogPriority::Error},
-                      SpecCase{"*=silent,jni=info", LogPriority::Silent, LogPriority::Silent,
-                               LogPriority::Info}));
+INSTANTIATE_TEST_SUITE_P(Specs, LogSpecTest,
+                         ::testing::Values(SpecCase{"debug", LogPriority::Debug, LogPriority::Debug,
+                                                    LogPriority::Debug},
+                                           SpecCase{"update=debug,jni=warn", LogPriority::Info,
+                                                    LogPriority::Debug, LogPriority::Warn},
+                                           SpecCase{"error,update=verbose", LogPriority::Error,
+                                                    LogPriority::Verbose, LogPriority::Error},
+                                           SpecCase{"*=silent,jni=info", LogPriority::Silent,
+                                                    LogPriority::Silent, LogPriority::Info}));
 
 TEST_F(LogTest, RefusesABadSpecAndChangesNothing) {
     for (const char* spec : {"loud", "update=", "=debug", "update=debug,jni=often"}) {
