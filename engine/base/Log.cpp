@@ -194,6 +194,13 @@ void log(const char* format, ...) {
     va_end(args);
 }
 
+void trace(const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeLine(LogPriority::Debug, tag ? tag : "", format, args);
+    va_end(args);
+}
+
 void logWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -36,6 +36,8 @@ void platformLog(LogPriority priority, const char* tag, const char* format, ...)
 
 // Console log: a debug-level line under the tag "qev" (tracing).
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Tracing under an area's own tag ("update", "jni"), so QEV_LOG can pick it.
+void trace(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Lines for people under the tag "qev": something was refused or went wrong.
 void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -393,11 +393,11 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED) {
         // Only a transfer this flow started can end; anything else is stale.
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
-        engine::log("检验下载的文件");
+        engine::trace("update", "检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
         const std::string actual = CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str());
         if (actual != info->md5) {
-            engine::log("检验下载的文件md5");
+            engine::trace("update", "检验下载的文件md5");
             std::error_code error;
             const auto size = std::filesystem::file_size(info->localPath, error);
             engine::platformLog(engine::LogPriority::Error, "update",
@@ -409,16 +409,16 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
                                 info->localPath.c_str());
             return stopWithError("Upgrade_DownaldFileInvalid");
         }
-        engine::log("检验下载的文件next");
+        engine::trace("update", "检验下载的文件next");
         NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));
         m_currentFileBytes = 0;
         m_doneBytes += info->size;
         ++m_packageIndex;
         if (m_packageIndex > static_cast<int>(m_packages.size())) {
-            engine::log("检验下载的文件upgradeLocalVersion");
+            engine::trace("update", "检验下载的文件upgradeLocalVersion");
             upgradeLocalVersion();
         } else {
-            engine::log("检验下载的文件startPackageDownload");
+            engine::trace("update", "检验下载的文件startPackageDownload");
             startPackageDownload();
         }
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR) {

@@ -128,7 +128,7 @@ void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpR
 void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
                                                             SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
-    engine::log("versiondetailurl.getCString() %s", url.c_str());
+    engine::trace("update", "versiondetailurl.getCString() %s", url.c_str());
     CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
 }
 

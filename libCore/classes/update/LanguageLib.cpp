@@ -63,7 +63,7 @@ bool LanguageLib::init() {
     m_table = table;
     Json::Value platform;
     if (!readJson("config/platform.json", platform)) return false;
-    engine::log("------------------platformID %s", m_platform.c_str());
+    engine::trace("update", "------------------platformID %s", m_platform.c_str());
     return true;
 }
 

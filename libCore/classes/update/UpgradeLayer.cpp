@@ -146,7 +146,7 @@ void UpgradeLayer::setOffline(bool offline) {
 void UpgradeLayer::onEnter() {
     engine::Layer::onEnter();
     if (m_offline) {
-        engine::log("no update check: the game starts at once");
+        engine::trace("update", "no update check: the game starts at once");
         runAction(engine::Sequence::createWithTwoActions(
             engine::DelayTime::create(1.0f / 60),
             engine::CallFunc::create([this] { doUpgradeComplete(); })));

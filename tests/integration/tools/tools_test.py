@@ -352,6 +352,13 @@ class ToolCasesTest(unittest.TestCase):
                                 capture_output=True, text=True, timeout=120,
                                 env=dict(os.environ, QEV_LOG="lua=warn"))
         self.assertNotIn("I/lua: demo:", result.stderr)
+        # One area's tracing alone: the update's, not the bridge's or the engine's.
+        result = subprocess.run(desktop("--assets", F.release(), frames=120),
+                                capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, QEV_LOG="update=debug"))
+        tags = {line.split(":", 1)[0] for line in result.stderr.splitlines()
+                if line.startswith("D/")}
+        self.assertEqual(tags, {"D/update"}, result.stderr[-2000:])
 
 
 MARKING_MAIN = """local path = FileUtils:getInstance():getWritablePath() .. "mark.txt"
