@@ -379,6 +379,24 @@ void AutoUpdateController::nextDownloadPackage() {
     }
 }
 
+namespace {
+
+const char* downloadErrorText(int code) {
+    switch (code) {
+        case HttpGetFile::eSocketInitFailed: return "the transfer could not be set up";
+        case HttpGetFile::eConnectFailed: return "no connection to the server";
+        case HttpGetFile::eCreateLocalFileFailed: return "the local file could not be created";
+        case HttpGetFile::eWriteLocalFileFailed: return "the local file could not be written";
+        case HttpGetFile::eRequstFileFailed: return "the server refused the request";
+        case HttpGetFile::eGetHeadFailed:
+        case HttpGetFile::eParseHttpHeadFailed: return "the server's answer could not be read";
+        case HttpGetFile::eReceiveFailed: return "receiving failed or stalled";
+        default: return "an unknown error";
+    }
+}
+
+}  // namespace
+
 std::string AutoUpdateController::packageUrl(const VersionDetailInfo* info) const {
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     return joinUrl(environment->getUpgradeServer(),
@@ -425,9 +443,9 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
         if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
             VersionDetailInfo* info = m_packages[m_packageIndex - 1];
             engine::platformLog(engine::LogPriority::Error, "update",
-                                "download of package %s failed (error %d, %d of %d bytes; see "
+                                "download of package %s failed: %s (%d of %d bytes; see "
                                 "logs/httpgetfile.log)",
-                                packageUrl(info).c_str(), code, received, total);
+                                packageUrl(info).c_str(), downloadErrorText(code), received, total);
         }
         stopWithError("Upgrade_FailedDownload");
     }
