@@ -40,6 +40,7 @@
 #include "script/CZLuaEngine.h"
 #include "util/CZScriptEngineManager.h"
 #include "storage/CZFileUtils.h"
+#include "stores/StoreResults.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -62,6 +63,7 @@ struct Options {
     std::string game;
     std::string writable;
     std::string answers;
+    std::string stores;
     double timeout = 30;
     long frames = -1;
     std::vector<Scheduled> scheduled;
@@ -136,6 +138,11 @@ const std::vector<Option>& optionTable() {
              }
              o.answers = v;
          }},
+        {"--stores", "FILE",
+         "the sandbox stores' outcomes, a properties file of NAME.login (ok, cancel, fail) and "
+         "NAME.pay (ok, fail, an error code) lines; NAME: 360, 91, uc, wd, dk, dj, mi, yyh, xy; "
+         "unlisted calls succeed",
+         [](Options& o, const std::string& v) { o.stores = v; }},
         {"--timeout", "SECONDS", "the time limit of the whole run; default: 30",
          [](Options& o, const std::string& v) {
              char* end = nullptr;
@@ -404,6 +411,8 @@ std::string pendingWork(const Baseline& baseline) {
         pending += std::to_string(count) + " " + what;
     };
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
+    add(static_cast<size_t>(DesktopJava::pendingStoreAnswers()), "store answer(s)");
+    add(StoreResults::pendingCount(), "store result(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
     add(timers > baseline.timers ? timers - baseline.timers : 0, "timer(s)");
@@ -509,7 +518,14 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
 
     std::string javaError;
-    if (!DesktopJava::start({options.assets, options.writable, options.answers}, &javaError)) {
+    if (!options.stores.empty()) {
+        if (!fs::is_regular_file(options.stores, error)) {
+            misuse("cannot read the store outcomes file '" + options.stores + "'");
+        }
+        options.stores = fs::absolute(options.stores).string();
+    }
+    if (!DesktopJava::start({options.assets, options.writable, options.answers, options.stores},
+                            &javaError)) {
         fail("cannot start the Java side: " + javaError);
     }
     // The scripts reach the desktop Java side as the app's do.
@@ -522,6 +538,8 @@ int main(int argc, char** argv) {
     prepareState(state, options);
 
     engine::Director* director = engine::Director::getInstance();
+    // The store results' per-frame drain is the runner's own, not the script's work.
+    StoreResults::attachToMainLoop();
     Baseline baseline{director->getScheduler()->updateCount(),
                       director->getScheduler()->timerCount()};
     {

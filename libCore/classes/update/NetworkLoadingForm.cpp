@@ -9,7 +9,7 @@
 #include "engine/actions/RepeatForever.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Sprite.h"
-#include "engine/sprites/Animate.h"
+#include "engine/actions/Animate.h"
 #include "engine/sprites/Animation.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrame.h"

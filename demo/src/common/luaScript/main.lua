@@ -57,4 +57,5 @@ layer:registerScriptTouchHandler(function(event, x, y)
 end)
 layer:setTouchEnabled(true)
 
+if DEMO_ADD_SHOP then DEMO_ADD_SHOP(scene, size) end
 director:replaceScene(scene)

@@ -1,2 +1,3 @@
 DEMO_INTRO = "Updated twice: winter has come."
 CZLuaEngine:defaultEngine():dofile("luaScript/game/fog.lua")
+CZLuaEngine:defaultEngine():dofile("luaScript/game/shop.lua")

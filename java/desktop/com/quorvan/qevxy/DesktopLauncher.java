@@ -91,6 +91,12 @@ public class DesktopLauncher {
             DesktopLauncher::touch),
         new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
             + "; repeatable", DesktopLauncher::event),
+        new Option("--store", "NAME:login=L,pay=P", "the sandbox store's outcomes (see StoreSandbox); "
+            + "repeatable", v -> {
+                StoreSandbox.checkOption(v);
+                String before = System.getProperty("qev.stores", "");
+                System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
+            }),
         new Option("--help", null, "this text", v -> {
             System.out.print(usage());
             System.exit(EXIT_STARTED);
@@ -263,6 +269,7 @@ public class DesktopLauncher {
     private static void run() {
         // setJNIEnv on the loop thread, so the kept object and the frames share one thread.
         new JavaTools().setJNIEnv();
+        StoreSandbox.startAll();
         QevRenderer.nativeSetPaths(JavaTools.assets().toAbsolutePath().toString(),
                 JavaTools.writable().toAbsolutePath().toString());
         if (game != null) QevRenderer.nativeSetGame(new File(game).getAbsolutePath(), offline, watch);
