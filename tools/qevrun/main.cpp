@@ -393,9 +393,8 @@ struct Baseline {
 
 // Looping animations never end, so they are no work to wait for.
 size_t runningActions(const engine::Node* node) {
-    size_t count = node->getActionManager()
-                       ? node->getActionManager()->numberOfEndingActionsInTarget(node)
-                       : 0;
+    auto* actions = dynamic_cast<engine::ActionManager*>(node->getActionManager());
+    size_t count = actions ? actions->numberOfEndingActionsInTarget(node) : 0;
     for (const engine::Node* child : node->getChildren()) count += runningActions(child);
     return count;
 }
