@@ -142,8 +142,11 @@ class Fixture:
 F = None
 
 
-def desktop(*options, frames=240):
-    return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + list(options)
+def desktop(*options, frames=240, private=False):
+    """A run with its writable folder inside the fixture, unless the case is
+    about the private one qevdesktop makes."""
+    writable = [] if private else ["--writable", F.fresh("writable")]
+    return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + writable + list(options)
 
 
 def corrupt(served):
@@ -216,7 +219,7 @@ CASES = [
      lambda: desktop("--assets", F.release(), "--event", "explode@5"),
      2, r"^qevdesktop: --event: 'explode' is not an event \(pause, ", "stderr-first"),
     ("desktop: no writable folder makes a private one and says where",
-     lambda: desktop("--assets", F.release(), frames=60),
+     lambda: desktop("--assets", F.release(), frames=60, private=True),
      0, r"^qevdesktop: writable folder /.*qevdesktop-", "stdout-first"),
     ("run: --version",
      lambda: [QEVRUN, "--version"], 0, r"^qevrun \d+\.\d+\.\d+$", "stdout-first"),
@@ -285,6 +288,9 @@ class ToolCasesTest(unittest.TestCase):
                 shown = "status %d\nstdout:\n%s\nstderr:\n%s" % (
                     result.returncode, result.stdout[-2000:], result.stderr[-2000:])
                 self.assertEqual(result.returncode, status, shown)
+                made = re.match(r"qevdesktop: writable folder (/\S+)", result.stdout)
+                if made:
+                    shutil.rmtree(made.group(1), ignore_errors=True)
                 lines = telling_line(result, where)
                 self.assertTrue(any(re.search(pattern, line) for line in lines),
                                 "no %s line matches %r\n%s" % (where, pattern, shown))
@@ -450,7 +456,8 @@ Director:getInstance():replaceScene(scene)
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_a_game_folder_needs_its_main_script(self):
-        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--frames", "5"],
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "5"],
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual(result.returncode, 2)
         self.assertRegex(result.stderr.splitlines()[0],
