@@ -91,8 +91,9 @@ public class DesktopLauncher {
             DesktopLauncher::touch),
         new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
             + "; repeatable", DesktopLauncher::event),
-        new Option("--store", "NAME:login=L,pay=P", "the sandbox store's outcomes (see StoreSandbox); "
-            + "repeatable", v -> {
+        new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
+            + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
+            + "'/' lists outcomes of successive calls; repeatable", v -> {
                 StoreSandbox.checkOption(v);
                 String before = System.getProperty("qev.stores", "");
                 System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
@@ -129,10 +130,10 @@ public class DesktopLauncher {
         StringBuilder text = new StringBuilder("usage: qevdesktop (--assets DIR | --game DIR) [OPTION...]\n"
             + "Runs the app on the desktop: through the update screen into the game.\n");
         for (Option o : OPTIONS) {
-            String head = "  " + o.name + (o.value != null ? " " + o.value : "");
-            text.append(String.format("%-26s %s%n", head, o.help));
+            text.append("  " + o.name + (o.value != null ? " " + o.value : "") + "\n");
+            text.append("      " + o.help + "\n");
         }
-        text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start "
+        text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start\n"
             + "(the reason is the last line on stderr), 2 misuse.\n");
         return text.toString();
     }
