@@ -6,6 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 
 namespace engine {
@@ -40,6 +41,8 @@ std::string infoLog(GLuint object, bool isProgram) {
 }  // namespace
 
 GLProgram::~GLProgram() {
+    // Names of a lost context may already belong to new objects of the new one.
+    if (isStale()) return;
     if (vertexShader_) glDeleteShader(vertexShader_);
     if (fragmentShader_) glDeleteShader(fragmentShader_);
     if (program_) GLStateCache::deleteProgram(program_);
@@ -73,6 +76,8 @@ bool GLProgram::initWithVertexShaderByteArray(const char* vertexSource,
     program_ = glCreateProgram();
     glAttachShader(program_, vertexShader_);
     glAttachShader(program_, fragmentShader_);
+    contextGeneration_ = GLStateCache::contextGeneration();
+    RenderCounters::countProgramBuild();
     return true;
 }
 
@@ -170,6 +175,10 @@ void GLProgram::setUniformLocationWith4fv(GLint location, const GLfloat* values,
 void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrices,
                                                 GLsizei count) {
     if (location != -1) glUniformMatrix4fv(location, count, GL_FALSE, matrices);
+}
+
+bool GLProgram::isStale() const {
+    return program_ != 0 && contextGeneration_ != GLStateCache::contextGeneration();
 }
 
 void GLProgram::reset() {
