@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/TextureCache.h"
@@ -14,6 +15,8 @@
 namespace sprite_test {
 
 void SpriteTest::SetUp() {
+    // Nodes take their scheduler and action manager from the director.
+    engine::Director::getInstance();
     render_test::beginFrame();
     ASSERT_FALSE(dir_.path().empty());
     std::filesystem::copy(QEV_SHADER_DIR, dir_ / "shader",
