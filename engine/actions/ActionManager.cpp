@@ -211,6 +211,15 @@ unsigned int ActionManager::numberOfRunningActionsInTarget(const Node* target) c
                       [](const Action* action) { return action != nullptr; }));
 }
 
+unsigned int ActionManager::numberOfEndingActionsInTarget(const Node* target) const {
+    std::ptrdiff_t found = find(target);
+    if (found < 0) return 0;
+    const ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
+    return static_cast<unsigned int>(
+        std::count_if(actions.data(), actions.data() + actions.size(),
+                      [](const Action* action) { return action && !action->isEndless(); }));
+}
+
 void ActionManager::pauseTarget(Node* target) {
     std::ptrdiff_t found = find(target);
     if (found >= 0) elements_[static_cast<std::size_t>(found)].paused = true;

@@ -32,6 +32,8 @@ public:
     void removeActionByTag(int tag, Node* target) override;
     Action* getActionByTag(int tag, const Node* target) const override;
     unsigned int numberOfRunningActionsInTarget(const Node* target) const override;
+    // Running actions that end by themselves (not the endless ones).
+    unsigned int numberOfEndingActionsInTarget(const Node* target) const;
 
     void pauseTarget(Node* target) override;
     void resumeTarget(Node* target) override;

@@ -57,7 +57,7 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
     GLint status = GL_FALSE;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status) return true;
-    log("GLProgram: failed to compile the %s shader: %s",
+    logError("GLProgram: failed to compile the %s shader: %s",
         type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str());
     glDeleteShader(*shader);
     *shader = 0;
@@ -111,7 +111,7 @@ bool GLProgram::link() {
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     if (status) return true;
-    log("GLProgram: failed to link: %s", infoLog(program_, true).c_str());
+    logError("GLProgram: failed to link: %s", infoLog(program_, true).c_str());
     GLStateCache::deleteProgram(program_);
     program_ = 0;
     return false;

@@ -57,6 +57,10 @@ namespace {
 
 void expectArchiveFile(const std::string& path) {
     std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw inputError(path + ": is a folder, not an archive (a release's archive is " + path +
+                         "/rvqapzd.bat)");
+    }
     if (!fs::is_regular_file(path, error)) throw inputError(path + ": no such archive");
     const auto size = fs::file_size(path, error);
     if (error) throw inputError(path + ": cannot read: " + error.message());

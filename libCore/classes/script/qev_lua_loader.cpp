@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "script/CZLuaEngine.h"
+#include "storage/CZFileUtils.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -30,17 +31,30 @@ int qev_lua_loader(lua_State* state) {
     {
         const std::string path = modulePath(name);
         engine::log("%s", path.c_str());
-        unsigned int size = 0;
         // Compiled straight from the archive's bytes: nothing runs between the
-        // lookup and the compile that could change the archive.
-        const unsigned char* data = CZLuaEngine::defaultEngine()->peekfiledata(path.c_str(), &size);
+        // lookup and the compile that could change the archive. A game run from
+        // its source folder reads the file instead (a copy, as a file must be).
+        unsigned int size = 0;
+        const unsigned char* data = nullptr;
+        if (CZFileUtils::shareFileUtils()->getLooseFolder().empty()) {
+            data = CZLuaEngine::defaultEngine()->peekfiledata(path.c_str(), &size);
+        } else {
+            unsigned long length = 0;
+            if (engine::String* copy =
+                    CZLuaEngine::defaultEngine()->getfiledata(path.c_str(), &length)) {
+                data = reinterpret_cast<const unsigned char*>(copy->getCString());
+                size = static_cast<unsigned int>(length);
+            }
+        }
         if (!data) {
             engine::log("can not get file data of %s", path.c_str());
             // A string answer is require's "not found here": it asks the next loader.
             lua_pushstring(state, name);
             return 1;
         }
-        status = luaL_loadbuffer(state, reinterpret_cast<const char*>(data), size, path.c_str());
+        // "@": messages and tracebacks name the file as "luaScript/x.lua:12:".
+        status =
+            luaL_loadbuffer(state, reinterpret_cast<const char*>(data), size, ("@" + path).c_str());
         if (status != 0) {
             const char* message = lua_tostring(state, -1);
             lua_pushfstring(state, "error loading module %s from file %s :\n\t%s", name,

@@ -42,8 +42,9 @@ public:
     engine::String* getFileData(const char* name, unsigned long* size = nullptr);
     // The main archive's entry; null when absent (size untouched).
     engine::String* getEncryptedFileData(const char* name, unsigned long* size = nullptr);
-    // The same bytes without a copy, owned by the main archive: valid until it
-    // changes or is reloaded. Null when absent (size untouched).
+    // The archive's bytes without a copy (a loose folder is not read), owned by
+    // the main archive: valid until it changes or is reloaded. Null when absent
+    // (size untouched).
     const unsigned char* peekEncryptedFileData(const char* name, unsigned int* size = nullptr);
     // 32 lowercase hexadecimal digits; empty when unreadable (size untouched).
     std::string getFileMD5(const char* name, unsigned long* size = nullptr);
@@ -52,6 +53,12 @@ public:
 
     // A copy of the main archive's entry, for the workers too; false when absent.
     bool readArchiveEntry(const std::string& name, std::string& bytes);
+
+    // A game run from its source folder: archive lookups read FOLDER/NAME from
+    // disk first, so edits show without building a release. Empty (the
+    // default, and always in a shipped app): the archive alone.
+    void setLooseFolder(const std::string& folder);
+    const std::string& getLooseFolder() const { return m_looseFolder; }
 
     // After a failed load the main archive is empty.
     bool reloadFilePacker(const char* path);
@@ -79,6 +86,8 @@ public:
 
 private:
     CZFileUtils() = default;
+    bool readLoose(const std::string& name, std::string& bytes) const;
+    std::string m_looseFolder;
     ~CZFileUtils();
 
     FilePacker* m_pFilePacker = nullptr;
