@@ -9,7 +9,7 @@ import java.util.List;
  * runs), hands a JavaTools instance over, calls the renderer's native init with the surface size,
  * then drives everything from one loop thread, the engine's main thread, at 60 frames a second
  * until the game ends or asks to exit, or the frame limit is reached. Prints a summary at the end.
- * The options are in {@link #OPTIONS}; every value is checked before anything runs.
+ * The options are in {@link Options#ALL}; every value is checked before anything runs.
  */
 public class DesktopLauncher {
     private static final long FRAME_NANOS = 1_000_000_000L / 60;
@@ -65,47 +65,53 @@ public class DesktopLauncher {
     private static final List<Scheduled> scheduled = new ArrayList<>();
     private static int exitStatus;
 
-    /** Add an option here: the parser, the usage text and the checks follow from this list. */
-    private static final List<Option> OPTIONS = List.of(
-        new Option("--assets", "DIR", "the release folder that stands in for the app package (it holds "
-            + "rvqapzd.bat and version.txt; make one with 'qevpack build')", v -> assets = v),
-        new Option("--game", "DIR", "run a release source folder directly (luaScript/, config/, img/, "
-            + "...): no release to build; in place of --assets", v -> game = v),
-        new Option("--offline", null, "with --game: no update check (also when the folder names no "
-            + "update server)", v -> offline = true),
-        new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
-            + "luaScript/ changes", v -> watch = true),
-        new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
-            + "folder, printed at start", v -> writable = v),
-        new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
-            + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
-        new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
-        new Option("--frames", "N", "stop after N frames; default: run until the game ends",
-            v -> frameLimit = number("--frames", v)),
-        new Option("--screenshots", "DIR", "a PNG at each change of the update screen's status",
-            v -> screenshots = v),
-        new Option("--screenshot-every", "N", "and one every N frames",
-            v -> screenshotEvery = number("--screenshot-every", v)),
-        new Option("--touch", "X,Y@FRAME", "a tap at frame FRAME, in screen pixels with the origin at "
-            + "the top left (y grows downwards, as the screen shows it); repeatable",
-            DesktopLauncher::touch),
-        new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
-            + "; repeatable", DesktopLauncher::event),
-        new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
-            + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
-            + "'/' lists outcomes of successive calls; repeatable", v -> {
-                StoreSandbox.checkOption(v);
-                String before = System.getProperty("qev.stores", "");
-                System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
+    /**
+     * Add an option here: the parser, the usage text and the checks follow from this list. In a
+     * holder class of its own, so that loading the core library through this class (as qevrun and
+     * the tests do) does not build the table and its lambdas.
+     */
+    private static final class Options {
+        static final List<Option> ALL = List.of(
+            new Option("--assets", "DIR", "the release folder that stands in for the app package (it holds "
+                + "rvqapzd.bat and version.txt; make one with 'qevpack build')", v -> assets = v),
+            new Option("--game", "DIR", "run a release source folder directly (luaScript/, config/, img/, "
+                + "...): no release to build; in place of --assets", v -> game = v),
+            new Option("--offline", null, "with --game: no update check (also when the folder names no "
+                + "update server)", v -> offline = true),
+            new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
+                + "luaScript/ changes", v -> watch = true),
+            new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
+                + "folder, printed at start", v -> writable = v),
+            new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
+                + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
+            new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
+            new Option("--frames", "N", "stop after N frames; default: run until the game ends",
+                v -> frameLimit = number("--frames", v)),
+            new Option("--screenshots", "DIR", "a PNG at each change of the update screen's status",
+                v -> screenshots = v),
+            new Option("--screenshot-every", "N", "and one every N frames",
+                v -> screenshotEvery = number("--screenshot-every", v)),
+            new Option("--touch", "X,Y@FRAME", "a tap at frame FRAME, in screen pixels with the origin at "
+                + "the top left (y grows downwards, as the screen shows it); repeatable",
+                DesktopLauncher::touch),
+            new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
+                + "; repeatable", DesktopLauncher::event),
+            new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
+                + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
+                + "'/' lists outcomes of successive calls; repeatable", v -> {
+                    StoreSandbox.checkOption(v);
+                    String before = System.getProperty("qev.stores", "");
+                    System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
+                }),
+            new Option("--help", null, "this text", v -> {
+                System.out.print(usage());
+                System.exit(EXIT_STARTED);
             }),
-        new Option("--help", null, "this text", v -> {
-            System.out.print(usage());
-            System.exit(EXIT_STARTED);
-        }),
-        new Option("--version", null, "the version of this tool", v -> {
-            System.out.println("qevdesktop " + System.getProperty("qev.version", "unknown"));
-            System.exit(EXIT_STARTED);
-        }));
+            new Option("--version", null, "the version of this tool", v -> {
+                System.out.println("qevdesktop " + System.getProperty("qev.version", "unknown"));
+                System.exit(EXIT_STARTED);
+            }));
+    }
 
     public static void main(String[] args) throws InterruptedException {
         try {
@@ -129,7 +135,7 @@ public class DesktopLauncher {
     static String usage() {
         StringBuilder text = new StringBuilder("usage: qevdesktop (--assets DIR | --game DIR) [OPTION...]\n"
             + "Runs the app on the desktop: through the update screen into the game.\n");
-        for (Option o : OPTIONS) {
+        for (Option o : Options.ALL) {
             text.append("  " + o.name + (o.value != null ? " " + o.value : "") + "\n");
             text.append("      " + o.help + "\n");
         }
@@ -141,7 +147,7 @@ public class DesktopLauncher {
     private static void parse(String[] args) {
         for (int i = 0; i < args.length; i++) {
             Option found = null;
-            for (Option o : OPTIONS) {
+            for (Option o : Options.ALL) {
                 if (o.name.equals(args[i])) found = o;
             }
             if (found == null) throw new IllegalArgumentException("unknown option '" + args[i] + "'");
