@@ -4,10 +4,9 @@
 #include <memory>
 #include <sstream>
 
-#include <json/reader.h>
-
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "update/JsonText.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -19,11 +18,6 @@ std::string format(const char* pattern, const std::string& server, const std::st
     return url;
 }
 
-std::string stringMember(const Json::Value& object, const char* key) {
-    const Json::Value& value = object[key];
-    return value.isString() ? value.asString() : std::string();
-}
-
 }  // namespace
 
 bool GameAutoUpdateEnvironment::init() {
@@ -33,23 +27,18 @@ bool GameAutoUpdateEnvironment::init() {
 
     std::string bytes;
     if (!UpdatePlatform::get()->readArchiveEntry("config/platform.json", bytes)) return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors) ||
-        !root.isObject()) {
+    if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root) || !root.isObject()) {
         return false;
     }
-    m_platformID = stringMember(root, "id");
+    m_platformID = jsonStringMember(root, "id");
     if (m_platformID.empty()) return false;
     const Json::Value& params = root["params"];
     if (!params.isObject()) return false;
     const Json::Value& entry = params["platform_" + m_platformID];
     if (!entry.isObject()) return false;
-    m_upgradeServer = stringMember(entry, "upgradeserver");
-    m_upgradePath = stringMember(entry, "upgradepath");
+    m_upgradeServer = jsonStringMember(entry, "upgradeserver");
+    m_upgradePath = jsonStringMember(entry, "upgradepath");
 
     if (!files->isFileExist("version.txt")) return false;
     engine::Data version = files->getFileData(files->fullPathForFilename("version.txt"), "rb");

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include <json/reader.h>
-
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "update/JsonText.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -15,11 +14,12 @@ namespace {
 bool readJson(const std::string& name, Json::Value& value) {
     std::string bytes;
     if (!UpdatePlatform::get()->readArchiveEntry(name, bytes)) return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors);
+    return parseJsonText(bytes.data(), bytes.data() + bytes.size(), value);
+}
+
+// Entries of another type read as no text rather than throwing from jsoncpp.
+std::string textOf(const Json::Value& value) {
+    return value.isString() ? value.asString() : std::string();
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ bool LanguageLib::init() {
     Json::Value lang;
     if (!readJson("config/language/lang.json", lang)) return false;
     const std::string language =
-        lang.isObject() && lang.isMember("id") ? lang["id"].asString() : std::string("chinese");
+        lang.isObject() && lang.isMember("id") ? textOf(lang["id"]) : std::string("chinese");
     char name[512];
     std::snprintf(name, sizeof name, "config/language/%s.json", language.c_str());
     Json::Value table;
@@ -53,15 +53,16 @@ std::string LanguageLib::getString(const char* key, const char* variant) const {
     if (entry->isObject()) {
         if (variant) {
             const Json::Value* chosen = entry->find(variant, variant + std::strlen(variant));
-            if (chosen && !chosen->isNull()) return chosen->asString();
+            if (chosen && !chosen->isNull()) return textOf(*chosen);
         }
         const Json::Value* fallback = entry->find("default", "default" + 7);
         if (!fallback) {
             QEV_ASSERT(false, "text entry without a default");
             return std::string();
         }
-        return fallback->asString();
+        return textOf(*fallback);
     }
+    // Numbers and booleans print as themselves.
     return entry->isConvertibleTo(Json::stringValue) ? entry->asString() : std::string();
 }
 

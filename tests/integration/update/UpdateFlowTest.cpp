@@ -455,6 +455,25 @@ struct ManifestFault {
 
 class ManifestFaults : public UpdateFlowTest, public testing::WithParamInterface<ManifestFault> {};
 
+// A rule that serves body (a JSON text, written into the rule as a string) for file.
+std::string servedAs(const std::string& file, const std::string& body) {
+    std::string quoted;
+    for (char c : body) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return R"({"path": "/*/)" + file + R"(", "body": ")" + quoted + R"(", "times": 1})";
+}
+
+const std::string kDeep = std::string(1001, '[') + std::string(1001, ']');
+const std::string kVerDeep = servedAs("ver.txt", R"({"ver": "1.0.0.2", "x": )" + kDeep + "}");
+const std::string kDetailDeep = servedAs("verdetail.txt", R"({"h": )" + kDeep + "}");
+const std::string kSizesWrap =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 2147483647},)"
+                              R"( {"v": "1.0.0.2", "m": "b", "s": 2147483647}]})");
+const std::string kSizeNegative =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": -5}]})");
+const std::string kSizeBeyondInt =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 4294967296}]})");
+const std::string kHistoryNotArray = servedAs("verdetail.txt", R"({"h": 5})");
+
 TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
     install("1.0.0.0");
@@ -489,6 +508,12 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"detailWithoutH",
                       R"({"path": "/*/verdetail.txt", "body": "{\"x\": 1}", "times": 1})",
                       "[Upgrade_ErrorData]"},
+        ManifestFault{"verNestedTooDeep", kVerDeep.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"detailNestedTooDeep", kDetailDeep.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizesThatWrapAnInt", kSizesWrap.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"negativeSize", kSizeNegative.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizeBeyondAnInt", kSizeBeyondInt.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"historyNotAnArray", kHistoryNotArray.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"packageWrongMd5",
                       R"({"path": "/*/1_0_0_2.dat", "body": "not the package", "times": 1})",
                       "[Upgrade_DownaldFileInvalid]"},

@@ -46,6 +46,9 @@ private:
     TempDir folder;
 };
 
+// Deeper than the JSON reader's nesting limit, which it reports by throwing.
+const std::string kDeepJson = "{\"id\": " + std::string(1001, '[') + std::string(1001, ']') + "}";
+
 const char kPlatformJson[] = R"({
     // comments are allowed
     "id": "demo",
@@ -108,6 +111,7 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
     const Case cases[] = {
         {"no platform file", nullptr, "1.0.0.0", ""},
         {"platform file not JSON", "{ id: ", "1.0.0.0", ""},
+        {"platform file nested too deep", kDeepJson.c_str(), "1.0.0.0", ""},
         {"empty id", R"({"id": "", "params": {}})", "1.0.0.0", ""},
         {"no params", R"({"id": "demo"})", "1.0.0.0", "demo"},
         {"no entry for the platform", R"({"id": "demo", "params": {"platform_other": {}}})",
@@ -249,7 +253,8 @@ TEST_F(LanguageLibTest, withoutAnIdTheChineseTableIsRead) {
 TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsMissingOrBroken) {
     for (const char* name :
          {"config/language/lang.json", "config/language/english.json", "config/platform.json"}) {
-        for (const char* content : {static_cast<const char*>(nullptr), "{ broken"}) {
+        for (const char* content :
+             {static_cast<const char*>(nullptr), "{ broken", kDeepJson.c_str()}) {
             SetUp();
             if (content) {
                 archive.entries[name] = content;
@@ -261,6 +266,26 @@ TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsMissingOrBroken) {
                 << name << (content ? " broken" : " missing");
         }
     }
+}
+
+TEST_F(LanguageLibTest, entriesOfAnotherTypeGiveNoTextInsteadOfThrowing) {
+    archive.entries["config/language/english.json"] = R"({
+        "Upgrade_List": [1, 2],
+        "Upgrade_Number": 7,
+        "Upgrade_VariantList": {"default": "Failed", "": [1]},
+        "Upgrade_DefaultObject": {"default": {"a": 1}}
+    })";
+    archive.install();
+    LanguageLib* texts = LanguageLib::getInstance();
+    ASSERT_TRUE(texts->init());
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_List"), "");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_Number"), "7");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_VariantList"), "");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_DefaultObject"), "");
+
+    archive.entries["config/language/lang.json"] = R"({"id": ["english"]})";
+    archive.install();
+    EXPECT_FALSE(texts->init()) << "a language name that is no text names no table";
 }
 
 }  // namespace
