@@ -72,7 +72,8 @@ engine::String* CZLuaEngine::getfiledata(const char* path, unsigned long* size) 
     return CZFileUtils::shareFileUtils()->getEncryptedFileData(path, size);
 }
 
-bool CZLuaEngine::runFile(const char* path, std::string* error) {
+bool CZLuaEngine::runFile(const char* path, std::string* error, bool* missing) {
+    if (missing) *missing = false;
     engine::log("dofile %s", path);
     engine::log("dofile1");
     unsigned long size = 0;
@@ -80,7 +81,9 @@ bool CZLuaEngine::runFile(const char* path, std::string* error) {
     engine::log("dofile2");
     if (!data) {
         engine::log("can not get file data of %s", path);
-        return true;
+        if (error) *error = std::string("can not get file data of ") + (path ? path : "");
+        if (missing) *missing = true;
+        return false;
     }
     engine::log("dofile3");
     lua_State* state = getLuaState();
@@ -112,7 +115,9 @@ int CZLuaEngine::dofile(const char* path) {
 int dofile(CZLuaEngine* engine, lua_State* state, const char* path) {
     {
         std::string error;
-        if (engine->runFile(path, &error)) return 1;
+        bool missing = false;
+        // A missing file is only logged: scripts test for optional files this way.
+        if (engine->runFile(path, &error, &missing) || missing) return 1;
         lua_pushlstring(state, error.data(), error.size());
     }
     // The message is on the stack and no C++ object is alive in this frame.

@@ -6,6 +6,7 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/base/Log.h"
 #include "engine/nodes/LabelTTF.h"
 #include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/Sprite.h"
@@ -277,16 +278,27 @@ void UpgradeLayer::doUpgradeComplete() {
 
     if (AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment()) {
         environment->refreshDocumentVersion();
-        const CZVersion& document = environment->getDocumentVersion();
-        if (!document.empty() && document > environment->getClientVersion()) {
+        bool reset = false;
+        m_autoUpdateServ->getClientVersionInfo(reset);
+        if (!reset) {
             if (m_controller) m_controller->setSearchPathWithDocument();
             const std::string archive = engine::FileUtils::getInstance()->getWritablePath() + "/" +
                                         environment->getPlatformID() + "/rvqapzd.bat";
-            CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str());
+            if (!CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str())) {
+                // The next launch finds it damaged and rebuilds the document copy.
+                return failToStart("the document archive " + archive + " does not load");
+            }
         }
     }
 
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("img/effect/loading.plist");
-    script->dofile("luaScript/main.lua");
+    std::string error;
+    if (!script->runFile("luaScript/main.lua", &error)) return failToStart(error);
     if (m_app && m_onFinished) (m_app->*m_onFinished)();
+}
+
+void UpgradeLayer::failToStart(const std::string& reason) {
+    engine::log("the game cannot start: %s", reason.c_str());
+    notifyOnError(
+        LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedUpgrade").c_str());
 }

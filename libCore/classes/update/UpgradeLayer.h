@@ -60,6 +60,8 @@ public:
     // Switches to the updated resources, runs "luaScript/main.lua" and calls back
     // the application.
     void doUpgradeComplete();
+    // Stays on this screen with the failure shown instead of handing over.
+    void failToStart(const std::string& reason);
     // Shows the text as it is (no lookup in the text tables).
     void setStatusText(const std::string& text);
 

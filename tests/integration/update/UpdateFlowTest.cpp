@@ -599,24 +599,66 @@ TEST_F(BadPackages, hostileEntryNames) {
     expectFailureThenRetry("1.0.0.1");
 }
 
-TEST_F(UpdateFlowTest, aDocumentArchiveThatCannotBeLoadedFailsAndARebuildRecovers) {
+// Guards against a damaged document copy that was never repaired: the game
+// then started on nothing, launch after launch.
+struct Damage {
+    const char* name;
+    void (*apply)(const std::string& archive);
+};
+
+class DamagedDocumentArchive : public UpdateFlowTest, public testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedDocumentArchive, isRebuiltFromTheAppAndUpdatedAgainOnTheNextLaunch) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    runFlow();
+    expectDocumentIsRelease("1.0.0.2");
+
+    GetParam().apply(document() + "/rvqapzd.bat");
+    AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
+    ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    bool reset = false;
+    EXPECT_EQ(AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString(), "1.0.0.0")
+        << "a copy that does not load is no copy";
+    EXPECT_TRUE(reset);
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete") << GetParam().name;
+    expectDocumentIsRelease("1.0.0.2");
+    const std::string log = readFileBytes(writable + "/logs/autoupgrade.log");
+    EXPECT_NE(log.find("does not load: the document copy is rebuilt"), std::string::npos) << log;
+    EXPECT_NE(log.find("upgrade need reset document version"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedDocumentArchive,
+    testing::Values(
+        Damage{"deleted", [](const std::string& archive) { fs::remove(archive); }},
+        Damage{"emptied", [](const std::string& archive) { writeFileBytes(archive, ""); }},
+        Damage{"truncated",
+               [](const std::string& archive) {
+                   const std::string bytes = readFileBytes(archive);
+                   writeFileBytes(archive, bytes.substr(0, bytes.size() / 2 / 16 * 16));
+               }},
+        Damage{"headerOverwritten",
+               [](const std::string& archive) {
+                   std::string bytes = readFileBytes(archive);
+                   for (size_t i = 0; i < 64 && i < bytes.size(); ++i) bytes[i] = '\x5a';
+                   writeFileBytes(archive, bytes);
+               }}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateFlowTest, aDamagedDocumentArchiveCountsAsNoDocumentCopy) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
     // A document copy newer than the app but with a damaged archive.
     writeFileBytes(document() + "/version.txt", "1.0.0.1");
     writeFileBytes(document() + "/rvqapzd.bat", "damaged");
     install("1.0.0.0");
-    runFlow();
-    EXPECT_EQ(view.lines.back(), "localVersionError 4");
-    EXPECT_EQ(readFileBytes(document() + "/version.txt"), "1.0.0.1") << "nothing applied";
-    // The package file stays for the next attempt, which is skipped as verified.
-    EXPECT_TRUE(fs::exists(writable + "/upgrade/1_0_0_2.dat"));
-
-    fs::remove(document() + "/version.txt");  // the screen's recovery: back to the app's copy
-    AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
-    ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    bool reset = false;
+    EXPECT_EQ(AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString(), "1.0.0.0");
+    EXPECT_TRUE(reset);
     runFlow();
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
-    expectDocumentIsRelease("1.0.0.2");
+    expectDocumentIsRelease("1.0.0.1");
 }
 
 TEST_F(UpdateFlowTest, aDownloadDirectoryThatCannotBeMadeStops) {

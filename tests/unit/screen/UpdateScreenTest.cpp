@@ -27,7 +27,9 @@
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "nodes/WallpaperLayer.h"
+#include "qev/BuildSettings.h"
 #include "storage/CZFileUtils.h"
+#include "storage/FilePacker.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "update/AutoUpdateController.h"
@@ -377,6 +379,42 @@ TEST_F(UpdateScreenTest, WithNothingNewerTheGameStartsOnTheAppsOwnResources) {
         << scene->getLayer()->getStatusLabel()->getString();
     EXPECT_EQ(readFile(writable_ / "demo_mark.txt"), "1.0.0.0\n");
     EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), pathsBefore);
+}
+
+// Guards against "game started" with no game: a main script that is missing or
+// does not compile used to be logged and then handed over as a success.
+TEST_F(UpdateScreenTest, AMainScriptThatCannotRunKeepsTheScreenOnItsFailure) {
+    struct Case {
+        const char* name;
+        const char* mainScript;  // null: no main script in the archive
+    };
+    for (const Case& c : {Case{"does not compile", "this is ( not lua"}, Case{"missing", nullptr}}) {
+        serveDemo(
+            R"([{"path": "/qevdemo/ver.txt", "body": "{\"ver\": \"1.0.0.0\", \"min\": \"1.0.0.0\"}"}])");
+        FilePacker archive(qev::settings::kMainArchiveKey, std::string());
+        ASSERT_TRUE(archive.Load(releases_->release("1.0.0.0") + "/rvqapzd.bat"));
+        if (c.mainScript) {
+            ASSERT_TRUE(archive.RewriteFile(
+                "luaScript/main.lua", reinterpret_cast<const unsigned char*>(c.mainScript),
+                static_cast<unsigned int>(std::string(c.mainScript).size())));
+        } else {
+            ASSERT_TRUE(archive.RemoveFile("luaScript/main.lua"));
+        }
+        const std::string path = writable_ / "app.bat";
+        ASSERT_TRUE(archive.Save(path));
+        ASSERT_TRUE(CZFileUtils::shareFileUtils()->reloadFilePacker(path.c_str()));
+
+        GameApplication app;
+        UpgradeScene* scene = UpgradeScene::create(&app, &GameApplication::onEnterGameAfterUpgrade);
+        ASSERT_NE(scene, nullptr);
+        engine::Director::getInstance()->runWithScene(scene);
+        engine::LabelTTF* status = scene->getLayer()->getStatusLabel();
+        EXPECT_TRUE(runFramesUntil([&] { return scene->getLayer()->isStopped(); })) << c.name;
+        EXPECT_EQ(status->getString(), text("Upgrade_FailedInfo")) << c.name;
+        EXPECT_TRUE(app.isInUpgradeScene()) << c.name << ": the game was not handed over";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(UpdateScreenTest, ATouchRestartsOnlyAStoppedFlowWithNoBusyPeriod) {
