@@ -31,8 +31,11 @@ public:
     bool Load(const std::string& path);
     // Writes a temporary file beside the target and renames it over the target,
     // so a failed save leaves the old file whole. An empty path means the
-    // remembered one. Entries are unchanged on failure.
+    // remembered one. Entries are unchanged on failure. Load and Save both remove
+    // the temporaries that saves of a dead process left beside the file.
     bool Save(const std::string& path = std::string());
+    // Why the last Save failed, in the system's words; empty after a success.
+    const std::string& GetLastError() const { return m_lastError; }
 
     // The entry's bytes, owned by the archive, valid until the entry is rewritten
     // or removed or the archive is cleared, reloaded or destroyed. Null when
@@ -58,6 +61,7 @@ public:
 private:
     bool parse(unsigned char* bytes, size_t length);
     bool serialise(DataBlock& block) const;
+    void removeStaleTemporaries(const std::string& target);
 
     std::string m_key;
     std::string m_magic;
@@ -65,6 +69,7 @@ private:
     int m_reserved;
     int m_count;
     std::string m_path;
+    std::string m_lastError;
     std::vector<std::unique_ptr<FileInfo>> m_table;
     std::map<std::string, FileInfo*> m_lookup;
     CZLogger m_log;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/base/Data.h"
 
@@ -14,5 +15,10 @@ engine::Data readWholeFile(const std::string& path);
 
 // Creates a directory and its parents; true when it exists afterwards. Any thread.
 bool createDirectory(const std::string& path);
+
+// Removes the temporaries that saves of target left when their process died
+// (target + ".saving-PID-N" with no process PID) and returns their names. This
+// process's own are kept: another thread may be saving. Any thread.
+std::vector<std::string> removeStaleTemporaries(const std::string& target);
 
 }  // namespace storage_platform

@@ -1,4 +1,8 @@
 // qevpack end to end: the real binary on small trees made by the tests.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/wait.h>
@@ -217,6 +221,27 @@ TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
+}
+
+// Guards against every write failure being told as "over 32 MiB, or the folder
+// is not writable": the system's reason is what the user can act on.
+TEST(Qevpack, aFailedWriteSaysTheSystemsReason) {
+    TempDir dir;
+    writeFileBytes(dir / "in/a", std::string(64 * 1024, 'a'));
+    // Files above 4 KiB fail to grow, as on a full disk; the signal is ignored
+    // so that the write itself reports it.
+    const Result r = qevpack(dir, "create " + dir / "out.bat " + dir / "in" + "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string limited = "bash -c \"trap '' XFSZ; ulimit -f 4; exec " +
+                                std::string(QEVPACK_PATH) + " create " + dir / "big.bat " +
+                                dir / "in" + "\" 2>" + dir / "err.txt";
+    const int status = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    const std::string err = readFileBytes(dir / "err.txt");
+    EXPECT_NE(err.find(dir / "big.bat: cannot write the archive: " + std::strerror(EFBIG)),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.bat"));
 }
 
 // Guards against an archive writing outside the folder it is extracted into.
