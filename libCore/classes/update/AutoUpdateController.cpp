@@ -352,6 +352,7 @@ void AutoUpdateController::startPackageDownload() {
     NOTIFY(notifyStartPackageDownload(m_packageIndex));
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     const std::string remote = environment->getUpgradePath() + "/" + info->fileName;
+    m_httpGetFile->setExpectedSize(info->size);
     m_httpGetFile->download(environment->getUpgradeServer().c_str(), 80, remote.c_str(),
                             info->localPath.c_str(), false);
 }

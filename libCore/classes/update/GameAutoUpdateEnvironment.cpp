@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "update/JsonText.h"
+#include "update/UpdateManifest.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -71,25 +72,29 @@ std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now)
 
 void GameAutoUpdateEnvironment::checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::checkNewVersionTestMode(engine::Ref* target,
                                                         SEL_HttpResponse selector) {
     const std::string url = versionUrl(true, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
                                                             SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
     engine::log("versiondetailurl.getCString() %s", url.c_str());
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 bool GameAutoUpdateEnvironment::setServerVersion(const char* text) {

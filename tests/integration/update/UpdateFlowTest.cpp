@@ -473,6 +473,8 @@ const std::string kSizeNegative =
 const std::string kSizeBeyondInt =
     servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 4294967296}]})");
 const std::string kHistoryNotArray = servedAs("verdetail.txt", R"({"h": 5})");
+const std::string kVerTooLarge = servedAs(
+    "ver.txt", R"({"ver": "1.0.0.2", "min": "1.0.0.2", "pad": ")" + std::string(1 << 20, 'x') + "\"}");
 
 TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
@@ -514,6 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"negativeSize", kSizeNegative.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"sizeBeyondAnInt", kSizeBeyondInt.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"historyNotAnArray", kHistoryNotArray.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"verLargerThanAnyManifest", kVerTooLarge.c_str(), "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"packageNotFound",
+                      R"({"path": "/*/1_0_0_1.dat", "status": 404, "times": 1})",
+                      "[Upgrade_FailedDownload]"},
         ManifestFault{"packageWrongMd5",
                       R"({"path": "/*/1_0_0_2.dat", "body": "not the package", "times": 1})",
                       "[Upgrade_DownaldFileInvalid]"},
@@ -536,6 +542,18 @@ TEST_F(UpdateFlowTest, aStalledPackageFailsAndARetrySucceeds) {
     install("1.0.0.0");
     controller->getHttpGetFile()->setStallSeconds(2);
     server->setRules(R"([{"path": "/*/1_0_0_1.dat", "stall": -1, "stall_after": 50, "times": 1}])");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+TEST_F(UpdateFlowTest, aTricklingPackageFailsAtItsDeadlineAndARetrySucceeds) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    install("1.0.0.0");
+    controller->getHttpGetFile()->setDeadlineBaseSeconds(1);
+    server->setRules(R"([{"path": "/*/1_0_0_1.dat", "throttle": 2, "times": 1}])");
     runFlow();
     EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
     runFlow();
