@@ -35,3 +35,16 @@ public:
     // The service deletes the environment it owns through this base.
     virtual ~AutoUpdateEnvironment() = default;
 };
+
+// The script forms of setServerVersion and setServerMinVersion, which give the
+// script its text back.
+inline const char* AutoUpdateEnvironment_setServerVersion(AutoUpdateEnvironment* self,
+                                                          const char* text) {
+    self->setServerVersion(text);
+    return text;
+}
+inline const char* AutoUpdateEnvironment_setServerMinVersion(AutoUpdateEnvironment* self,
+                                                             const char* text) {
+    self->setServerMinVersion(text);
+    return text;
+}

@@ -5,6 +5,11 @@
 #include <string>
 
 #include <gtest/gtest.h>
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
 
 #include "DesktopJavaSide.h"
 #include "TempDir.h"
@@ -13,6 +18,7 @@
 #include "qev/BuildSettings.h"
 #include "storage/CZFileUtils.h"
 #include "storage/FilePacker.h"
+#include "script/CZLuaEngine.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/LanguageLib.h"
 
@@ -137,6 +143,42 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
             EXPECT_EQ(fresh.getUpgradePath(), "") << c.what;
         }
     }
+}
+
+// Guards against two departures scripts met: the const version a getter gives
+// refused its const methods, and the server setters gave the native bool.
+TEST_F(EnvironmentTest, scriptsUseConstVersionsAndGetTheServerTextsBack) {
+    ASSERT_TRUE(environment.init());
+    lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
+    tolua_pushusertype(state, static_cast<AutoUpdateEnvironment*>(&environment),
+                       "AutoUpdateEnvironment");
+    lua_setglobal(state, "env");
+    const char* chunk = R"(
+        local client = env:getClientVersion()
+        local checks = {
+            {"empty", client:empty(), false},
+            {"toString", client:toString(), "1.0.0.3"},
+            {"equal", client:equal(env:getClientVersion()), true},
+            {"gretthan", client:gretthan(CZVersion:new()), true},
+            {"a plain version against a const one", CZVersion:new():gretthan(client), false},
+            {"setServerVersion", env:setServerVersion("server 2.0.0.1"), "server 2.0.0.1"},
+            {"setServerMinVersion", env:setServerMinVersion("no version"), "no version"},
+            {"server version", env:getServerVersion():toString(), "2.0.0.1"},
+            {"minimum version", env:getServerMinVersion():toString(), "0.0.0.0"},
+        }
+        local failed = {}
+        for _, c in ipairs(checks) do
+            if c[2] ~= c[3] then
+                failed[#failed + 1] = c[1] .. ": " .. tostring(c[2]) .. " ~= " .. tostring(c[3])
+            end
+        end
+        return table.concat(failed, "; ")
+    )";
+    ASSERT_EQ(luaL_dostring(state, chunk), 0) << lua_tostring(state, -1);
+    EXPECT_STREQ(lua_tostring(state, -1), "");
+    lua_settop(state, 0);
+    lua_pushnil(state);
+    lua_setglobal(state, "env");
 }
 
 TEST_F(EnvironmentTest, theDocumentVersionIsTheFirstWordOfTheDocumentVersionFile) {
