@@ -1,5 +1,6 @@
 #include "script/CZLuaEngine.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -39,6 +40,12 @@ CZLuaEngine* CZLuaEngine::defaultEngine() {
     if (!defaultInstance) {
         defaultInstance = new CZLuaEngine();
         defaultInstance->init();
+        // Closing the state at the end runs the collectors of what scripts still
+        // hold; values kept only in the script heap would otherwise never be freed.
+        std::atexit([] {
+            delete defaultInstance;
+            defaultInstance = nullptr;
+        });
     }
     return defaultInstance;
 }

@@ -35,7 +35,10 @@ bool parseReleases(const char* body, std::size_t length, std::vector<Release>& o
         const Json::Value& s = element["s"];
         if (s.isIntegral()) {
             // A size that cannot be a file's makes every sum after it meaningless.
-            if (!s.isInt() || s.asInt() < 0) return false;
+            if (!s.isInt() || s.asInt() < 0) {
+                out.clear();
+                return false;
+            }
             release.size = s.asInt();
         }
         const Json::Value& a = element["a"];

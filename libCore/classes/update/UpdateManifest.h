@@ -32,7 +32,7 @@ struct Release {
 bool parseVersions(const char* body, std::size_t length, Versions& out);
 // False when the body is not JSON, "h" is missing or not an array, or a release
 // has a negative size or one beyond an int. Elements that are not objects are
-// skipped.
+// skipped. On false, out is empty.
 bool parseReleases(const char* body, std::size_t length, std::vector<Release>& out);
 
 }  // namespace UpdateManifest

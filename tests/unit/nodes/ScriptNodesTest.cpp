@@ -132,6 +132,21 @@ TEST_F(ScriptNodesTest, TheEditBoxLivesAsLongAsItsDelegate) {
     EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "box and delegate both gone";
 }
 
+// Guards against every script-made component staying alive for ever: a script
+// cannot give up the reference that the native create hands out.
+TEST_F(ScriptNodesTest, AComponentAScriptMakesGoesWithItsLastHolder) {
+    engine::AutoreleasePool::current()->clear();
+    const long before = engine::Ref::liveObjectCount();
+    ASSERT_EQ(luaL_dostring(state_, "local c = CZExtentInfoComponent:create(); "
+                                    "held = c:getDictionary() ~= nil"),
+              0)
+        << lua_tostring(state_, -1);
+    EXPECT_TRUE(isTrue("held"));
+    engine::AutoreleasePool::current()->clear();
+    lua_gc(state_, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "component and dictionary freed";
+}
+
 TEST_F(ScriptNodesTest, CallFuncGivesTheScriptItsNodeAndItsObject) {
     const int handler = handlerFor(
         "return function(node, object) seenNode = node:getTag(); "

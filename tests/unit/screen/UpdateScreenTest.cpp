@@ -77,6 +77,11 @@ protected:
         server_ = new testing_support::TestHttpServer(
             testing_support::TestHttpServer::Options{"", "[]", 300});
     }
+    // Takes the server's work folder with it.
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
 
     void SetUp() override {
         ASSERT_TRUE(server_->isRunning()) << server_->error();
