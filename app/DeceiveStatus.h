@@ -25,8 +25,7 @@ public:
     // No such thing on this platform: always empty.
     std::string getMacAddress() { return std::string(); }
 
-    // Fits the portrait 640 x 960 design area to a width x height pixel screen.
-    // offset is half the surplus screen beyond the design area, in design units.
+    // calcDesignResolution, for the scripts.
     void calcDeceiveResolutionSize(int width, int height, float& scale, float& designWidth,
                                    float& designHeight, engine::ResolutionPolicy& policy,
                                    engine::Point& offset, engine::Size& designSize);

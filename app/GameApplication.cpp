@@ -2,15 +2,15 @@
 
 #include <GLES2/gl2.h>
 
-#include "app/AppUpdatePlatform.h"
+#include "app/AppHost.h"
 #include "app/CApplicationScene.h"
-#include "app/DeceiveStatus.h"
 #include "app/MutualJava.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/EGLView.h"
+#include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
 #include "update/UpgradeScene.h"
 
@@ -44,6 +44,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         glEnableVertexAttribArray(1);
     }
     director->setOpenGLView(view);
+    AppHost::install();
 
     if (engine::GLView* glView = director->getOpenGLView()) {
         const engine::Size& frame = glView->getFrameSize();
@@ -51,14 +52,10 @@ bool GameApplication::applicationDidFinishLaunching() {
         engine::ResolutionPolicy policy = engine::ResolutionPolicy::UNKNOWN;
         engine::Point offset;
         engine::Size designSize;
-        DeceiveStatus::shareDeceiveStatus()->calcDeceiveResolutionSize(
-            static_cast<int>(frame.width), static_cast<int>(frame.height), scale, designWidth,
-            designHeight, policy, offset, designSize);
+        calcDesignResolution(static_cast<int>(frame.width), static_cast<int>(frame.height), scale,
+                             designWidth, designHeight, policy, offset, designSize);
         glView->setDesignResolutionSize(designWidth, designHeight, policy);
     }
-
-    // The self-update asks the device through the Java side, as the game does.
-    UpdatePlatform::set(AppUpdatePlatform::sharedPlatform());
 
     engine::HttpClient::getInstance()->setTimeoutForConnect(15);
     engine::HttpClient::getInstance()->setTimeoutForRead(15);
@@ -69,7 +66,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     if (CApplicationScene* bottom = CApplicationScene::create(this)) director->pushScene(bottom);
     director->setDisplayStats(false);
 
-    UpgradeScene* screen = UpgradeScene::create(this, &GameApplication::onEnterGameAfterUpgrade);
+    UpgradeScene* screen = UpgradeScene::create([this] { onEnterGameAfterUpgrade(); });
     if (screen) director->runWithScene(screen);
     return true;
 }

@@ -1,4 +1,4 @@
-// The game's application object: launch (design resolution, HTTP time-outs,
+// The game's application object: launch (the core's host, design resolution, HTTP time-outs,
 // the bottom scene, the update screen), the lifecycle events by phase and the
 // end of the run. The first phase is the update screen; the second begins once
 // the update screen has run "luaScript/main.lua". Main thread only.

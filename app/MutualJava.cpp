@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "app/JavaText.h"
-#include "app/ScriptDelivery.h"
 #include "engine/base/Log.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 namespace {
 
@@ -210,24 +211,12 @@ void MutualJava::setMessageBoxParams(int buttons, const CGameUtility::MessageBox
     setMessageBoxParams(buttons, params.userData, params.callback, params.tag, params.handler);
 }
 
-CGameUtility::MessageResult MutualJava::resultFor(int buttons, int button) {
-    const bool first = button == 1;
-    switch (buttons) {
-        case CGameUtility::mbbtnOKCanel:
-            return first ? CGameUtility::MsgResultOK : CGameUtility::MsgResultCancel;
-        case CGameUtility::mbbtnYesNo:
-            return first ? CGameUtility::MsgResultYes : CGameUtility::MsgResultNo;
-        case CGameUtility::mbbtnRetryCanel:
-            return first ? CGameUtility::MsgResultRetry : CGameUtility::MsgResultCancel;
-        default:
-            return CGameUtility::MsgResultOK;
-    }
-}
-
 void MutualJava::onAlertViewBack(int button) {
-    CGameUtility::MessageResult result = resultFor(boxButtons, button);
+    CGameUtility::MessageResult result = CGameUtility::resultFor(boxButtons, button);
     if (boxCallback) boxCallback(result, boxUserData);
-    if (boxHandler != 0) deliverMessageBoxResultToScript(boxHandler, result, boxTag);
+    if (boxHandler == 0) return;
+    if (CZScriptEngineProtocol* scripts = CZScriptEngineManager::sharedManager()->getScriptEngine())
+        scripts->executeOnMessageBoxResult(boxHandler, result, boxTag);
 }
 
 int MutualJava::test() {

@@ -39,7 +39,6 @@ public:
     // button 1 is the first (affirmative) one, 2 the second. Native call-back
     // first, then the script handler. Main thread.
     void onAlertViewBack(int button);
-    static CGameUtility::MessageResult resultFor(int buttons, int button);
 
     int test();
     std::string getDeviceID();

@@ -51,11 +51,11 @@ Served& served() {
 
 class Finish : public engine::Ref {
 public:
-    void onEvent(const char* event, int, int, int) {
-        const std::string name = event;
-        if (name == "receiveended" || name == "error") {
+    void onEvent(HttpGetFile::MessageKind event, int, int, int) {
+        if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED ||
+            event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR) {
             done = true;
-            failed = name == "error";
+            failed = event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR;
         }
     }
     bool done = false;

@@ -123,6 +123,12 @@ def main():
     else:
         os.makedirs(os.path.join(img, "seasonal"), exist_ok=True)
         solid(16, 16, (200, 30, 30, 255)).save(os.path.join(img, "seasonal", "banner.png"))
+        # Fog tiles side by side: fog, clear, mist.
+        fog = Image.new("RGBA", (96, 32), (0, 0, 0, 0))
+        draw = ImageDraw.Draw(fog)
+        draw.rectangle([0, 0, 31, 31], fill=(40, 48, 70, 220))
+        draw.rectangle([64, 0, 95, 31], fill=(40, 48, 70, 110))
+        fog.save(os.path.join(game, "fog.png"))
 
     os.makedirs(os.path.join(out, "font"), exist_ok=True)
     shutil.copyfile(FONT_SOURCE, os.path.join(out, "font", "hbgz.TTF"))

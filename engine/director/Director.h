@@ -36,6 +36,9 @@ public:
     Size getWinSize() const;
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
+    // Texture pixels per point of the display; 1 unless the host sets it.
+    void setContentScaleFactor(float scale) { contentScaleFactor_ = scale; }
+    float getContentScaleFactor() const { return contentScaleFactor_; }
     Point getVisibleOrigin() const;
     // Screen pixels (origin top left) to design points (origin bottom left); the
     // point unchanged without a view.
@@ -101,6 +104,7 @@ private:
     bool purgeAtNextFrame_ = false;
     bool ended_ = false;
 
+    float contentScaleFactor_ = 1.0f;
     double animationInterval_ = 1.0 / 60;
     bool animating_ = false;
     bool paused_ = false;

@@ -36,16 +36,17 @@ bool AtlasNode::initWithTileFile(const std::string& tileFile, unsigned int itemW
 bool AtlasNode::initWithTexture(Texture2D* texture, unsigned int itemWidth, unsigned int itemHeight,
                                 unsigned int itemsToRender) {
     if (!texture || !NodeRGBA::init()) return false;
-    itemWidth_ = itemWidth;
-    itemHeight_ = itemHeight;
+    // A refused atlas leaves the node as it was.
     TextureAtlas* atlas = TextureAtlas::createWithTexture(texture, itemsToRender);
     if (!atlas) return false;
+    itemWidth_ = itemWidth;
+    itemHeight_ = itemHeight;
     setTextureAtlas(atlas);
     quadsToDraw_ = itemsToRender;
     bool premultiplied = texture->hasPremultipliedAlpha();
     blendFunc_ = premultiplied ? kBlendPremultiplied : kBlendStraightAlpha;
     setOpacityModifyRGB(premultiplied);
-    setShaderProgram(ShaderCache::getInstance()->programForKey(kShaderPositionTextureColorUColor));
+    setShaderProgram(ShaderCache::getInstance()->programForKey(kShaderPositionTextureUColor));
     return true;
 }
 

@@ -1,5 +1,6 @@
 // A node that draws a texture atlas: all its quads in one call, tinted with the
-// node's displayed colour and opacity. Subclasses fill the quads in
+// node's displayed colour and opacity as they are at draw time (the quads'
+// vertex colours are not used). Subclasses fill the quads in
 // updateAtlasValues(). Main thread only.
 #pragma once
 
@@ -22,7 +23,8 @@ public:
     ~AtlasNode() override;
     bool initWithTileFile(const std::string& tileFile, unsigned int itemWidth,
                           unsigned int itemHeight, unsigned int itemsToRender);
-    // Room for itemsToRender quads, and that many to draw.
+    // Room for itemsToRender quads, and that many to draw. False, with the node
+    // unchanged, when the atlas cannot hold that many.
     bool initWithTexture(Texture2D* texture, unsigned int itemWidth, unsigned int itemHeight,
                          unsigned int itemsToRender);
     const char* getScriptTypeName() const override { return "AtlasNode"; }

@@ -60,9 +60,10 @@ public:
     // Renders the texture now; false when no font can be loaded.
     bool updateTexture();
 
-private:
+protected:
     LabelTTF() = default;
 
+private:
     std::string text_;
     FontDefinition definition_;
     Texture2D* ownTexture_ = nullptr;

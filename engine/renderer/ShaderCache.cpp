@@ -79,6 +79,15 @@ void main() {
 }
 )";
 
+constexpr const char* kPositionTextureUColorFragment = R"(
+varying vec2 v_texCoord;
+uniform sampler2D u_Texture0;
+uniform vec4 u_color;
+void main() {
+    gl_FragColor = u_color * texture2D(u_Texture0, v_texCoord);
+}
+)";
+
 struct BuiltinProgram {
     const char* key;
     const char* vertex;
@@ -94,6 +103,8 @@ constexpr BuiltinProgram kBuiltins[] = {
      kPositionTextureColorUColorFragment, true, true},
     {kShaderPositionColor, kPositionColorVertex, kPositionColorFragment, false, true},
     {kShaderPositionUColor, kPositionUColorVertex, kPositionUColorFragment, false, false},
+    {kShaderPositionTextureUColor, kPositionTextureColorVertex, kPositionTextureUColorFragment,
+     true, true},
 };
 
 bool buildBuiltin(GLProgram* program, const BuiltinProgram& builtin) {

@@ -38,7 +38,10 @@ constexpr const char* kUniformPointSize = "u_pointSize";
 constexpr const char* kShaderPositionTextureColor = "ShaderPositionTextureColor";
 constexpr const char* kShaderPositionColor = "ShaderPositionColor";
 constexpr const char* kShaderPositionUColor = "ShaderPositionUColor";
-// Texture × vertex colour × u_color: atlas nodes tint all their quads at once.
+// Texture × vertex colour × u_color.
 constexpr const char* kShaderPositionTextureColorUColor = "ShaderPositionTextureColorUColor";
+// Texture × u_color, vertex colours unused: atlas nodes tint all their quads at
+// once at draw time, so a colour kept in the quads is not applied a second time.
+constexpr const char* kShaderPositionTextureUColor = "ShaderPositionTextureUColor";
 
 }  // namespace engine

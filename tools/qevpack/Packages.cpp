@@ -11,6 +11,7 @@
 #include "Archives.h"
 #include "ToolError.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
 #include "storage/Md5.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
@@ -24,7 +25,7 @@ bool isArchived(const std::string& relative) {
 }
 
 bool isReleaseOwnFile(const std::string& relative) {
-    return relative == kArchiveName || relative == kVersionFile;
+    return relative == archive_format::kMainArchiveName || relative == kVersionFile;
 }
 
 std::string md5Of(const std::string& bytes) { return md5Hex(bytes.data(), bytes.size()); }
@@ -48,7 +49,7 @@ Tree plainTree(const std::string& release) {
 }
 
 std::map<std::string, std::string> archiveEntries(const std::string& release) {
-    auto archive = loadArchive(release + "/" + kArchiveName, qev::settings::kMainArchiveKey);
+    auto archive = loadArchive(release + "/" + archive_format::kMainArchiveName, qev::settings::kMainArchiveKey);
     std::map<std::string, std::string> entries;
     for (int i = 0; i < archive->GetFileCount(); ++i) {
         const std::string name = archive->GetFileNameByIndex(i);
@@ -150,7 +151,7 @@ void buildRelease(const std::string& source, const std::string& out, const CZVer
     std::error_code error;
     fs::create_directories(out, error);
     if (error) throw inputError(out + ": cannot create: " + error.message());
-    writeArchive(out + "/" + kArchiveName, qev::settings::kMainArchiveKey, archived);
+    writeArchive(out + "/" + archive_format::kMainArchiveName, qev::settings::kMainArchiveKey, archived);
     for (const auto& [name, bytes] : plain) writeFile(out + "/" + name, bytes);
     // Empty folders are part of a release too.
     std::vector<std::string> folders;

@@ -6,7 +6,6 @@
 
 #include "update/CZVersion.h"
 
-constexpr const char kArchiveName[] = "rvqapzd.bat";
 constexpr const char kVersionFile[] = "version.txt";
 
 // A release folder from release sources: luaScript/ and config/ into the

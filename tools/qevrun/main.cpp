@@ -28,9 +28,10 @@
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
-#include "app/DeceiveStatus.h"
+#include "app/AppHost.h"
+#include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 #include "storage/CZFileUtils.h"
 
 extern "C" {
@@ -217,8 +218,8 @@ void setUpEngine() {
         engine::ResolutionPolicy policy = engine::ResolutionPolicy::UNKNOWN;
         engine::Point offset;
         engine::Size designSize;
-        DeceiveStatus::shareDeceiveStatus()->calcDeceiveResolutionSize(
-            640, 960, scale, designWidth, designHeight, policy, offset, designSize);
+        calcDesignResolution(640, 960, scale, designWidth, designHeight, policy, offset,
+                             designSize);
         view->setDesignResolutionSize(designWidth, designHeight, policy);
     } else {
         std::fprintf(stderr, "qevrun: no GL context could be made; nothing is drawn\n");
@@ -298,6 +299,8 @@ int main(int argc, char** argv) {
     if (!DesktopJava::start({options.assets, options.writable, options.answers}, &javaError)) {
         fail("cannot start the Java side: " + javaError);
     }
+    // The scripts reach the desktop Java side as the app's do.
+    AppHost::install();
     setUpEngine();
     CZFileUtils::shareFileUtils();
     CZLuaEngine* scripts = CZLuaEngine::defaultEngine();

@@ -2,8 +2,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/nodes/EditBox.h"
-#include "script/CZScriptEngineManager.h"
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 CYEditBox* CYEditBox::create() {
     auto* box = new CYEditBox();

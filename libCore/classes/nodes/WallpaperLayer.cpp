@@ -1,11 +1,11 @@
 #include "nodes/WallpaperLayer.h"
 
-#include "app/DeceiveStatus.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
+#include "nodes/DesignResolution.h"
 
 using engine::Point;
 
@@ -67,9 +67,8 @@ void WallpaperLayer::updateWallpaperPos() {
     engine::ResolutionPolicy policy = engine::ResolutionPolicy::UNKNOWN;
     Point offset;
     engine::Size design;
-    DeceiveStatus::shareDeceiveStatus()->calcDeceiveResolutionSize(
-        static_cast<int>(frame.width), static_cast<int>(frame.height), scale, designWidth,
-        designHeight, policy, offset, design);
+    calcDesignResolution(static_cast<int>(frame.width), static_cast<int>(frame.height), scale,
+                         designWidth, designHeight, policy, offset, design);
     if (m_leftBar) m_leftBar->setPosition(offset);
     if (m_rightBar) m_rightBar->setPosition(offset.x + design.width, offset.y);
     if (m_topBar) m_topBar->setPosition(offset.x, offset.y + design.height);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/script/ScriptEngine.h"
-#include "script/CZScriptEngineProtocol.h"
+#include "util/CZScriptEngineProtocol.h"
 
 struct lua_State;
 

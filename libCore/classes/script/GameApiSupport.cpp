@@ -3,17 +3,71 @@
 #include <sys/time.h>
 
 #include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
 #include <lauxlib.h>
 }
 
+#include "engine/script/ScriptObjectRegistry.h"
 #include "util/CGameUtility.h"
 #include "util/CZConvert.h"
 #include "storage/CZFileUtils.h"
+
+namespace {
+
+// Objects the script holds one reference of (made by new, not yet deleted).
+// One of them cannot die, so its address is never reused while listed.
+std::unordered_set<engine::Ref*>& scriptOwned() {
+    static std::unordered_set<engine::Ref*> owned;
+    return owned;
+}
+
+}  // namespace
+
+void gameApiOwn(engine::Ref* object) {
+    if (object) scriptOwned().insert(object);
+}
+
+bool gameApiDisown(engine::Ref* object) {
+    return scriptOwned().erase(object) > 0;
+}
+
+int gameApiRegisterGc(lua_State* state, int index) {
+    if (engine::Ref* object = engine::ScriptObjectRegistry::toObject(state, index)) {
+        if (gameApiDisown(object)) object->autorelease();
+        return 0;
+    }
+    return (tolua_register_gc)(state, index);
+}
+
+int gameApiIsIntArray(lua_State* state, int index, const char*, int def, tolua_Error* error) {
+    if (def && lua_gettop(state) < (index < 0 ? -index : index)) return 1;
+    if (lua_istable(state, index)) return 1;
+    error->index = index;
+    error->array = 0;
+    error->type = "table";
+    return 0;
+}
+
+void* gameApiToIntArray(lua_State* state, int index, void*) {
+    static LUA_INT_ARRAY values;
+    values.clear();
+    const size_t length = lua_objlen(state, index);
+    values.reserve(length);
+    for (size_t i = 1; i <= length; ++i) {
+        lua_rawgeti(state, index, static_cast<int>(i));
+        const double value = lua_tonumber(state, -1);
+        // Out of range (or NaN) would be undefined as an int.
+        values.push_back(value > INT_MIN && value < INT_MAX ? static_cast<int>(value) : 0);
+        lua_pop(state, 1);
+    }
+    return &values;
+}
 
 void CGameUtility_randomize() {
     srand48(static_cast<long>(std::time(nullptr)));

@@ -17,6 +17,43 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include <type_traits>
+#include <vector>
+
+// Engine objects and script ownership. An object made by new belongs to the
+// script by one reference, which delete gives up once; one made by new_local
+// (or by calling its class) hands that reference to the frame's autorelease
+// pool instead of to a collector (its script value lives as long as the object,
+// so a collector would never run). delete of an object the script does not own
+// (a creator's result, a local, one deleted already) changes nothing: a parent
+// may hold it.
+void gameApiOwn(engine::Ref* object);
+// True when the script owned the object; it no longer does.
+bool gameApiDisown(engine::Ref* object);
+
+template <class T>
+T* gameApiNew(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) gameApiOwn(object);
+    return object;
+}
+
+template <class T>
+void gameApiDelete(T* object) {
+    if constexpr (std::is_base_of_v<engine::Ref, T>) {
+        if (object && gameApiDisown(object)) object->release();
+    } else {
+        delete object;
+    }
+}
+#undef Mtolua_new
+#define Mtolua_new(EXP) gameApiNew(new EXP)
+#undef Mtolua_delete
+#define Mtolua_delete(EXP) gameApiDelete(EXP)
+
+// Other values are registered for collection as usual.
+int gameApiRegisterGc(lua_State* state, int index);
+#define tolua_register_gc(L, lo) gameApiRegisterGc(L, lo)
+
 // The generated code names engine types as scripts do.
 using Object = engine::Ref;
 using Point = engine::Point;
@@ -35,6 +72,13 @@ using Node = engine::Node;
 
 // A script function argument; the binding hands native code its reference id.
 typedef int LUA_FUNCTION;
+
+// A script table of numbers, read by index from 1 up to its length; entries that
+// are not numbers read as 0.
+typedef std::vector<int> LUA_INT_ARRAY;
+int gameApiIsIntArray(lua_State* state, int index, const char* type, int def, tolua_Error* error);
+// Answers a copy valid until the next call; the generated code copies it at once.
+void* gameApiToIntArray(lua_State* state, int index, void* def);
 
 // CGameUtility's script-only members.
 void CGameUtility_randomize();

@@ -3,6 +3,9 @@
 -- Handler arguments become function reference ids.
 _is_functions["LUA_FUNCTION"] = "engine::toluaIsHandler"
 _to_functions["LUA_FUNCTION"] = "engine::toluaToHandler"
+-- Number tables become native int arrays.
+_is_functions["LUA_INT_ARRAY"] = "gameApiIsIntArray"
+_to_functions["LUA_INT_ARRAY"] = "gameApiToIntArray"
 
 -- Engine object types: pushed with their one script value, refused once dead.
 local engineObjects = {}
@@ -61,6 +64,7 @@ local declaredTypes = {
 
 function pre_output_hook(package)
     _usertype["LUA_FUNCTION"] = nil
+    _usertype["LUA_INT_ARRAY"] = nil
     for _, name in ipairs(declaredTypes) do
         _usertype[name] = name
     end

@@ -6,6 +6,9 @@
 
 namespace archive_format {
 
+// The main archive, in the app package and in the document directory.
+constexpr const char kMainArchiveName[] = "rvqapzd.bat";
+
 constexpr const char kMagic[] = "Resource Pack Vorlane 2013";
 constexpr int32_t kVersion = 1;
 constexpr int32_t kReserved = 0;

@@ -2,18 +2,19 @@
 
 #include <cstdio>
 
-#include "app/MutualJava.h"
-#include "app/ScriptDelivery.h"
 #include "engine/base/Assert.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "qev/BuildSettings.h"
-#include "storage/Md5.h"
+#include "storage/ArchiveFormat.h"
+#include "storage/StoragePlatform.h"
+#include "util/CZHost.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 namespace {
 
-const char kMainArchiveName[] = "rvqapzd.bat";
 const char kLoggedEntry[] = "language/lang.lua";
 
 // The console log cuts long lines; the whole text goes out in pieces.
@@ -35,7 +36,9 @@ std::string directoryOf(const std::string& path) {
 }  // namespace
 
 void recurseDirSite::onFindPath(const char* path, bool isDirectory) {
-    if (m_handler > 0) deliverRecursePathToScript(m_handler, path, isDirectory);
+    if (m_handler <= 0) return;
+    if (CZScriptEngineProtocol* scripts = CZScriptEngineManager::sharedManager()->getScriptEngine())
+        scripts->executeRecursePath(m_handler, path, isDirectory);
 }
 
 CZFileUtils* CZFileUtils::shareFileUtils() {
@@ -55,7 +58,7 @@ CZFileUtils::~CZFileUtils() {
 bool CZFileUtils::init() {
     std::string writable = engine::FileUtils::getInstance()->getWritablePath();
     m_pFilePacker = new FilePacker(qev::settings::kMainArchiveKey, writable);
-    m_pFilePacker->Load(kMainArchiveName);
+    m_pFilePacker->Load(archive_format::kMainArchiveName);
     return true;
 }
 
@@ -83,33 +86,26 @@ engine::String* CZFileUtils::getEncryptedFileData(const char* name, unsigned lon
 
 std::string CZFileUtils::getFileMD5(const char* name, unsigned long* size) {
     if (!name) return std::string();
-    engine::Data data = engine::FileUtils::getInstance()->getFileData(name, "rb");
-    if (data.isNull()) return std::string();
-    if (size) *size = data.size();
-    return md5Hex(data.bytes(), data.size());
+    return storage_platform::fileMD5(name, size);
 }
 
 bool CZFileUtils::writeFileData(const char* name, const void* data, unsigned long length) {
-    if (!name) {
-        QEV_ASSERT(false, "Invalid parameters.");
-        return false;
-    }
-    if (!data) {
-        QEV_ASSERT(false, "Invalid parameters.");
-        if (length != 0) return false;
-    }
-    std::string path = engine::FileUtils::getInstance()->fullPathForFilename(name);
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        engine::log("-------fp exsit");
-        size_t written = length ? std::fwrite(data, 1, length, file) : 0;
-        bool closed = std::fclose(file) == 0;
-        if (written == length && closed) return true;
-    }
-    engine::log("write file %s failed", name);
-    return false;
+    if (!name || !data) QEV_ASSERT(false, "Invalid parameters.");
+    if (!name || (!data && length != 0)) return false;
+    return storage_platform::writeFileData(name, data, length);
+}
+
+bool CZFileUtils::readArchiveEntry(const std::string& name, std::string& bytes) {
+    std::lock_guard<std::mutex> lock(m_archiveMutex);
+    unsigned int size = 0;
+    const unsigned char* data = m_pFilePacker->getfiledata(name, &size);
+    if (!data) return false;
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+    return true;
 }
 
 bool CZFileUtils::reloadFilePacker(const char* path) {
+    std::lock_guard<std::mutex> lock(m_archiveMutex);
     return m_pFilePacker->Load(path ? path : "");
 }
 
@@ -164,21 +160,21 @@ bool CZFileUtils::recurseDirectory(int handler, const char* directory, const cha
 }
 
 bool CZFileUtils::createDirectory(const char* path) {
-    return MutualJava::shareMutualJava()->createDirectory(path);
+    return CZHost::get()->createDirectory(path);
 }
 
 bool CZFileUtils::isDirectoryExists(const char* path) {
-    return MutualJava::shareMutualJava()->isDirectoryExists(path);
+    return CZHost::get()->isDirectoryExists(path);
 }
 
 bool CZFileUtils::removeDirectory(const char* path) {
-    return MutualJava::shareMutualJava()->removeDirectory(path);
+    return CZHost::get()->removeDirectory(path);
 }
 
 bool CZFileUtils::copyFile(const char* source, const char* destination, bool overwrite) {
-    return MutualJava::shareMutualJava()->copyFile(source, destination, overwrite);
+    return CZHost::get()->copyFile(source, destination, overwrite);
 }
 
 bool CZFileUtils::deleteFile(const char* path) {
-    return MutualJava::shareMutualJava()->deleteFile(path);
+    return CZHost::get()->deleteFile(path);
 }

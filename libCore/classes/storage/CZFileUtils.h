@@ -2,7 +2,7 @@
 // never fall back to each other: the main archive ("rvqapzd.bat", loaded at
 // first use) for getEncryptedFileData, and the file system as the engine's file
 // utilities resolve it for everything else. Directory and copy operations are
-// done by the Java side.
+// the host's (CZHost), as the scripts ask them of the app's side.
 //
 // Byte and text results are autoreleased engine strings holding the exact
 // bytes. The singleton and the main archive belong to the main thread;
@@ -10,6 +10,7 @@
 // may be called from any thread.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "engine/base/String.h"
@@ -46,6 +47,9 @@ public:
     // Truncates or creates the file; its directory must exist.
     bool writeFileData(const char* name, const void* data, unsigned long length);
 
+    // A copy of the main archive's entry, for the workers too; false when absent.
+    bool readArchiveEntry(const std::string& name, std::string& bytes);
+
     // After a failed load the main archive is empty.
     bool reloadFilePacker(const char* path);
     FilePacker* getFilePacker() { return m_pFilePacker; }
@@ -75,4 +79,5 @@ private:
     ~CZFileUtils();
 
     FilePacker* m_pFilePacker = nullptr;
+    std::mutex m_archiveMutex;
 };

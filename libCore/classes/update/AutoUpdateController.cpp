@@ -14,11 +14,13 @@
 #include "engine/nodes/Node.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "storage/CZFileUtils.h"
+#include "storage/StoragePlatform.h"
+#include "util/CGameUtility.h"
 #include "update/AutoUpdateViewDelegate.h"
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
 #include "update/UpdateManifest.h"
-#include "update/UpdatePlatform.h"
 
 namespace {
 
@@ -35,6 +37,11 @@ std::string text(const char* key) {
     return LanguageLib::getInstance()->getStringWithPlatform(key);
 }
 
+void showBox(const std::string& text, const std::string& title, int buttons, void* userData,
+             CGameUtility::MessageBoxCallback callback) {
+    CGameUtility::MessageBox(text.c_str(), title.c_str(), buttons, userData, callback);
+}
+
 AutoUpdateController* controllerOf(void* userData) {
     return static_cast<AutoUpdateController*>(userData);
 }
@@ -44,7 +51,7 @@ AutoUpdateController* controllerOf(void* userData) {
 class DownloadRelay : public engine::Ref {
 public:
     explicit DownloadRelay(AutoUpdateController* controller) : controller_(controller) {}
-    void onEvent(const char* event, int code, int total, int received) {
+    void onEvent(HttpGetFile::MessageKind event, int code, int total, int received) {
         controller_->onHttpGetFile(event, code, total, received);
     }
 
@@ -56,22 +63,22 @@ private:
 
 namespace alertEntry {
 
-void _onRequstUpgradeNew(int answer, void* userData) {
+void _onRequstUpgradeNew(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onRequstUpgradeNew(answer);
 }
-void _onRequstUpgradeClientNew(int answer, void* userData) {
+void _onRequstUpgradeClientNew(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onRequstUpgradeClientNew(answer);
 }
-void _onRequstUpdateInTestMode(int answer, void* userData) {
+void _onRequstUpdateInTestMode(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onMsgBoxUpdateInTestModeCallBack(answer);
 }
-void _onRequestGotoHomePage(int answer, void* userData) {
+void _onRequestGotoHomePage(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onRequestGotoHomePage(answer);
 }
-void _onReequestClientOld(int answer, void* userData) {
+void _onReequestClientOld(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onReequestClientOld(answer);
 }
-void _onRequestWifi(int answer, void* userData) {
+void _onRequestWifi(CGameUtility::MessageResult answer, void* userData) {
     controllerOf(userData)->onRequestWifi(answer);
 }
 
@@ -128,14 +135,13 @@ void AutoUpdateController::startUpgrade() {
 }
 
 void AutoUpdateController::TestUpdateMessageBox() {
-    UpdatePlatform::get()->messageBox(
-        text("Upgrade_TestUpdateModeRequest"), text("Upgrade_TestUpdateModeRequestTitle"),
-        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpdateInTestMode);
+    showBox(text("Upgrade_TestUpdateModeRequest"), text("Upgrade_TestUpdateModeRequestTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpdateInTestMode);
 }
 
 void AutoUpdateController::onMsgBoxUpdateInTestModeCallBack(int answer) {
-    m_autoUpdateServ->getEnvironment()->SetInTestMode(answer == UpdatePlatform::MsgResultYes ||
-                                                      answer == UpdatePlatform::MsgResultOK);
+    m_autoUpdateServ->getEnvironment()->SetInTestMode(answer == CGameUtility::MsgResultYes ||
+                                                      answer == CGameUtility::MsgResultOK);
     delayedCall(&AutoUpdateController::checkNewVersion);
 }
 
@@ -235,7 +241,7 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
         info->localPath = writable + "upgrade" + "/" + info->fileName;
         info->needDownload = true;
         if (engine::FileUtils::getInstance()->isFileExist(info->localPath) &&
-            UpdatePlatform::get()->getFileMD5(info->localPath) == info->md5) {
+            CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str()) == info->md5) {
             info->needDownload = false;
         }
         m_totalBytes += info->size;
@@ -264,36 +270,32 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
 }
 
 void AutoUpdateController::UpgradeMessageBox() {
-    UpdatePlatform::get()->messageBox(
-        text("Upgrade_QuestNewVersionMsg"), text("Upgrade_QuestNewVersionTitle"),
-        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpgradeNew);
+    showBox(text("Upgrade_QuestNewVersionMsg"), text("Upgrade_QuestNewVersionTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeNew);
 }
 
 void AutoUpdateController::onRequstUpgradeNew(int answer) {
-    delayedCall(answer == UpdatePlatform::MsgResultYes ? &AutoUpdateController::beginUpgrade
-                                                       : &AutoUpdateController::onUpgradeComplete);
+    delayedCall(answer == CGameUtility::MsgResultYes ? &AutoUpdateController::beginUpgrade
+                                                     : &AutoUpdateController::onUpgradeComplete);
 }
 
 void AutoUpdateController::UpgradeClientMessageBox() {
-    UpdatePlatform::get()->messageBox(
-        text("Upgrade_QuestNewVerClientMsg"), text("Upgrade_QuestNewVersionTitle"),
-        UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequstUpgradeClientNew);
+    showBox(text("Upgrade_QuestNewVerClientMsg"), text("Upgrade_QuestNewVersionTitle"),
+            CGameUtility::mbbtnYesNo, this, alertEntry::_onRequstUpgradeClientNew);
 }
 
 void AutoUpdateController::onRequstUpgradeClientNew(int answer) {
-    delayedCall(answer == UpdatePlatform::MsgResultYes ? &AutoUpdateController::doDownloadClient
-                                                       : &AutoUpdateController::onUpgradeComplete);
+    delayedCall(answer == CGameUtility::MsgResultYes ? &AutoUpdateController::doDownloadClient
+                                                     : &AutoUpdateController::onUpgradeComplete);
 }
 
 void AutoUpdateController::doDownloadClient() {
     if (!m_homePageUrl.empty()) {
-        UpdatePlatform::get()->messageBox(
-            text("Upgrade_QuestClientMsg"), text("Upgrade_QuestClientTitle"),
-            UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequestGotoHomePage);
+        showBox(text("Upgrade_QuestClientMsg"), text("Upgrade_QuestClientTitle"),
+                CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestGotoHomePage);
     } else {
-        UpdatePlatform::get()->messageBox(text("Upgrade_ClientOldMsg"),
-                                          text("Upgrade_QuestClientTitle"), UpdatePlatform::mbbtnOK,
-                                          this, alertEntry::_onReequestClientOld);
+        showBox(text("Upgrade_ClientOldMsg"), text("Upgrade_QuestClientTitle"),
+                CGameUtility::mbbtnOK, this, alertEntry::_onReequestClientOld);
     }
 }
 
@@ -304,8 +306,8 @@ void AutoUpdateController::onRequestGotoHomePage(int answer) {
 
 void AutoUpdateController::RequestGotoHomePageMessageBox() {
     stopWithCancel("Upgrade_UpgradeClientInfo");
-    if (_result == UpdatePlatform::MsgResultYes && !m_homePageUrl.empty()) {
-        UpdatePlatform::get()->openExplorer(m_homePageUrl);
+    if (_result == CGameUtility::MsgResultYes && !m_homePageUrl.empty()) {
+        CGameUtility::openExplorer(m_homePageUrl.c_str());
     }
 }
 
@@ -321,14 +323,13 @@ void AutoUpdateController::beginUpgrade() {
     if (m_autoUpdateServ->getEnvironment()->isWifiEnabled()) {
         beginDownloadPackages();
     } else {
-        UpdatePlatform::get()->messageBox(
-            text("Upgrade_QuestWifiMsg"), text("Upgrade_QuestWifiTitle"),
-            UpdatePlatform::mbbtnYesNo, this, alertEntry::_onRequestWifi);
+        showBox(text("Upgrade_QuestWifiMsg"), text("Upgrade_QuestWifiTitle"),
+                CGameUtility::mbbtnYesNo, this, alertEntry::_onRequestWifi);
     }
 }
 
 void AutoUpdateController::onRequestWifi(int answer) {
-    if (answer == UpdatePlatform::MsgResultYes) {
+    if (answer == CGameUtility::MsgResultYes) {
         beginDownloadPackages();
     } else {
         stopWithCancel("Upgrade_WifiToRetry");
@@ -339,8 +340,8 @@ void AutoUpdateController::beginDownloadPackages() {
     NOTIFY(notifyBeginDownloadPackages(m_totalBytes));
     m_packageIndex = 1;
     const std::string directory = engine::FileUtils::getInstance()->getWritablePath() + "upgrade";
-    UpdatePlatform* platform = UpdatePlatform::get();
-    if (!platform->isDirectoryExists(directory) && !platform->createDirectory(directory)) {
+    if (!storage_platform::isDirectory(directory) &&
+        !storage_platform::createDirectory(directory)) {
         return stopWithError("Upgrade_ErrorCreateDirectory");
     }
     startPackageDownload();
@@ -366,17 +367,17 @@ void AutoUpdateController::nextDownloadPackage() {
     }
 }
 
-void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int received) {
-    const std::string name = event ? event : "";
-    if (name == "receiving") {
+void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int, int total,
+                                         int received) {
+    if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING) {
         m_currentFileBytes = received;
         NOTIFY(notifyHttpFileReceiving(m_doneBytes, m_totalBytes, received, total));
-    } else if (name == "receiveended") {
+    } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED) {
         // Only a transfer this flow started can end; anything else is stale.
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
         engine::log("检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
-        if (UpdatePlatform::get()->getFileMD5(info->localPath) != info->md5) {
+        if (CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str()) != info->md5) {
             engine::log("检验下载的文件md5");
             return stopWithError("Upgrade_DownaldFileInvalid");
         }
@@ -392,7 +393,7 @@ void AutoUpdateController::onHttpGetFile(const char* event, int, int total, int 
             engine::log("检验下载的文件startPackageDownload");
             startPackageDownload();
         }
-    } else if (name == "error") {
+    } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR) {
         stopWithError("Upgrade_FailedDownload");
     }
 }

@@ -9,9 +9,9 @@
 #include "engine/base/Ref.h"
 #include "update/AutoUpdateServ.h"
 #include "update/CZVersion.h"
+#include "update/HttpGetFile.h"
 
 class AutoUpdateViewDelegate;
-class HttpGetFile;
 
 struct VersionDetailInfo {
     CZVersion version;
@@ -42,7 +42,7 @@ public:
     void onCheckNewVersion(bool success, int status, const char* error, const char* body, int tag);
     void onDownloadVersionDetail(bool success, int status, const char* error, const char* body,
                                  int tag);
-    void onHttpGetFile(const char* event, int code, int total, int received);
+    void onHttpGetFile(HttpGetFile::MessageKind event, int code, int total, int received);
 
     void onRequstUpgradeNew(int answer);
     void onRequstUpgradeClientNew(int answer);

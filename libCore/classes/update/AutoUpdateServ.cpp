@@ -9,11 +9,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
+#include "storage/CZFileUtils.h"
 #include "storage/EntryName.h"
 #include "storage/FilePacker.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
-#include "update/UpdatePlatform.h"
+#include "storage/StoragePlatform.h"
+#include "util/CZHost.h"
 
 AutoUpdateServ::Helper::Helper(AutoUpdateServ* service) : m_service(service) {
     engine::Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false,
@@ -53,7 +56,7 @@ void AutoUpdateServ::setEnvironment(AutoUpdateEnvironment* environment) {
 bool AutoUpdateServ::init() {
     if (m_initialized) return true;
     m_writablePath = engine::FileUtils::getInstance()->getWritablePath();
-    UpdatePlatform::get()->createDirectory(m_writablePath + "logs/");
+    storage_platform::createDirectory(m_writablePath + "logs/");
     m_log.create((m_writablePath + "logs/" + "autoupgrade.log").c_str());
     if (!m_environment) {
         QEV_ASSERT(false, "AutoUpdateServ::init without an environment");
@@ -126,7 +129,7 @@ std::string AutoUpdateServ::getDocumentDirectory() const {
 }
 
 bool AutoUpdateServ::deleteDocumentVerDirectory() {
-    UpdatePlatform::get()->deleteFile(m_writablePath + m_environment->getPlatformID());
+    storage_platform::removeAll(m_writablePath + m_environment->getPlatformID());
     return true;
 }
 
@@ -134,12 +137,11 @@ bool AutoUpdateServ::copyAppResourceToDocument() {
     const std::string document = m_writablePath + m_environment->getPlatformID();
     engine::log("getWritablePath %s m_PlatformID %s", document.c_str(),
                 m_environment->getPlatformID().c_str());
-    UpdatePlatform* platform = UpdatePlatform::get();
-    platform->createDirectory(document);
-    for (const char* name : {"img", "font", "sound_ios", "rvqapzd.bat"}) {
+    storage_platform::createDirectory(document);
+    for (const char* name : {"img", "font", "sound_ios", archive_format::kMainArchiveName}) {
         engine::log("appSubDir =  %s", name);
         engine::log("documentSubDir  =  %s", document.c_str());
-        platform->copyAssetsDir(name, document);
+        CZHost::get()->copyAssetsDir(name, document.c_str());
     }
     return true;
 }
@@ -170,8 +172,8 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     }
     const std::string document = getDocumentDirectory();
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
-    if (!archive.Load(document + "/rvqapzd.bat")) {
-        m_log.writeline("error open file rvqapzd.bat");
+    if (!archive.Load(document + "/" + archive_format::kMainArchiveName)) {
+        m_log.writelineformat("error open file %s", archive_format::kMainArchiveName);
         fail(eUpgradeFailed);
         return;
     }
@@ -185,7 +187,7 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
         step.kind = _Message::Step;
         step.text = version;
         m_helper->sendMessage(std::move(step));
-        UpdatePlatform::get()->deleteFile(info.packagePath);
+        storage_platform::removeAll(info.packagePath);
     }
     m_log.writeline("upgrade successeded");
     m_helper->sendMessage(_Message());
@@ -236,7 +238,6 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
         }
     }
 
-    UpdatePlatform* platform = UpdatePlatform::get();
     bool changed = false;
     auto entryBytes = [&package](const std::string& name,
                                  unsigned int& size) -> const unsigned char* {
@@ -260,8 +261,8 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
     auto writePlain = [&](const std::string& name, const std::string& full) {
         unsigned int size = 0;
         const unsigned char* bytes = entryBytes(name, size);
-        platform->createDirectory(extractFilePath(full));
-        return platform->writeFileData(full, bytes, size);
+        storage_platform::createDirectory(CZFileUtils::extractFilePath(full));
+        return storage_platform::writeFileData(full, bytes, size);
     };
 
     for (const std::string& name : names) {
@@ -288,13 +289,14 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
                         m_log.writelineformat("error delete encrypt file %s", name.c_str());
                     }
                 } else if (entry->isDir) {
-                    m_log.writelineformat(platform->removeDirectory(full) ? "delete dir %s succ"
-                                                                          : "error delete dir %s",
+                    m_log.writelineformat(storage_platform::removeAll(full) ? "delete dir %s succ"
+                                                                            : "error delete dir %s",
                                           full.c_str());
                 } else {
-                    m_log.writelineformat(
-                        platform->deleteFile(full) ? "delete file %s succ" : "error delete file %s",
-                        full.c_str());
+                    m_log.writelineformat(storage_platform::removeAll(full)
+                                              ? "delete file %s succ"
+                                              : "error delete file %s",
+                                          full.c_str());
                 }
                 break;
             case PacketDifference::Modified:
@@ -324,7 +326,7 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
                         return eApplyEntryFailed;
                     }
                 } else if (entry->isDir) {
-                    if (!platform->createDirectory(full)) {
+                    if (!storage_platform::createDirectory(full)) {
                         m_log.writelineformat("error add dir %s", full.c_str());
                         return eApplyEntryFailed;
                     }
@@ -343,11 +345,12 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
         }
     }
     if (changed && !documentArchive->Save()) {
-        m_log.writeline("error save rvqapzd.bat");
+        m_log.writelineformat("error save %s", archive_format::kMainArchiveName);
         return eSaveArchiveFailed;
     }
     m_log.writelineformat("upgrade version %s", version.c_str());
-    platform->writeFileData(documentDirectory + "/version.txt", version.data(), version.size());
+    storage_platform::writeFileData(documentDirectory + "/version.txt", version.data(),
+                                    version.size());
     m_log.writelineformat("upgrade version %s end-------------------------\n", version.c_str());
     return eOK;
 }

@@ -5,7 +5,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
-#include "update/UpdatePlatform.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ void CHttpNetWork::testGetCallbackMethod(engine::HttpClient*, engine::HttpRespon
     const char* error = response->getErrorBuffer();
     if (!owner) return;
     if (owner->scriptHandler > 0) {
-        UpdatePlatform::get()->executeHttpNetWorkEvent(owner->scriptHandler, succeed, code, error,
-                                                       body.c_str(), owner->tag);
+        if (CZScriptEngineProtocol* scripts =
+                CZScriptEngineManager::sharedManager()->getScriptEngine()) {
+            scripts->executeHttpNetWorkEvent(owner->scriptHandler, succeed, code, error,
+                                             body.c_str(), owner->tag);
+        }
     }
     if (owner->selector && owner->target) {
         (owner->target->*owner->selector)(succeed, code, error, body.c_str(), owner->tag);

@@ -6,9 +6,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "storage/CZFileUtils.h"
 #include "update/JsonText.h"
 #include "update/UpdateManifest.h"
-#include "update/UpdatePlatform.h"
+#include "util/CZHost.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ bool GameAutoUpdateEnvironment::init() {
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry("config/platform.json", bytes)) return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry("config/platform.json", bytes))
+        return false;
     Json::Value root;
     if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root) || !root.isObject()) {
         return false;
@@ -106,8 +108,8 @@ bool GameAutoUpdateEnvironment::setServerMinVersion(const char* text) {
 }
 
 bool GameAutoUpdateEnvironment::isWifiEnabled() {
-    UpdatePlatform* platform = UpdatePlatform::get();
-    return platform->isWIFIEnabled() && platform->getNetState() == UpdatePlatform::ConnWiFi;
+    CZHost* host = CZHost::get();
+    return host->isWIFIEnabled() && host->getNetState() == CZHost::ConnWiFi;
 }
 
 bool GameAutoUpdateEnvironment::addTestVersion(const char* text) {

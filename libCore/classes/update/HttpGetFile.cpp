@@ -3,8 +3,10 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/script/ScriptEngineManager.h"
 #include "update/HttpThreadHelper.h"
-#include "update/UpdatePlatform.h"
+#include "util/CZScriptEngineManager.h"
+#include "util/CZScriptEngineProtocol.h"
 
 HttpGetFile::HttpGetFile() : m_helper(new HttpThreadHelper(this)) {
     HttpThreadHelper* helper = m_helper;
@@ -36,7 +38,7 @@ bool HttpGetFile::download(const char* host, int port, const char* remotePath,
     return m_helper->createThread(this);
 }
 
-void HttpGetFile::setSelector(engine::Ref* target, SEL_HttpGetFile selector) {
+void HttpGetFile::setSelector(engine::Ref* target, Listener selector) {
     if (target) target->retain();
     if (m_target) m_target->release();
     m_target = target;
@@ -50,7 +52,10 @@ void HttpGetFile::registerScriptHandler(int handler) {
 
 void HttpGetFile::unregisterScriptHandler() {
     if (scriptHandler) {
-        UpdatePlatform::get()->releaseScriptHandler(scriptHandler);
+        if (engine::ScriptEngine* scripts =
+                engine::ScriptEngineManager::getInstance()->getScriptEngine()) {
+            scripts->removeScriptHandler(scriptHandler);
+        }
         scriptHandler = 0;
     }
 }
@@ -61,10 +66,14 @@ void HttpGetFile::onUIThreadReceiveMessage(HttpMessage* message) {
     if (message->kind == WS_MSG_TO_UITHREAD_RECEIVE_ENDED)
         engine::log("WS_MSG_TO_UITHREAD_RECEIVE_ENDED");
     if (scriptHandler > 0) {
-        UpdatePlatform::get()->executeHttpGetFileEvent(scriptHandler, event, message->code,
-                                                       message->total, message->received);
+        if (CZScriptEngineProtocol* scripts =
+                CZScriptEngineManager::sharedManager()->getScriptEngine()) {
+            scripts->executeHttpGetFileEvent(scriptHandler, event, message->code, message->total,
+                                             message->received);
+        }
     }
     if (m_target && m_selector) {
-        (m_target->*m_selector)(event, message->code, message->total, message->received);
+        (m_target->*m_selector)(static_cast<MessageKind>(message->kind), message->code,
+                                message->total, message->received);
     }
 }

@@ -12,10 +12,6 @@
 class HttpThreadHelper;
 struct HttpMessage;
 
-// (event name, error code, bytes expected, bytes received).
-typedef void (engine::Ref::*SEL_HttpGetFile)(const char*, int, int, int);
-#define httpgetfile_selector(_SELECTOR) static_cast<SEL_HttpGetFile>(&_SELECTOR)
-
 class HttpGetFile {
 public:
     enum MessageKind {
@@ -27,6 +23,9 @@ public:
         WS_MSG_TO_UITHREAD_ERROR = 5,
         WS_MSG_TO_UITHREAD_CLOSE = 6,
     };
+    // (event, error code, bytes expected, bytes received); scripts get the
+    // event's name (eventName).
+    typedef void (engine::Ref::*Listener)(MessageKind, int, int, int);
     enum ErrorCode {
         eOK = 0,
         eSocketInitFailed = 1,
@@ -61,7 +60,7 @@ public:
     bool download(const char* host, int port, const char* remotePath, const char* localPath,
                   bool flag);
     // Retains target (null allowed) and releases the previous one.
-    void setSelector(engine::Ref* target, SEL_HttpGetFile selector);
+    void setSelector(engine::Ref* target, Listener selector);
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
     // For the next downloads, a file of this many bytes: the transfer fails with
     // eReceiveFailed when the answer's status is not 200, as soon as more bytes
@@ -87,7 +86,7 @@ private:
     std::string m_localPath;
     bool m_flag = false;
     engine::Ref* m_target = nullptr;
-    SEL_HttpGetFile m_selector = nullptr;
+    Listener m_selector = nullptr;
     int scriptHandler = 0;
     int m_stallSeconds = kDefaultStallSeconds;
     long long m_expectedSize = -1;
@@ -95,3 +94,6 @@ private:
     // A listener may delete the job it hears from; this tells the caller.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+typedef HttpGetFile::Listener SEL_HttpGetFile;
+#define httpgetfile_selector(_SELECTOR) static_cast<SEL_HttpGetFile>(&_SELECTOR)

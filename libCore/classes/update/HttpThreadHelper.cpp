@@ -10,7 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
-#include "update/UpdatePlatform.h"
+#include "storage/StoragePlatform.h"
 #include "util/CZLogger.h"
 
 namespace {
@@ -142,7 +142,7 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     } count;
     const std::string logDirectory = transfer->writablePath + "logs";
     CZLogger log;
-    UpdatePlatform::get()->createDirectory(logDirectory);
+    storage_platform::createDirectory(logDirectory);
     log.create((logDirectory + "/httpgetfile.log").c_str());
     log.writelineformat("logpath2= %s", logDirectory.c_str());
 

@@ -6,14 +6,14 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "storage/CZFileUtils.h"
 #include "update/JsonText.h"
-#include "update/UpdatePlatform.h"
 
 namespace {
 
 bool readJson(const std::string& name, Json::Value& value) {
     std::string bytes;
-    if (!UpdatePlatform::get()->readArchiveEntry(name, bytes)) return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return false;
     return parseJsonText(bytes.data(), bytes.data() + bytes.size(), value);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/GameApplication.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
@@ -14,14 +13,15 @@
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "script/CZLuaEngine.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 #include "storage/CZFileUtils.h"
 #include "update/AutoUpdateController.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/LanguageLib.h"
 #include "update/NetworkLoadingForm.h"
-#include "update/UpdatePlatform.h"
+#include "storage/ArchiveFormat.h"
+#include "util/CGameUtility.h"
 
 using engine::Point;
 
@@ -38,8 +38,8 @@ std::string formatted(const std::string& format, const std::string& size, float 
 
 }  // namespace
 
-UpgradeLayer* UpgradeLayer::create(GameApplication* app, SEL_UpgradeFinished onFinished) {
-    auto* layer = new UpgradeLayer(app, onFinished);
+UpgradeLayer* UpgradeLayer::create(SEL_UpgradeFinished onFinished) {
+    auto* layer = new UpgradeLayer(std::move(onFinished));
     if (!layer->init()) {
         delete layer;
         return nullptr;
@@ -49,8 +49,7 @@ UpgradeLayer* UpgradeLayer::create(GameApplication* app, SEL_UpgradeFinished onF
     return layer;
 }
 
-UpgradeLayer::UpgradeLayer(GameApplication* app, SEL_UpgradeFinished onFinished)
-    : m_app(app), m_onFinished(onFinished) {
+UpgradeLayer::UpgradeLayer(SEL_UpgradeFinished onFinished) : m_onFinished(std::move(onFinished)) {
     m_autoUpdateServ = AutoUpdateServ::getInstance();
     m_autoUpdateServ->setEnvironment(new GameAutoUpdateEnvironment());
     if (!m_autoUpdateServ->init()) return;
@@ -200,9 +199,9 @@ void UpgradeLayer::notifyOnError(const char* text) {
     m_stopped = true;
     showProgress(false);
     setStatus("Upgrade_FailedInfo");
-    UpdatePlatform::get()->messageBox(
-        text ? text : "", LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedMsg"),
-        UpdatePlatform::mbbtnOK, nullptr, nullptr);
+    const std::string title =
+        LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedMsg");
+    CGameUtility::MessageBox(text ? text : "", title.c_str(), CGameUtility::mbbtnOK);
 }
 
 void UpgradeLayer::notifyOnCancel(const char* text) {
@@ -283,7 +282,8 @@ void UpgradeLayer::doUpgradeComplete() {
         if (!reset) {
             if (m_controller) m_controller->setSearchPathWithDocument();
             const std::string archive = engine::FileUtils::getInstance()->getWritablePath() + "/" +
-                                        environment->getPlatformID() + "/rvqapzd.bat";
+                                        environment->getPlatformID() + "/" +
+                                        archive_format::kMainArchiveName;
             if (!CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str())) {
                 // The next launch finds it damaged and rebuilds the document copy.
                 return failToStart("the document archive " + archive + " does not load");
@@ -294,7 +294,7 @@ void UpgradeLayer::doUpgradeComplete() {
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("img/effect/loading.plist");
     std::string error;
     if (!script->runFile("luaScript/main.lua", &error)) return failToStart(error);
-    if (m_app && m_onFinished) (m_app->*m_onFinished)();
+    if (m_onFinished) m_onFinished();
 }
 
 void UpgradeLayer::failToStart(const std::string& reason) {

@@ -3,6 +3,8 @@
 // it after a stop, and starts the game when it is over. Main thread only.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -17,17 +19,16 @@ class Sprite;
 
 class AutoUpdateController;
 class AutoUpdateServ;
-class GameApplication;
 class NetworkLoadingForm;
 
-// Called on the application once the game's main script has run.
-typedef void (GameApplication::*SEL_UpgradeFinished)();
+// Called once the game's main script has run: the app enters its second phase.
+using SEL_UpgradeFinished = std::function<void()>;
 
 class UpgradeLayer : public engine::Layer, public AutoUpdateViewDelegate {
 public:
     // Autoreleased, touch on; null when the layer cannot be initialised. Without a
     // working environment or text tables the layer has no controller and no children.
-    static UpgradeLayer* create(GameApplication* app, SEL_UpgradeFinished onFinished);
+    static UpgradeLayer* create(SEL_UpgradeFinished onFinished);
     ~UpgradeLayer() override;
 
     void onEnter() override;
@@ -76,7 +77,7 @@ public:
     bool isStopped() const { return m_stopped; }
 
 protected:
-    UpgradeLayer(GameApplication* app, SEL_UpgradeFinished onFinished);
+    explicit UpgradeLayer(SEL_UpgradeFinished onFinished);
 
     void setStatus(const char* key);
     void showProgress(bool shown);
@@ -92,7 +93,6 @@ protected:
     bool m_stopped = false;
     NetworkLoadingForm* m_loadingForm = nullptr;
     int m_loadingCount = 0;
-    GameApplication* m_app = nullptr;
-    SEL_UpgradeFinished m_onFinished = nullptr;
+    SEL_UpgradeFinished m_onFinished;
     int m_remainingBytes = 0;
 };

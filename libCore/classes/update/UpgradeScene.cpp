@@ -1,13 +1,13 @@
 #include "update/UpgradeScene.h"
 
-#include "app/DeceiveStatus.h"
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/sprites/SpriteFrameCache.h"
+#include "nodes/DesignResolution.h"
 #include "nodes/WallpaperLayer.h"
 
-UpgradeScene* UpgradeScene::create(GameApplication* app, SEL_UpgradeFinished onFinished) {
-    auto* scene = new UpgradeScene(app, onFinished);
+UpgradeScene* UpgradeScene::create(SEL_UpgradeFinished onFinished) {
+    auto* scene = new UpgradeScene(std::move(onFinished));
     if (!scene->init()) {
         delete scene;
         return nullptr;
@@ -16,18 +16,18 @@ UpgradeScene* UpgradeScene::create(GameApplication* app, SEL_UpgradeFinished onF
     return scene;
 }
 
-UpgradeScene::UpgradeScene(GameApplication* app, SEL_UpgradeFinished onFinished) {
+UpgradeScene::UpgradeScene(SEL_UpgradeFinished onFinished) {
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     frames->addSpriteFramesWithFile("img/ui/loadingform.plist");
     frames->addSpriteFramesWithFile("img/effect/loading.plist");
     frames->addSpriteFramesWithFile("img/ui/netloadingform.plist");
 
-    m_layer = UpgradeLayer::create(app, onFinished);
+    m_layer = UpgradeLayer::create(std::move(onFinished));
     if (m_layer) {
         if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
             const engine::Size& frame = view->getFrameSize();
-            m_layer->setPosition(DeceiveStatus::shareDeceiveStatus()->calcDeceiveViewpoint(
-                static_cast<int>(frame.width), static_cast<int>(frame.height)));
+            m_layer->setPosition(
+                designViewpoint(static_cast<int>(frame.width), static_cast<int>(frame.height)));
         }
         addChild(m_layer);
     }

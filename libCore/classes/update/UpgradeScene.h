@@ -10,14 +10,14 @@ class WallpaperLayer;
 class UpgradeScene : public engine::Scene {
 public:
     // Autoreleased; null when the scene cannot be initialised.
-    static UpgradeScene* create(GameApplication* app, SEL_UpgradeFinished onFinished);
+    static UpgradeScene* create(SEL_UpgradeFinished onFinished);
     ~UpgradeScene() override;
 
     UpgradeLayer* getLayer() const { return m_layer; }
     WallpaperLayer* getWallpaper() const { return m_wallpaper; }
 
 protected:
-    UpgradeScene(GameApplication* app, SEL_UpgradeFinished onFinished);
+    explicit UpgradeScene(SEL_UpgradeFinished onFinished);
 
     UpgradeLayer* m_layer = nullptr;
     WallpaperLayer* m_wallpaper = nullptr;

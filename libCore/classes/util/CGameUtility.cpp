@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/MutualJava.h"
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/Node.h"
 #include "engine/renderer/DrawPrimitives.h"
+#include "util/CZHost.h"
 #include "util/CommonFunctions.h"
 
 using engine::Point;
@@ -271,40 +271,37 @@ void CGameUtility::MessageBox(const char* text, const char* title, int buttons, 
 
 void CGameUtility::_MessageBox(const char* text, const char* title, int buttons,
                                const MessageBoxParams& params) {
-    MutualJava* bridge = MutualJava::shareMutualJava();
-    bridge->setMessageBoxParams(buttons, params);
+    CZHost::get()->MessageBox(text, title, buttons, params);
+}
+
+CGameUtility::MessageResult CGameUtility::resultFor(int buttons, int button) {
+    const bool first = button == 1;
     switch (buttons) {
-        case mbbtnOK:
-            bridge->MessageBox_BtnOK(title, text);
-            break;
         case mbbtnOKCanel:
-            bridge->MessageBox_BtnOKCancel(title, text);
-            break;
+            return first ? MsgResultOK : MsgResultCancel;
         case mbbtnYesNo:
-            bridge->MessageBox_BtnYESNO(title, text);
-            break;
+            return first ? MsgResultYes : MsgResultNo;
         case mbbtnRetryCanel:
-            bridge->MessageBox_BtnRetryCanel(title, text);
-            break;
+            return first ? MsgResultRetry : MsgResultCancel;
         default:
-            break;
+            return MsgResultOK;
     }
 }
 
 void CGameUtility::openExplorer(const char* url) {
-    MutualJava::shareMutualJava()->openExplorer(url);
+    CZHost::get()->openExplorer(url);
 }
 
 void CGameUtility::enabledScreenLocked(bool enabled) {
-    MutualJava::shareMutualJava()->enabledScreenLocked(enabled);
+    CZHost::get()->enabledScreenLocked(enabled);
 }
 
 double CGameUtility::GetCurTimeFrom1970() {
-    return static_cast<double>(MutualJava::shareMutualJava()->GetCurTimeFrom1970());
+    return static_cast<double>(CZHost::get()->GetCurTimeFrom1970());
 }
 
 double CGameUtility::GetUnixTimeFromStringTime(const char* text) {
-    return static_cast<double>(MutualJava::shareMutualJava()->GetUnixTimeFromStringTime(text));
+    return static_cast<double>(CZHost::get()->GetUnixTimeFromStringTime(text));
 }
 
 void CGameUtility::exitgame(int) {

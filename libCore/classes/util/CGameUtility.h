@@ -1,6 +1,6 @@
 // Shared helpers of the game: angles, points, rectangles, colours, outlines,
 // UTF-8 and GB2312 text, message boxes, time and a few device calls. All static;
-// the only state (the pending message box) lives in MutualJava.
+// the device calls and the boxes go to the installed host (CZHost).
 #pragma once
 
 #include <string>
@@ -94,8 +94,11 @@ public:
                            MessageBoxCallback callback);
     static void _MessageBox(const char* text, const char* title, int buttons,
                             const MessageBoxParams& params);
+    // The answer of a box of the given buttons whose first (1) or second (2)
+    // button was pressed; an unknown kind answers OK.
+    static MessageResult resultFor(int buttons, int button);
 
-    // Device and time, answered by the Java side. Any thread.
+    // Device and time, answered by the host. Any thread.
     static void openExplorer(const char* url);
     static void enabledScreenLocked(bool enabled);
     static double GetCurTimeFrom1970();

@@ -1,5 +1,5 @@
 // Arbitrary bytes as the difference list of an update package, applied to a
-// document folder: the upgrade never crashes, never touches a path outside the
+// document folder: the upgrade never crashes, never changes a path outside the
 // document folder, and either applies the package or refuses it with its code.
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "FuzzUpdatePlatform.h"
+#include "ConfinedStorage.h"
 #include "qev/BuildSettings.h"
 #include "storage/FilePacker.h"
 #include "storage/MemoryStream.h"
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code error;
     fs::remove_all(document, error);
     fs::create_directories(document / "img", error);
-    confineFileOperationsTo(document.string());
+    confineFileChangesTo(document.string());
 
     FilePacker documentArchive(qev::settings::kMainArchiveKey, std::string());
     addEntry(documentArchive, "luaScript/main.lua", "main");

@@ -8,8 +8,10 @@
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptEngineManager.h"
 #include "engine/script/ScriptHandlerTable.h"
+#include "script/CZLuaEngine.h"
 #include "storage/CZFileUtils.h"
 #include "util/CGameUtility.h"
+#include "util/CZScriptEngineManager.h"
 
 using namespace testing_support;
 
@@ -19,13 +21,13 @@ class ScriptDeliveryTest : public JniTest {
 protected:
     void SetUp() override {
         JniTest::SetUp();
-        engine::ScriptEngineManager::getInstance()->setScriptEngine(&scripts);
+        CZScriptEngineManager::sharedManager()->setScriptEngine(&scripts);
         scripts.executeString(
             "seen = {}\n"
             "function record(a, b) seen[#seen + 1] = tostring(a) .. '/' .. tostring(b) end\n");
     }
     void TearDown() override {
-        engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+        CZScriptEngineManager::sharedManager()->removeScriptEngine();
         JniTest::TearDown();
     }
 
@@ -46,7 +48,8 @@ protected:
         return text;
     }
 
-    engine::ScriptEngine scripts;
+    // The game's one script engine, as the app registers it.
+    CZLuaEngine& scripts = *CZLuaEngine::defaultEngine();
 };
 
 int g_seenWhenNativeRan = -1;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/AppHost.h"
+
 namespace testing_support {
 namespace {
 
@@ -59,6 +61,8 @@ void start() {
     g_env->CallStaticVoidMethod(g_tools, install, path);
     checkNoException(g_env, "loading the native library failed");
     g_env->DeleteLocalRef(path);
+    // The core reaches the doubles as the app's does.
+    AppHost::install();
 }
 
 jmethodID method(const char* name, const char* signature) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "TempDir.h"
+#include "app/AppHost.h"
 #include "engine/platform/FileUtils.h"
 
 namespace testing_support {
@@ -107,6 +108,8 @@ void start() {
     g_env->CallVoidMethod(instance, g_env->GetMethodID(tools, "setJNIEnv", "()V"));
     checkNoException(g_env, "setJNIEnv");
     g_env->DeleteLocalRef(instance);
+    // The core reaches the desktop Java side as the app's does.
+    AppHost::install();
     g_env->DeleteLocalRef(tools);
     g_env->DeleteLocalRef(launcher);
 }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/DeceiveStatus.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "nodes/DesignResolution.h"
 
 namespace nodes_test {
 
@@ -37,8 +37,7 @@ bool useScreen(int width, int height) {
     engine::ResolutionPolicy policy = engine::ResolutionPolicy::UNKNOWN;
     engine::Point offset;
     engine::Size design;
-    DeceiveStatus::shareDeceiveStatus()->calcDeceiveResolutionSize(
-        width, height, scale, designWidth, designHeight, policy, offset, design);
+    calcDesignResolution(width, height, scale, designWidth, designHeight, policy, offset, design);
     view->setDesignResolutionSize(designWidth, designHeight, policy);
     engine::Director::getInstance()->setOpenGLView(view);
     engine::FrameRenderer::setGLDefaults();

@@ -14,7 +14,7 @@ extern "C" {
 #include "nodes/CYEditBox.h"
 #include "nodes/CZCallFuncNO.h"
 #include "script/CZLuaEngine.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <json/reader.h>
 
 #include "../nodes/NodesTestSupport.h"
-#include "../update/TestUpdatePlatform.h"
+#include "../update/TestHost.h"
 #include "DemoReleases.h"
 #include "app/GameApplication.h"
 #include "engine/base/AutoreleasePool.h"
@@ -91,7 +91,6 @@ protected:
         serveDemo("[]");
         ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context";
         platform_.assetsRoot = releases.release("1.0.0.0");
-        platform_.useArchiveFile(releases.release("1.0.0.0") + "/rvqapzd.bat");
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(releases.release("1.0.0.0"));
         files->setWritablePath(writable_.path() + "/");
@@ -138,7 +137,7 @@ protected:
         frames->addSpriteFramesWithFile("img/ui/loadingform.plist");
         frames->addSpriteFramesWithFile("img/effect/loading.plist");
         frames->addSpriteFramesWithFile("img/ui/netloadingform.plist");
-        UpgradeLayer* layer = UpgradeLayer::create(nullptr, nullptr);
+        UpgradeLayer* layer = UpgradeLayer::create(nullptr);
         EXPECT_NE(layer, nullptr);
         EXPECT_NE(layer->getController(), nullptr) << "the demo release sets the update up";
         return layer;
@@ -166,7 +165,7 @@ protected:
     static testing_support::TestHttpServer* server_;
     screen_test::DemoReleases* releases_ = nullptr;
     testing_support::TempDir writable_;
-    update_testing::TestUpdatePlatform platform_;
+    update_testing::TestHost platform_;
 };
 
 testing_support::TestHttpServer* UpdateScreenTest::server_ = nullptr;
@@ -298,7 +297,7 @@ constexpr const char* kNoServer = R"([{"path": "/qevdemo/ver.txt", "status": 404
 
 TEST_F(UpdateScreenTest, ReadBackShowsStatusProgressAndOverlay) {
     serveDemo(kNoServer);
-    UpgradeScene* scene = UpgradeScene::create(nullptr, nullptr);
+    UpgradeScene* scene = UpgradeScene::create(nullptr);
     ASSERT_NE(scene, nullptr);
     UpgradeLayer* layer = scene->getLayer();
     engine::Director::getInstance()->runWithScene(scene);
@@ -341,7 +340,7 @@ TEST_F(UpdateScreenTest, ReadBackShowsStatusProgressAndOverlay) {
 TEST_F(UpdateScreenTest, OnAWideFrameTheWallpaperFillsBesideTheDesignArea) {
     serveDemo(kNoServer);
     ASSERT_TRUE(nodes_test::useScreen(1280, 720));
-    UpgradeScene* scene = UpgradeScene::create(nullptr, nullptr);
+    UpgradeScene* scene = UpgradeScene::create(nullptr);
     ASSERT_NE(scene, nullptr);
     EXPECT_NEAR(scene->getLayer()->getPositionX(), 533.33f, 0.01f);
     engine::Director::getInstance()->runWithScene(scene);
@@ -360,7 +359,7 @@ TEST_F(UpdateScreenTest, OnAWideFrameTheWallpaperFillsBesideTheDesignArea) {
 
 TEST_F(UpdateScreenTest, TheWholeFlowUpdatesToTheNewestReleaseAndStartsItsGame) {
     GameApplication app;
-    UpgradeScene* scene = UpgradeScene::create(&app, &GameApplication::onEnterGameAfterUpgrade);
+    UpgradeScene* scene = UpgradeScene::create([&app] { app.onEnterGameAfterUpgrade(); });
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     ASSERT_TRUE(runFramesUntil([&] { return !app.isInUpgradeScene(); }))
@@ -377,7 +376,7 @@ TEST_F(UpdateScreenTest, WithNothingNewerTheGameStartsOnTheAppsOwnResources) {
         R"([{"path": "/qevdemo/ver.txt", "body": "{\"ver\": \"1.0.0.0\", \"min\": \"1.0.0.0\"}"}])");
     const auto pathsBefore = engine::FileUtils::getInstance()->getSearchPaths();
     GameApplication app;
-    UpgradeScene* scene = UpgradeScene::create(&app, &GameApplication::onEnterGameAfterUpgrade);
+    UpgradeScene* scene = UpgradeScene::create([&app] { app.onEnterGameAfterUpgrade(); });
     ASSERT_NE(scene, nullptr);
     engine::Director::getInstance()->runWithScene(scene);
     ASSERT_TRUE(runFramesUntil([&] { return !app.isInUpgradeScene(); }))
@@ -410,7 +409,7 @@ TEST_F(UpdateScreenTest, AMainScriptThatCannotRunKeepsTheScreenOnItsFailure) {
         ASSERT_TRUE(CZFileUtils::shareFileUtils()->reloadFilePacker(path.c_str()));
 
         GameApplication app;
-        UpgradeScene* scene = UpgradeScene::create(&app, &GameApplication::onEnterGameAfterUpgrade);
+        UpgradeScene* scene = UpgradeScene::create([&app] { app.onEnterGameAfterUpgrade(); });
         ASSERT_NE(scene, nullptr);
         engine::Director::getInstance()->runWithScene(scene);
         engine::LabelTTF* status = scene->getLayer()->getStatusLabel();
@@ -454,7 +453,7 @@ TEST_F(UpdateScreenTest, ATouchAfterAnErrorAsksTheTestModeQuestionAgain) {
         }
         return count;
     };
-    UpgradeScene* scene = UpgradeScene::create(nullptr, nullptr);
+    UpgradeScene* scene = UpgradeScene::create(nullptr);
     ASSERT_NE(scene, nullptr);
     UpgradeLayer* layer = scene->getLayer();
     engine::Director::getInstance()->runWithScene(scene);

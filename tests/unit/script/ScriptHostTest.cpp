@@ -4,7 +4,7 @@
 
 #include "engine/script/ScriptHandlerTable.h"
 #include "script/CZLuaEngine.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 #include "script/IQEVIntfParams.h"
 #include "script/snapshot.h"
 #include "storage/CZFileUtils.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/AppHost.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -77,6 +78,8 @@ void start() {
     env->CallVoidMethod(instance, env->GetMethodID(tools, "setJNIEnv", "()V"));
     check("setJNIEnv");
     env->DeleteLocalRef(instance);
+    // The core reaches the desktop Java side as the app's does.
+    AppHost::install();
 }
 
 jmethodID toolsMethod(const char* name, const char* signature) {

@@ -1,8 +1,8 @@
 // The desktop Java side in a test process: one JVM (with -Xcheck:jni) running
 // the desktop JavaTools, which loads the very libqevgame.so the test links and
-// is handed to the bridge as the app does. The self-update's default platform
-// then reaches it for files, directories, assets, message boxes, the browser
-// and the network state.
+// is handed to the bridge as the app does. The app's host, installed with it,
+// then reaches it for the assets, message boxes, the browser and the network
+// state; the core's own files are written natively.
 //
 // Main thread only, apart from what the bridge itself does on workers.
 #pragma once

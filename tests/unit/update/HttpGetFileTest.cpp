@@ -35,7 +35,8 @@ struct Event {
 
 class Listener : public engine::Ref {
 public:
-    void onEvent(const char* event, int code, int total, int received) {
+    void onEvent(HttpGetFile::MessageKind kind, int code, int total, int received) {
+        const char* event = HttpGetFile::eventName(kind);
         events.push_back({event, code, total, received});
         if (order) order->push_back("native");
         const std::string name = event;

@@ -14,7 +14,7 @@ extern "C" {
 #include "engine/script/ScriptEngineManager.h"
 #include "engine/script/ScriptHandlerTable.h"
 #include "script/CZLuaEngine.h"
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 
 namespace update_testing {
 

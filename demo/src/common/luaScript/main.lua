@@ -40,6 +40,8 @@ local quit = LabelTTF:create("Quit", "font/hbgz.TTF", 32)
 quit:setPosition(Point(size.width - 70, size.height - 50))
 layer:addChild(quit)
 
+if DEMO_FOG then DEMO_FOG(layer, title, quit) end
+
 -- A touch on "Quit" ends the game; any other touch moves the hero to the finger.
 layer:registerScriptTouchHandler(function(event, x, y)
     if event == "began" and x > size.width - 140 and y > size.height - 100 then
@@ -47,6 +49,7 @@ layer:registerScriptTouchHandler(function(event, x, y)
         CGameUtility:exitgame(0)
         return true
     elseif event == "began" then
+        if DEMO_FOG_TOUCH then DEMO_FOG_TOUCH(x, y) end
         hero:setPosition(Point(x, y))
         print(string.format("demo: touch at %d, %d", x, y))
         return true

@@ -1,4 +1,4 @@
-#include "script/CZScriptEngineManager.h"
+#include "util/CZScriptEngineManager.h"
 
 namespace {
 CZScriptEngineManager* sharedInstance = nullptr;
