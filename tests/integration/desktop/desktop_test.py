@@ -3,7 +3,7 @@
 headless GL) on the demo's first release, against the demo's update server
 served on 127.0.0.1.
 
-    desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR
+    desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR KILLPOINT
 """
 import filecmp
 import http.server
@@ -15,8 +15,8 @@ import tempfile
 import threading
 import unittest
 
-QEVDESKTOP, QEVPACK, SOURCE_DIR = sys.argv[1:4]
-del sys.argv[1:4]
+QEVDESKTOP, QEVPACK, SOURCE_DIR, KILLPOINT = sys.argv[1:5]
+del sys.argv[1:5]
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -84,14 +84,28 @@ class DesktopTest(unittest.TestCase):
 
     # Frame numbers leave the flow ample frames to finish on a busy machine; the
     # frames are counted, not timed.
-    def run_app(self, *options, frames=900):
-        writable = tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
+    def run_app(self, *options, frames=900, writable=None, env=None):
+        writable = writable or tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
         shots = tempfile.mkdtemp(dir=self.work.name, prefix="shots-")
         result = subprocess.run(
             [QEVDESKTOP, "--assets", self.release("1.0.0.0"), "--writable", writable,
              "--screenshots", shots, "--frames", str(frames)] + list(options),
-            capture_output=True, text=True, timeout=240)
+            capture_output=True, text=True, timeout=240, env=env)
         return result, writable, shots
+
+    def assert_document_is_release(self, writable, version):
+        document = os.path.join(writable, "qevdemo")
+        newest = self.release(version)
+        self.assertEqual(archive_entries(os.path.join(document, "rvqapzd.bat")),
+                         archive_entries(os.path.join(newest, "rvqapzd.bat")))
+        ours, theirs = plain_files(document), plain_files(newest)
+        ours.pop("version.txt", None)
+        theirs.pop("version.txt", None)
+        self.assertEqual(sorted(ours), sorted(theirs))
+        for name, path in theirs.items():
+            if path:
+                self.assertTrue(filecmp.cmp(ours[name], path, shallow=False), name)
+        self.assertEqual(self.read(os.path.join(document, "version.txt")), version)
 
     def read(self, path):
         with open(path) as f:
@@ -135,6 +149,29 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertIn("demo: quit", result.stdout + result.stderr)
         self.assertIn("update: finished, game started", result.stdout)
+
+
+    def test_an_app_killed_while_updating_finishes_the_update_on_the_next_launch(self):
+        # Where the kill lands: the first package's download, the second
+        # package's archive save, just after the first archive save (before its
+        # version is recorded), and a plain file the first package writes.
+        points = ["write:/upgrade/1_0_0_1.dat", "write:rvqapzd.bat.saving:2",
+                  "renamed:rvqapzd.bat", "write:/qevdemo/img/"]
+        for point in points:
+            with self.subTest(point=point):
+                env = dict(os.environ, LD_PRELOAD=KILLPOINT, QEV_KILL_AT=point)
+                # A sanitizer runtime must otherwise come first.
+                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+                killed, writable, _ = self.run_app("--answers", "yes", frames=1200, env=env)
+                self.assertIn(killed.returncode, (-9, 137), killed.stdout[-2000:])
+                result, _, _ = self.run_app("--answers", "yes", frames=1200, writable=writable)
+                self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+                self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n",
+                                 result.stdout[-3000:])
+                self.assert_document_is_release(writable, "1.0.0.2")
+                leftovers = [name for folder, _, names in os.walk(writable) for name in names
+                             if ".saving-" in name]
+                self.assertEqual(leftovers, [])
 
 
 if __name__ == "__main__":
