@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -140,6 +141,10 @@ void HttpClient::workerLoop() {
             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
             // Loopback never goes through a proxy from the environment.
             curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+            // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
+            if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
+                curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+            }
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
             curl_easy_setopt(easy, CURLOPT_TIMEOUT, job.readTimeout);
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);

@@ -354,7 +354,11 @@ void AutoUpdateController::startPackageDownload() {
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     const std::string remote = environment->getUpgradePath() + "/" + info->fileName;
     m_httpGetFile->setExpectedSize(info->size);
-    m_httpGetFile->download(environment->getUpgradeServer().c_str(), 80, remote.c_str(),
+    // Without a scheme the transfer is plain HTTP.
+    const std::string scheme = environment->getUpgradeScheme();
+    const std::string host = (scheme == "http" ? std::string() : scheme + "://") +
+                             environment->getUpgradeServer();
+    m_httpGetFile->download(host.c_str(), 80, remote.c_str(),
                             info->localPath.c_str(), false);
 }
 

@@ -42,6 +42,15 @@ bool GameAutoUpdateEnvironment::init() {
     if (!entry.isObject()) return false;
     m_upgradeServer = jsonStringMember(entry, "upgradeserver");
     m_upgradePath = jsonStringMember(entry, "upgradepath");
+    std::string scheme = jsonStringMember(entry, "scheme");
+    if (scheme.empty()) scheme = jsonStringMember(root, "scheme");
+    if (scheme.empty()) scheme = "http";
+    if (scheme != "http" && scheme != "https") {
+        engine::log("config/platform.json: \"scheme\" is \"%s\"; use \"http\" or \"https\"",
+                    scheme.c_str());
+        return false;
+    }
+    m_upgradeScheme = scheme;
 
     if (!files->isFileExist("version.txt")) return false;
     engine::Data version = files->getFileData(files->fullPathForFilename("version.txt"), "rb");
@@ -62,14 +71,18 @@ void GameAutoUpdateEnvironment::refreshDocumentVersion() {
 }
 
 std::string GameAutoUpdateEnvironment::versionUrl(bool testMode, long now) const {
-    return format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
-                  m_upgradeServer, m_upgradePath, now);
+    return withScheme(format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
+                  m_upgradeServer, m_upgradePath, now));
 }
 
 std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now) const {
-    return format(
+    return withScheme(format(
         testMode ? "http://%s%s/verdetail_test.txt?t=%ld" : "http://%s%s/verdetail.txt?t=%ld",
-        m_upgradeServer, m_upgradePath, now);
+        m_upgradeServer, m_upgradePath, now));
+}
+
+std::string GameAutoUpdateEnvironment::withScheme(const std::string& url) const {
+    return m_upgradeScheme == "http" ? url : m_upgradeScheme + url.substr(4);
 }
 
 void GameAutoUpdateEnvironment::checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) {

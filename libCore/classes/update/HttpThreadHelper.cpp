@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,10 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
+    if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
+    }
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
     // A stalled server must not hold the worker for ever.

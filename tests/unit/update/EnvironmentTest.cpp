@@ -212,6 +212,37 @@ TEST_F(EnvironmentTest, manifestUrlsJoinServerPathFileAndTime) {
               "http://127.0.0.1:8080/qev/demo/verdetail_test.txt?t=42");
 }
 
+TEST_F(EnvironmentTest, theSchemeOfThePlatformFileIsHttpUnlessHttpsIsAsked) {
+    struct Case {
+        const char* json;
+        bool initialises;
+        const char* scheme;
+    };
+    const Case cases[] = {
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p"}}})",
+         true, "http"},
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
+            "scheme": "https"}}})", true, "https"},
+        {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
+            "upgradepath": "/p"}}})", true, "https"},
+        {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
+            "upgradepath": "/p", "scheme": "http"}}})", true, "http"},
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
+            "scheme": "ftp"}}})", false, "http"},
+    };
+    for (const Case& c : cases) {
+        archive.entries["config/platform.json"] = c.json;
+        archive.install();
+        GameAutoUpdateEnvironment fresh;
+        EXPECT_EQ(fresh.init(), c.initialises) << c.json;
+        EXPECT_EQ(fresh.getUpgradeScheme(), c.scheme) << c.json;
+        if (!c.initialises) continue;
+        const std::string prefix = std::string(c.scheme) + "://h/p/";
+        EXPECT_EQ(fresh.versionUrl(false, 7), prefix + "ver.txt?d=t=7");
+        EXPECT_EQ(fresh.versionDetailUrl(true, 7), prefix + "verdetail_test.txt?t=7");
+    }
+}
+
 TEST_F(EnvironmentTest, serverVersionsAndTestVersions) {
     EXPECT_TRUE(environment.setServerVersion("1.2.0.0"));
     EXPECT_FALSE(environment.setServerMinVersion("none"));
