@@ -14,7 +14,6 @@
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
 #include "storage/EntryName.h"
-#include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
 
 namespace fs = std::filesystem;
@@ -217,12 +216,8 @@ int run(int argc, char** argv) {
         Arguments args = parse(argc, argv, {}, {});
         expectPositional(args, 1, "index PACKAGE");
         auto package = loadArchive(args.positional[0], qev::settings::kPackageKey);
-        std::string index = entryBytes(*package, PacketDifference::kIndexEntryName);
-        DataBlock block(index.size());
-        block.copy(index.data(), index.size());
-        CMemoryStream stream(&block, CMemoryStream::LittleEndian);
         PacketDifference list;
-        list.LoadFromStream(stream);
+        list.LoadFromPackage(*package);
         std::vector<std::string> names;
         list.getFileNames(names);
         for (const auto& name : names) {

@@ -2,7 +2,7 @@
 
 #include <jni.h>
 
-#include <vector>
+#include "java/native/JavaVmStarter.h"
 
 namespace {
 
@@ -24,50 +24,26 @@ bool failed(const char* what, std::string* error) {
 }  // namespace
 
 bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
-    std::vector<std::string> texts = {
-        std::string("-Djava.class.path=") + QEV_DESKTOP_JAR,
-        std::string("-Djava.library.path=") + QEV_GAME_LIBRARY_DIR,
-        "-Dqev.assets=" + options.assets,
-        "-Dqev.writable=" + options.writable,
-        "-Dqev.answers=" + options.answers,
-        // Signals stay with the runner, so Ctrl-C ends it at once.
-        "-Xrs",
-    };
-    std::vector<JavaVMOption> vmOptions(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) vmOptions[i].optionString = texts[i].data();
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = static_cast<jint>(vmOptions.size());
-    args.options = vmOptions.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-    if (JNI_CreateJavaVM(&javaVM, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        return failed("the Java VM did not start", error);
-    }
-    jclass launcher = env->FindClass("com/quorvan/qevxy/DesktopLauncher");
-    if (!launcher) return failed("no desktop launcher in " QEV_DESKTOP_JAR, error);
-    jmethodID load = env->GetStaticMethodID(launcher, "loadNativeLibrary", "()V");
-    if (!load) return failed("the desktop launcher cannot load the core library", error);
-    env->CallStaticVoidMethod(launcher, load);
-    if (env->ExceptionCheck()) {
-        return failed("loading the core library from " QEV_GAME_LIBRARY_DIR " failed", error);
+    qev_java::JavaVmOptions vm;
+    vm.classPath = QEV_DESKTOP_JAR;
+    vm.libraryPath = QEV_GAME_LIBRARY_DIR;
+    vm.options = {"-Dqev.assets=" + options.assets, "-Dqev.writable=" + options.writable,
+                  "-Dqev.answers=" + options.answers,
+                  // Signals stay with the runner, so Ctrl-C ends it at once.
+                  "-Xrs"};
+    if (!qev_java::startJavaVm(vm, &javaVM, &env, error)) return false;
+    if (!qev_java::startDesktopSide(env, error)) {
+        *error += " (class path " QEV_DESKTOP_JAR ", library path " QEV_GAME_LIBRARY_DIR ")";
+        return false;
     }
     jclass tools = env->FindClass("com/quorvan/qevxy/JavaTools");
-    if (!tools) return failed("no JavaTools in " QEV_DESKTOP_JAR, error);
     toolsClass = static_cast<jclass>(env->NewGlobalRef(tools));
-    jmethodID constructor = env->GetMethodID(tools, "<init>", "()V");
-    jmethodID setEnv = env->GetMethodID(tools, "setJNIEnv", "()V");
-    deliverAnswersMethod = env->GetStaticMethodID(tools, "deliverAnswers", "()V");
-    isExitRequestedMethod = env->GetStaticMethodID(tools, "isExitRequested", "()Z");
-    if (!constructor || !setEnv || !deliverAnswersMethod || !isExitRequestedMethod) {
+    env->DeleteLocalRef(tools);
+    deliverAnswersMethod = env->GetStaticMethodID(toolsClass, "deliverAnswers", "()V");
+    isExitRequestedMethod = env->GetStaticMethodID(toolsClass, "isExitRequested", "()Z");
+    if (!deliverAnswersMethod || !isExitRequestedMethod) {
         return failed("the desktop JavaTools lacks a method the runner needs", error);
     }
-    jobject instance = env->NewObject(tools, constructor);
-    if (!instance) return failed("JavaTools could not be made", error);
-    env->CallVoidMethod(instance, setEnv);
-    if (env->ExceptionCheck()) return failed("JavaTools.setJNIEnv failed", error);
-    env->DeleteLocalRef(instance);
-    env->DeleteLocalRef(tools);
-    env->DeleteLocalRef(launcher);
     return true;
 }
 

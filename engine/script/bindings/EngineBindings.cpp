@@ -2,7 +2,7 @@
 
 #include "engine/script/LuaStack.h"
 
-// Generated openers, one per bound area.
+// Generated openers, one per area.
 #define QEV_AREA_OPENER(area) int tolua_engine_##area##_open(lua_State* state);
 QEV_AREA_OPENER(base)
 QEV_AREA_OPENER(platform)
@@ -17,36 +17,16 @@ QEV_AREA_OPENER(drawing)
 #undef QEV_AREA_OPENER
 
 int luaopen_engine_bindings(lua_State* state) {
-#ifdef QEV_BIND_BASE
     tolua_engine_base_open(state);
-#endif
-#ifdef QEV_BIND_PLATFORM
     tolua_engine_platform_open(state);
-#endif
-#ifdef QEV_BIND_SCHEDULER
     tolua_engine_scheduler_open(state);
-#endif
-#ifdef QEV_BIND_ACTIONS
     tolua_engine_actions_open(state);
-#endif
-#ifdef QEV_BIND_NODES
     tolua_engine_nodes_open(state);
-#endif
-#ifdef QEV_BIND_DIRECTOR
     tolua_engine_director_open(state);
-#endif
-#ifdef QEV_BIND_INPUT
     tolua_engine_input_open(state);
-#endif
-#ifdef QEV_BIND_NOTIFICATION
     tolua_engine_notification_open(state);
-#endif
-#ifdef QEV_BIND_NETWORK
     tolua_engine_network_open(state);
-#endif
-#ifdef QEV_BIND_DRAWING
     tolua_engine_drawing_open(state);
-#endif
     engine::openManualBindings(state);
     return 0;
 }

@@ -4,36 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/Sequence.h"
 #include "engine/base/Dictionary.h"
 #include "engine/base/String.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/FontDefinition.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptHandlerTable.h"
 #include "engine/script/ScriptObjectRegistry.h"
 #include "engine/script/ToluaSupport.h"
-
-#ifdef QEV_BIND_PLATFORM
-#include "engine/platform/Application.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/GLView.h"
-#endif
-#ifdef QEV_BIND_ACTIONS
-#include "engine/actions/Sequence.h"
-#endif
-#ifdef QEV_BIND_NODES
-#include "engine/nodes/Node.h"
-#endif
-#ifdef QEV_BIND_DIRECTOR
-#include "engine/input/TouchDispatcher.h"
-#endif
-#ifdef QEV_BIND_DRAWING
-#include "engine/nodes/ProgressTimer.h"
-#include "engine/renderer/FontDefinition.h"
-#endif
-#ifdef QEV_BIND_NETWORK
-#include "engine/network/HttpClient.h"
-#include "engine/network/HttpRequest.h"
-#include "engine/network/HttpResponse.h"
-#endif
 
 extern "C" {
 #include <lauxlib.h>
@@ -134,7 +121,6 @@ int dictionaryAllKeys(lua_State* state) {
     return 1;
 }
 
-#ifdef QEV_BIND_PLATFORM
 int fileUtilsGetFileData(lua_State* state) {
     auto* self = plainSelfOf<FileUtils>(state, "FileUtils", "getFileData");
     std::size_t length = 0;
@@ -254,9 +240,7 @@ void openPlatform(lua_State* state) {
         {"UNKNOWN", static_cast<int>(ResolutionPolicy::UNKNOWN)}};
     setGlobalTable(state, "ResolutionPolicy", policies);
 }
-#endif
 
-#ifdef QEV_BIND_NODES
 // Children in drawing order, each as its own script type.
 int nodeGetChildren(lua_State* state) {
     auto* self = selfOf<Node>(state, "Node", "getChildren");
@@ -270,9 +254,7 @@ int nodeGetChildren(lua_State* state) {
     }
     return 1;
 }
-#endif
 
-#ifdef QEV_BIND_ACTIONS
 // Sequence:create(a, b, ...) or Sequence:create({a, b, ...}).
 int sequenceCreate(lua_State* state) {
     const bool fromTable = lua_istable(state, 2) && lua_gettop(state) == 2 &&
@@ -305,9 +287,7 @@ int sequenceCreate(lua_State* state) {
     ScriptObjectRegistry::push(state, sequence, "Sequence");
     return 1;
 }
-#endif
 
-#ifdef QEV_BIND_DIRECTOR
 // One touch, in view coordinates (pixels, origin top-left).
 template <void (TouchDispatcher::*handle)(int, const int[], const float[], const float[])>
 int touchDispatcherHandle(lua_State* state) {
@@ -329,9 +309,7 @@ void openDirector(lua_State* state) {
     setMember(state, "TouchDispatcher", "handleTouchesCancel",
               touchDispatcherHandle<&TouchDispatcher::handleTouchesCancel>);
 }
-#endif
 
-#ifdef QEV_BIND_NETWORK
 int httpRequestSetRequestType(lua_State* state) {
     auto* self = selfOf<HttpRequest>(state, "HttpRequest", "setRequestType");
     const int type = static_cast<int>(luaL_checkinteger(state, 2));
@@ -416,9 +394,7 @@ void openNetwork(lua_State* state) {
     setConstant(state, "HttpRequest", "POST", static_cast<int>(HttpRequest::Type::POST));
     setMember(state, "HttpResponse", "getResponseData", httpResponseGetResponseData);
 }
-#endif
 
-#ifdef QEV_BIND_DRAWING
 int progressTimerSetType(lua_State* state) {
     auto* self = selfOf<ProgressTimer>(state, "ProgressTimer", "setType");
     const int type = static_cast<int>(luaL_checkinteger(state, 2));
@@ -450,7 +426,6 @@ void openDrawing(lua_State* state) {
                                    {"BOTTOM", static_cast<int>(VerticalTextAlignment::BOTTOM)}};
     setGlobalTable(state, "VerticalTextAlignment", vertical);
 }
-#endif
 
 // tolua.cast on an engine object answers its one value (moved to the requested
 // type when that is more derived) instead of a second value for the object.
@@ -490,24 +465,12 @@ void openManualBindings(lua_State* state) {
     setMember(state, "String", "getCString", stringGetCString);
     setMember(state, "String", "length", stringLength);
     setMember(state, "Dictionary", "allKeys", dictionaryAllKeys);
-#ifdef QEV_BIND_PLATFORM
     openPlatform(state);
-#endif
-#ifdef QEV_BIND_NODES
     setMember(state, "Node", "getChildren", nodeGetChildren);
-#endif
-#ifdef QEV_BIND_ACTIONS
     setMember(state, "Sequence", "create", sequenceCreate);
-#endif
-#ifdef QEV_BIND_DIRECTOR
     openDirector(state);
-#endif
-#ifdef QEV_BIND_NETWORK
     openNetwork(state);
-#endif
-#ifdef QEV_BIND_DRAWING
     openDrawing(state);
-#endif
 }
 
 }  // namespace engine

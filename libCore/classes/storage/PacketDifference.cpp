@@ -1,5 +1,6 @@
 #include "storage/PacketDifference.h"
 
+#include "storage/FilePacker.h"
 #include "storage/MemoryStream.h"
 
 // Record layout, little-endian: name (16-bit length, bytes), size (32-bit), type
@@ -10,8 +11,8 @@
 bool PacketDifference::SaveToStream(CMemoryStream& stream) const {
     stream << static_cast<int>(m_entries.size());
     for (const auto& [name, entry] : m_entries) {
-        stream << name << static_cast<int>(entry->size) << static_cast<char>(entry->type) << entry->md5
-               << entry->encrypt << entry->isDir;
+        stream << name << static_cast<int>(entry->size) << static_cast<char>(entry->type)
+               << entry->md5 << entry->encrypt << entry->isDir;
         if (entry->type == Modified) stream << static_cast<int>(entry->size2) << entry->md5_2;
     }
     return true;
@@ -39,6 +40,17 @@ bool PacketDifference::LoadFromStream(CMemoryStream& stream) {
         if (stream.IsDestStoreEnd() && m_entries.count(std::string())) break;
     }
     return true;
+}
+
+bool PacketDifference::LoadFromPackage(FilePacker& package) {
+    clear();
+    unsigned int size = 0;
+    const unsigned char* index = package.getfiledata(kIndexEntryName, &size);
+    if (!index) return true;
+    DataBlock block(size);
+    block.copy(reinterpret_cast<const char*>(index), size);
+    CMemoryStream stream(&block, CMemoryStream::LittleEndian);
+    return LoadFromStream(stream);
 }
 
 bool PacketDifference::push(const std::string& name, FileDifference difference) {

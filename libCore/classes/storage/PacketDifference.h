@@ -9,6 +9,7 @@
 #include <vector>
 
 class CMemoryStream;
+class FilePacker;
 
 class PacketDifference {
 public:
@@ -31,6 +32,9 @@ public:
     // Always true: damage shows only in the entries (types outside 1..3, empty
     // names); records with a name already read are dropped.
     bool LoadFromStream(CMemoryStream& stream);
+    // Replaces the list with the one in the package's kIndexEntryName entry; a
+    // package without that entry has an empty list. Always true, as above.
+    bool LoadFromPackage(FilePacker& package);
     bool SaveToStream(CMemoryStream& stream) const;
 
     FileDifference* getFileDiff(const std::string& name) const;
@@ -40,8 +44,8 @@ public:
     void clear() { m_entries.clear(); }
 
     // Inserting a name that is present keeps the existing entry.
-    bool pushFileAdded(const std::string& name, unsigned int size, const std::string& md5, bool isDir,
-                       bool encrypt);
+    bool pushFileAdded(const std::string& name, unsigned int size, const std::string& md5,
+                       bool isDir, bool encrypt);
     bool pushFileDeleted(const std::string& name, unsigned int size, const std::string& md5,
                          bool isDir, bool encrypt);
     bool pushFileModified(const std::string& name, unsigned int size, const std::string& md5,

@@ -13,10 +13,134 @@
 #include "storage/CZFileUtils.h"
 #include "storage/EntryName.h"
 #include "storage/FilePacker.h"
-#include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
 #include "storage/StoragePlatform.h"
 #include "util/CZHost.h"
+
+namespace {
+
+using Entry = PacketDifference::FileDifference;
+
+// What the entries of one package share while it is applied.
+struct PackageRun {
+    FilePacker& package;
+    FilePacker& archive;  // the document archive
+    CZLogger& log;
+    bool changed = false;
+
+    // Entries named in the list but missing from the package are empty.
+    const unsigned char* bytes(const std::string& name, unsigned int& size) {
+        static const unsigned char kNone = 0;
+        size = 0;
+        const unsigned char* found = package.getfiledata(name, &size);
+        return found ? found : &kNone;
+    }
+
+    bool writePlain(const std::string& name, const std::string& full) {
+        unsigned int size = 0;
+        const unsigned char* data = bytes(name, size);
+        storage_platform::createDirectory(CZFileUtils::extractFilePath(full));
+        return storage_platform::writeFileData(full, data, size);
+    }
+};
+
+// The log texts of an archive entry put by one entry type.
+struct ArchiveTexts {
+    const char* rewritten;
+    const char* added;
+    const char* rewriteFailed;
+    const char* addFailed;
+};
+
+constexpr ArchiveTexts kModifiedTexts = {
+    "modified - rewrite encrypt file %s succ", "modified - add encrypt file %s succ",
+    "error modified - rewrite encrypt file %s", "error modified - add encrypt file %s"};
+constexpr ArchiveTexts kAddedTexts = {
+    "add - rewrite encrypt file %s succ", "add encrypt file %s succ",
+    "error add - rewrite encrypt file %s", "error add encrypt file %s"};
+
+AutoUpdateServ::ErrorCode putArchiveEntry(PackageRun& run, const std::string& name,
+                                          const ArchiveTexts& texts) {
+    unsigned int size = 0;
+    const unsigned char* data = run.bytes(name, size);
+    const bool present = run.archive.IsFileExists(name);
+    const bool done =
+        present ? run.archive.RewriteFile(name, data, size) : run.archive.AddFile(name, data, size);
+    const char* text = done ? (present ? texts.rewritten : texts.added)
+                            : (present ? texts.rewriteFailed : texts.addFailed);
+    run.log.writelineformat(text, name.c_str());
+    if (!done) return AutoUpdateServ::eApplyEntryFailed;
+    run.changed = true;
+    return AutoUpdateServ::eOK;
+}
+
+// A failed deletion is logged and the package goes on.
+void applyDeleted(PackageRun& run, const std::string& name, const std::string& full,
+                  const Entry& entry) {
+    if (entry.encrypt && entry.isDir) {
+        std::vector<std::string> removed;
+        if (!run.archive.RemoveDir(name, &removed) || removed.empty()) {
+            run.log.writelineformat("error delete encrypt dir %s", name.c_str());
+            return;
+        }
+        run.log.writelineformat("delete encrypt dir %s succ", name.c_str());
+        for (const std::string& child : removed) {
+            run.log.writelineformat("delete encrypt dir child %s", child.c_str());
+        }
+        run.changed = true;
+    } else if (entry.encrypt) {
+        if (!run.archive.RemoveFile(name)) {
+            run.log.writelineformat("error delete encrypt file %s", name.c_str());
+            return;
+        }
+        run.log.writelineformat("delete encrypt file %s succ", name.c_str());
+        run.changed = true;
+    } else if (entry.isDir) {
+        run.log.writelineformat(
+            storage_platform::removeAll(full) ? "delete dir %s succ" : "error delete dir %s",
+            full.c_str());
+    } else {
+        run.log.writelineformat(
+            storage_platform::removeAll(full) ? "delete file %s succ" : "error delete file %s",
+            full.c_str());
+    }
+}
+
+AutoUpdateServ::ErrorCode applyModified(PackageRun& run, const std::string& name,
+                                        const std::string& full, const Entry& entry) {
+    if (entry.isDir) return AutoUpdateServ::eOK;
+    if (entry.encrypt) return putArchiveEntry(run, name, kModifiedTexts);
+    if (!run.writePlain(name, full)) {
+        run.log.writelineformat("error write file %s", full.c_str());
+        return AutoUpdateServ::eApplyEntryFailed;
+    }
+    run.log.writelineformat("write file %s succ", full.c_str());
+    run.changed = true;
+    return AutoUpdateServ::eOK;
+}
+
+// Plain additions leave the archive unchanged, so they do not mark the run changed.
+AutoUpdateServ::ErrorCode applyAdded(PackageRun& run, const std::string& name,
+                                     const std::string& full, const Entry& entry) {
+    if (entry.encrypt && entry.isDir) return AutoUpdateServ::eOK;
+    if (entry.encrypt) return putArchiveEntry(run, name, kAddedTexts);
+    if (entry.isDir) {
+        if (!storage_platform::createDirectory(full)) {
+            run.log.writelineformat("error add dir %s", full.c_str());
+            return AutoUpdateServ::eApplyEntryFailed;
+        }
+        run.log.writelineformat("add dir %s succ", full.c_str());
+        return AutoUpdateServ::eOK;
+    }
+    if (!run.writePlain(name, full)) {
+        run.log.writelineformat("error add file %s", full.c_str());
+        return AutoUpdateServ::eApplyEntryFailed;
+    }
+    run.log.writelineformat("add file %s succ", full.c_str());
+    return AutoUpdateServ::eOK;
+}
+
+}  // namespace
 
 AutoUpdateServ::Helper::Helper(AutoUpdateServ* service) : m_service(service) {
     engine::Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false,
@@ -179,7 +303,10 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     }
     for (const VersionInfo& info : infos) {
         const std::string version = info.version.toString();
-        if (MakeUpgradeWithPacker(document, &archive, version, info.packagePath) != eOK) {
+        const ErrorCode result =
+            MakeUpgradeWithPacker(document, &archive, version, info.packagePath);
+        if (result != eOK) {
+            engine::log("upgrade to %s stopped: %s", version.c_str(), toString(result));
             fail(eUpgradeFailed);
             return;
         }
@@ -210,9 +337,25 @@ void AutoUpdateServ::deliver(const _Message& message) {
     }
 }
 
-int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
-                                          FilePacker* documentArchive, const std::string& version,
-                                          const std::string& packagePath) {
+const char* AutoUpdateServ::toString(ErrorCode code) {
+    switch (code) {
+        case eOK:
+            return "applied";
+        case eLoadPackageFailed:
+            return "the package could not be loaded";
+        case eUpgradeFailed:
+            return "the upgrade failed (an entry of unknown type or with an unsafe name)";
+        case eSaveArchiveFailed:
+            return "the document archive could not be saved";
+        case eApplyEntryFailed:
+            return "an entry could not be applied";
+    }
+    return "unknown error code";
+}
+
+AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
+    const std::string& documentDirectory, FilePacker* documentArchive, const std::string& version,
+    const std::string& packagePath) {
     m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
     FilePacker package(qev::settings::kPackageKey, m_writablePath);
     if (!package.Load(packagePath)) {
@@ -220,13 +363,7 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
         return eLoadPackageFailed;
     }
     PacketDifference differences;
-    unsigned int indexSize = 0;
-    if (unsigned char* index = package.getfiledata(PacketDifference::kIndexEntryName, &indexSize)) {
-        DataBlock block(indexSize);
-        block.copy(reinterpret_cast<const char*>(index), indexSize);
-        CMemoryStream stream(&block, CMemoryStream::LittleEndian);
-        differences.LoadFromStream(stream);
-    }
+    differences.LoadFromPackage(package);
     std::vector<std::string> names;
     differences.getFileNames(names);
 
@@ -238,113 +375,28 @@ int AutoUpdateServ::MakeUpgradeWithPacker(const std::string& documentDirectory,
         }
     }
 
-    bool changed = false;
-    auto entryBytes = [&package](const std::string& name,
-                                 unsigned int& size) -> const unsigned char* {
-        size = 0;
-        static const unsigned char kNone = 0;
-        const unsigned char* bytes = package.getfiledata(name, &size);
-        return bytes ? bytes : &kNone;
-    };
-    auto putArchiveEntry = [&](const std::string& name, const char* rewriteOk, const char* addOk,
-                               const char* rewriteFail, const char* addFail) {
-        unsigned int size = 0;
-        const unsigned char* bytes = entryBytes(name, size);
-        const bool present = documentArchive->IsFileExists(name);
-        const bool done = present ? documentArchive->RewriteFile(name, bytes, size)
-                                  : documentArchive->AddFile(name, bytes, size);
-        m_log.writelineformat(
-            done ? (present ? rewriteOk : addOk) : (present ? rewriteFail : addFail), name.c_str());
-        if (done) changed = true;
-        return done;
-    };
-    auto writePlain = [&](const std::string& name, const std::string& full) {
-        unsigned int size = 0;
-        const unsigned char* bytes = entryBytes(name, size);
-        storage_platform::createDirectory(CZFileUtils::extractFilePath(full));
-        return storage_platform::writeFileData(full, bytes, size);
-    };
-
+    PackageRun run{package, *documentArchive, m_log};
     for (const std::string& name : names) {
-        const PacketDifference::FileDifference* entry = differences.getFileDiff(name);
+        const PacketDifference::FileDifference& entry = *differences.getFileDiff(name);
         const std::string full = documentDirectory + "/" + name;
-        switch (entry->type) {
+        ErrorCode result = eOK;
+        switch (entry.type) {
             case PacketDifference::Deleted:
-                if (entry->encrypt && entry->isDir) {
-                    std::vector<std::string> removed;
-                    if (documentArchive->RemoveDir(name, &removed) && !removed.empty()) {
-                        m_log.writelineformat("delete encrypt dir %s succ", name.c_str());
-                        for (const std::string& child : removed) {
-                            m_log.writelineformat("delete encrypt dir child %s", child.c_str());
-                        }
-                        changed = true;
-                    } else {
-                        m_log.writelineformat("error delete encrypt dir %s", name.c_str());
-                    }
-                } else if (entry->encrypt) {
-                    if (documentArchive->RemoveFile(name)) {
-                        m_log.writelineformat("delete encrypt file %s succ", name.c_str());
-                        changed = true;
-                    } else {
-                        m_log.writelineformat("error delete encrypt file %s", name.c_str());
-                    }
-                } else if (entry->isDir) {
-                    m_log.writelineformat(storage_platform::removeAll(full) ? "delete dir %s succ"
-                                                                            : "error delete dir %s",
-                                          full.c_str());
-                } else {
-                    m_log.writelineformat(storage_platform::removeAll(full)
-                                              ? "delete file %s succ"
-                                              : "error delete file %s",
-                                          full.c_str());
-                }
+                applyDeleted(run, name, full, entry);
                 break;
             case PacketDifference::Modified:
-                if (entry->isDir) break;
-                if (entry->encrypt) {
-                    if (!putArchiveEntry(name, "modified - rewrite encrypt file %s succ",
-                                         "modified - add encrypt file %s succ",
-                                         "error modified - rewrite encrypt file %s",
-                                         "error modified - add encrypt file %s")) {
-                        return eApplyEntryFailed;
-                    }
-                } else {
-                    if (!writePlain(name, full)) {
-                        m_log.writelineformat("error write file %s", full.c_str());
-                        return eApplyEntryFailed;
-                    }
-                    m_log.writelineformat("write file %s succ", full.c_str());
-                    changed = true;
-                }
+                result = applyModified(run, name, full, entry);
                 break;
             case PacketDifference::Added:
-                if (entry->encrypt && entry->isDir) break;
-                if (entry->encrypt) {
-                    if (!putArchiveEntry(
-                            name, "add - rewrite encrypt file %s succ", "add encrypt file %s succ",
-                            "error add - rewrite encrypt file %s", "error add encrypt file %s")) {
-                        return eApplyEntryFailed;
-                    }
-                } else if (entry->isDir) {
-                    if (!storage_platform::createDirectory(full)) {
-                        m_log.writelineformat("error add dir %s", full.c_str());
-                        return eApplyEntryFailed;
-                    }
-                    m_log.writelineformat("add dir %s succ", full.c_str());
-                } else {
-                    if (!writePlain(name, full)) {
-                        m_log.writelineformat("error add file %s", full.c_str());
-                        return eApplyEntryFailed;
-                    }
-                    m_log.writelineformat("add file %s succ", full.c_str());
-                }
+                result = applyAdded(run, name, full, entry);
                 break;
             default:
                 m_log.writeline("error packet diff file type");
                 return eUpgradeFailed;
         }
+        if (result != eOK) return result;
     }
-    if (changed && !documentArchive->Save()) {
+    if (run.changed && !documentArchive->Save()) {
         m_log.writelineformat("error save %s", archive_format::kMainArchiveName);
         return eSaveArchiveFailed;
     }

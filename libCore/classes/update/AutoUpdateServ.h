@@ -99,8 +99,11 @@ public:
     // One package applied to the document directory and archive: 0 applied, 1 not
     // loadable, 4 an entry of unknown type or an unsafe name, 5 archive not
     // saved, 10 an entry failed to apply. Upgrade thread.
-    int MakeUpgradeWithPacker(const std::string& documentDirectory, FilePacker* documentArchive,
-                              const std::string& version, const std::string& packagePath);
+    ErrorCode MakeUpgradeWithPacker(const std::string& documentDirectory,
+                                    FilePacker* documentArchive, const std::string& version,
+                                    const std::string& packagePath);
+    // What a code means, for log lines.
+    static const char* toString(ErrorCode code);
 
     std::string getDocumentDirectory() const;
 

@@ -1,26 +1,14 @@
 #include "TestJvm.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "app/AppHost.h"
+#include "java/native/JavaVmStarter.h"
 
 namespace testing_support {
 namespace {
-
-std::mutex g_messagesMutex;
-std::string g_messages;
-
-jint JNICALL collectMessage(FILE* stream, const char* format, va_list args) {
-    char buffer[4096];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    std::lock_guard<std::mutex> lock(g_messagesMutex);
-    g_messages += buffer;
-    std::fputs(buffer, stream);
-    return n;
-}
 
 JavaVM* g_vm = nullptr;
 JNIEnv* g_env = nullptr;
@@ -38,20 +26,12 @@ void checkNoException(JNIEnv* env, const char* what) {
 }
 
 void start() {
-    std::string classPath = std::string("-Djava.class.path=") + QEV_DOUBLES_JAR;
-    JavaVMOption options[3];
-    options[0].optionString = const_cast<char*>(classPath.c_str());
-    options[1].optionString = const_cast<char*>("-Xcheck:jni");
-    options[2].optionString = const_cast<char*>("vfprintf");
-    options[2].extraInfo = reinterpret_cast<void*>(&collectMessage);
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    if (JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_env), &args) != JNI_OK) {
-        fail("JNI_CreateJavaVM failed");
-    }
+    qev_java::JavaVmOptions options;
+    options.classPath = QEV_DOUBLES_JAR;
+    options.options = {"-Xcheck:jni"};
+    options.collectMessages = true;
+    std::string error;
+    if (!qev_java::startJavaVm(options, &g_vm, &g_env, &error)) fail(error.c_str());
     jclass local = g_env->FindClass("com/quorvan/qevxy/JavaTools");
     checkNoException(g_env, "no JavaTools double on the class path");
     g_tools = static_cast<jclass>(g_env->NewGlobalRef(local));
@@ -92,8 +72,7 @@ JNIEnv* testEnv() {
 }
 
 std::string jvmMessages() {
-    std::lock_guard<std::mutex> lock(g_messagesMutex);
-    return g_messages;
+    return qev_java::javaVmMessages();
 }
 
 jclass toolsClass() {

@@ -1,6 +1,5 @@
 #include "DesktopJvm.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,24 +8,14 @@
 #include "TempDir.h"
 #include "app/AppHost.h"
 #include "engine/platform/FileUtils.h"
+#include "java/native/JavaVmStarter.h"
 
 namespace testing_support {
 namespace {
 
-std::mutex g_messagesMutex;
-std::string g_messages;
 DesktopSetup g_setup;
 JavaVM* g_vm = nullptr;
 JNIEnv* g_env = nullptr;
-
-jint JNICALL collectMessage(FILE* stream, const char* format, va_list args) {
-    char buffer[4096];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    std::lock_guard<std::mutex> lock(g_messagesMutex);
-    g_messages += buffer;
-    std::fputs(buffer, stream);
-    return n;
-}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "desktop JVM: %s\n", what.c_str());
@@ -76,42 +65,19 @@ void start() {
     engine::FileUtils::getInstance()->setResourceRoot(g_setup.assets);
     engine::FileUtils::getInstance()->setWritablePath(g_setup.writable);
 
-    std::string classPath = std::string("-Djava.class.path=") + QEV_DESKTOP_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + QEV_GAME_LIBRARY_DIR;
-    std::string assets = "-Dqev.assets=" + g_setup.assets;
-    std::string writable = "-Dqev.writable=" + g_setup.writable;
-    std::string options[] = {
-        classPath,    libraryPath, assets, writable, "-Dqev.answers=no,yes", "-Duser.timezone=UTC",
-        "-Xcheck:jni"};
-    JavaVMOption vmOptions[8];
-    int count = 0;
-    for (std::string& option : options) vmOptions[count++].optionString = option.data();
-    vmOptions[count].optionString = const_cast<char*>("vfprintf");
-    vmOptions[count++].extraInfo = reinterpret_cast<void*>(&collectMessage);
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = count;
-    args.options = vmOptions;
-    args.ignoreUnrecognized = JNI_FALSE;
-    if (JNI_CreateJavaVM(&g_vm, reinterpret_cast<void**>(&g_env), &args) != JNI_OK) {
-        fail("JNI_CreateJavaVM failed");
+    qev_java::JavaVmOptions options;
+    options.classPath = QEV_DESKTOP_JAR;
+    options.libraryPath = QEV_GAME_LIBRARY_DIR;
+    options.options = {"-Dqev.assets=" + g_setup.assets, "-Dqev.writable=" + g_setup.writable,
+                       "-Dqev.answers=no,yes", "-Duser.timezone=UTC", "-Xcheck:jni"};
+    options.collectMessages = true;
+    std::string error;
+    if (!qev_java::startJavaVm(options, &g_vm, &g_env, &error) ||
+        !qev_java::startDesktopSide(g_env, &error)) {
+        fail(error);
     }
-    jclass launcher = g_env->FindClass("com/quorvan/qevxy/DesktopLauncher");
-    checkNoException(g_env, "no desktop launcher on the class path");
-    g_env->CallStaticVoidMethod(launcher,
-                                g_env->GetStaticMethodID(launcher, "loadNativeLibrary", "()V"));
-    checkNoException(g_env, "loading the native library failed");
-    jclass tools = g_env->FindClass("com/quorvan/qevxy/JavaTools");
-    checkNoException(g_env, "no JavaTools");
-    jobject instance = g_env->NewObject(tools, g_env->GetMethodID(tools, "<init>", "()V"));
-    checkNoException(g_env, "new JavaTools");
-    g_env->CallVoidMethod(instance, g_env->GetMethodID(tools, "setJNIEnv", "()V"));
-    checkNoException(g_env, "setJNIEnv");
-    g_env->DeleteLocalRef(instance);
     // The core reaches the desktop Java side as the app's does.
     AppHost::install();
-    g_env->DeleteLocalRef(tools);
-    g_env->DeleteLocalRef(launcher);
 }
 
 void startOnce() {
@@ -132,8 +98,7 @@ JNIEnv* desktopEnv() {
 }
 
 std::string desktopJvmMessages() {
-    std::lock_guard<std::mutex> lock(g_messagesMutex);
-    return g_messages;
+    return qev_java::javaVmMessages();
 }
 
 void callDesktopTools(const char* method) {

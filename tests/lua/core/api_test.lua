@@ -9,7 +9,7 @@ t.equal("CGameUtility.MsgResultNo", 4, CGameUtility.MsgResultNo)
 t.equal("DeceiveStatus.ConnWiFi", 1, DeceiveStatus.ConnWiFi)
 t.equal("DeceiveStatus.NoNetWork", 0, DeceiveStatus.NoNetWork)
 t.equal("constants are numbers", "number", type(DeceiveStatus.Conn3G))
-if HttpGetFile then t.equal("HttpGetFile.eReceiveFailed", 8, HttpGetFile.eReceiveFailed) end
+t.equal("HttpGetFile.eReceiveFailed", 8, HttpGetFile.eReceiveFailed)
 
 -- Overloads: the one-argument text conversions answer the result and the argument.
 local converted, argument = CZConvert:g2u("text")
@@ -35,13 +35,11 @@ t.contains("a method called with the class table raises its argument error",
 t.equal("a method on a null object names itself", true,
     string.find(t.errorOf(CZLogger.writeline, nil, "x") or "", "invalid 'self' in function 'writeline'", 1, true) ~= nil)
 
-if CZVersion then
-    local version = CZVersion:new_local()
-    t.contains("a wrong type assigned to a variable is refused",
-        t.errorOf(function() version.m_major = "x" end), "invalid type in variable assignment.")
-    version.m_major = 7
-    t.equal("variables read and write as fields", 7, version.m_major)
-end
+local version = CZVersion:new_local()
+t.contains("a wrong type assigned to a variable is refused",
+    t.errorOf(function() version.m_major = "x" end), "invalid type in variable assignment.")
+version.m_major = 7
+t.equal("variables read and write as fields", 7, version.m_major)
 
 -- Results.
 t.equal("Degree360(-30)", 330, CGameUtility:Degree360(-30))

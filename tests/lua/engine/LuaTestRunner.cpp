@@ -4,10 +4,12 @@
 // 640 x 960 view (with --gl a headless EGL view, else no GL context), the script engine set as the
 // current one, the engine's bindings. The script may drive frames itself with
 // Director:getInstance():mainLoop(); afterwards frames run until it calls
-// testFinished(passed, message) or N frames (default 3000, paced 10 ms apart
-// so that work on other threads, such as HTTP, can arrive) have passed. With
-// --http-root a test HTTP server serves DIR on 127.0.0.1 and the script sees
-// its address as HTTP_BASE_URL. Exits 0 when the script reports a pass.
+// os.exit (true or 0 is a pass) or N frames (default 3000, paced 10 ms apart
+// so that work on other threads, such as HTTP, can arrive) have passed. An
+// error in a call-back fails the run at once, unless the script has its own
+// __G__TRACKBACK__. With --http-root a test HTTP server serves DIR on
+// 127.0.0.1 and the script sees its address as HTTP_BASE_URL. Modules are
+// found beside the script first. Exits 0 when the script reports a pass.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +39,25 @@ struct Outcome {
 
 Outcome g_outcome;
 
-int testFinished(lua_State* state) {
+// Takes over os.exit: the run ends after the current frame, so that the
+// director and the script state wind down as usual.
+int exitFromScript(lua_State* state) {
     if (g_outcome.finished) return 0;
     g_outcome.finished = true;
-    g_outcome.passed = lua_toboolean(state, 1) != 0;
-    if (const char* message = lua_tostring(state, 2)) g_outcome.message = message;
+    g_outcome.passed =
+        lua_isboolean(state, 1) ? lua_toboolean(state, 1) != 0 : luaL_optinteger(state, 1, 0) == 0;
+    return 0;
+}
+
+int reportCallbackError(lua_State* state) {
+    const char* message = lua_tostring(state, 1);
+    luaL_traceback(state, state, message ? message : "(error object is not a string)", 1);
+    std::fprintf(stderr, "[LUA ERROR] %s\n", lua_tostring(state, -1));
+    if (!g_outcome.finished) {
+        g_outcome.finished = true;
+        g_outcome.passed = false;
+        g_outcome.message = "error in a call-back";
+    }
     return 0;
 }
 
@@ -106,15 +122,20 @@ int main(int argc, char** argv) {
     engine::ScriptEngine scripts;
     engine::ScriptEngineManager::getInstance()->setScriptEngine(&scripts);
     lua_State* state = scripts.getLuaStack()->getLuaState();
-    lua_register(state, "testFinished", testFinished);
+    lua_register(state, "__G__TRACKBACK__", reportCallbackError);
+    lua_getglobal(state, "os");
+    lua_pushcfunction(state, exitFromScript);
+    lua_setfield(state, -2, "exit");
+    lua_pop(state, 1);
     if (server) {
         lua_pushstring(state, server->baseUrl().c_str());
         lua_setglobal(state, "HTTP_BASE_URL");
     }
     lua_getglobal(state, "package");
-    lua_pushstring(state, (directoryOf(script) + "/?.lua").c_str());
-    lua_setfield(state, -2, "path");
-    lua_pop(state, 1);
+    lua_getfield(state, -1, "path");
+    lua_pushfstring(state, "%s/?.lua;%s", directoryOf(script).c_str(), lua_tostring(state, -1));
+    lua_setfield(state, -3, "path");
+    lua_pop(state, 2);
 
     // The script's own errors stop the run with a traceback.
     lua_getglobal(state, "debug");
@@ -139,7 +160,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!g_outcome.passed) {
-        std::fprintf(stderr, "%s: FAILED\n%s\n", script.c_str(), g_outcome.message.c_str());
+        std::fprintf(
+            stderr, "%s: FAILED %s\n", script.c_str(),
+            g_outcome.message.empty() ? "(see the \"not ok\" lines)" : g_outcome.message.c_str());
         return 1;
     }
     std::printf("%s: passed\n", script.c_str());

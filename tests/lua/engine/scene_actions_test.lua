@@ -25,7 +25,7 @@ for frame = 1, 4 do
 end
 t.frames(2)
 t.near('MoveTo stops at its end', 100, mover:getPositionX())
-t.equals('a finished action is removed', 0, mover:numberOfRunningActions())
+t.equal('a finished action is removed', 0, mover:numberOfRunningActions())
 
 -- Sequence: move, wait, call back with the node, move again.
 local calledWith, positionAtCall
@@ -48,7 +48,7 @@ local repeats = 0
 mover:runAction(Repeat:create(Sequence:create(DelayTime:create(0.25),
     CallFunc:create(function() repeats = repeats + 1 end)), 3))
 t.frames(8)
-t.equals('Repeat count', 3, repeats)
+t.equal('Repeat count', 3, repeats)
 
 -- RepeatForever keeps going until stopped.
 local ticks = 0
@@ -59,7 +59,7 @@ t.check('RepeatForever repeats', ticks >= 4)
 mover:stopAllActions()
 local ticksAtStop = ticks
 t.frames(4)
-t.equals('stopAllActions stops it', ticksAtStop, ticks)
+t.equal('stopAllActions stops it', ticksAtStop, ticks)
 
 -- Scale, rotation, opacity and colour reach their targets.
 local tinted = NodeRGBA:create()
@@ -74,11 +74,11 @@ t.near('RotateBy halfway', 45, tinted:getRotation())
 t.frames(2)
 t.near('ScaleTo end', 2, tinted:getScale())
 t.near('RotateBy end', 90, tinted:getRotation())
-t.equals('FadeTo end', 55, tinted:getOpacity())
+t.equal('FadeTo end', 55, tinted:getOpacity())
 local colour = tinted:getColor()
-t.equals('TintTo red', 10, colour.r)
-t.equals('TintTo green', 20, colour.g)
-t.equals('TintTo blue', 30, colour.b)
+t.equal('TintTo red', 10, colour.r)
+t.equal('TintTo green', 20, colour.g)
+t.equal('TintTo blue', 30, colour.b)
 
 -- Children come in z-order, then order of arrival, as the same script values.
 local parent = Node:create()
@@ -88,7 +88,7 @@ parent:addChild(a, 2)
 parent:addChild(b, -1)
 parent:addChild(c, 2)
 local children = parent:getChildren()
-t.equals('child count', 3, #children)
+t.equal('child count', 3, #children)
 t.check('lowest z first', rawequal(children[1], b))
 t.check('equal z by arrival', rawequal(children[2], a) and rawequal(children[3], c))
 t.check('getParent gives the parent value', rawequal(a:getParent(), parent))

@@ -13,7 +13,7 @@ local function noop() end
 local first = CallFunc:create(noop):getScriptHandler()
 local second = CallFunc:create(noop):getScriptHandler()
 t.check('handler ids are positive', first > 0)
-t.equals('ids count up by one', first + 1, second)
+t.equal('ids count up by one', first + 1, second)
 t.raises('a non-function is refused as a handler', "in function 'create'", function()
     CallFunc:create(12)
 end)
@@ -25,7 +25,7 @@ local again = scene:getChildByTag(3)
 t.check('the same value comes back', rawequal(layer, again))
 t.check('its type stays Layer', again.setTouchEnabled ~= nil)
 layer.note = 'kept on the value'
-t.equals('script fields live on the value', 'kept on the value', scene:getChildByTag(3).note)
+t.equal('script fields live on the value', 'kept on the value', scene:getChildByTag(3).note)
 
 -- tolua.cast keeps the one value of an engine object.
 local asNode = tolua.cast(layer, 'Node')
@@ -36,12 +36,12 @@ dictionary:setObject(layer, 'layer')
 t.check('a value read back as Object is the same value',
     rawequal(dictionary:objectForKey('layer'), layer))
 local point = tolua.cast(Point(1, 2), 'Point')
-t.equals('other values are cast as before', 2, point.y)
+t.equal('other values are cast as before', 2, point.y)
 
 -- An object the script did not keep dies with the frame; its value goes invalid.
 local orphan = Node:create()
 orphan:setTag(5)
-t.equals('usable within the frame', 5, orphan:getTag())
+t.equal('usable within the frame', 5, orphan:getTag())
 t.frames(1)
 t.raises('a dead object refuses calls', 'live object', function() return orphan:getTag() end)
 t.raises('a dead object is refused as an argument', 'live object', function()
@@ -53,7 +53,7 @@ local kept = Node:create()
 kept:retain()
 t.frames(1)
 kept:setTag(9)
-t.equals('a retained object lives on', 9, kept:getTag())
+t.equal('a retained object lives on', 9, kept:getTag())
 kept:release()
 t.raises('released for the last time', 'live object', function() return kept:getTag() end)
 
@@ -79,7 +79,7 @@ scene:runAction(Sequence:create(CallFunc:create(function() error('call-back fail
     CallFunc:create(function() afterError = true end)))
 t.frames(2)
 __G__TRACKBACK__ = saved
-t.equals('the script traceback gets the message', 'call-back failed', reported)
+t.equal('the script traceback gets the message', 'call-back failed', reported)
 t.check('native code carries on after the error', afterError)
 
 t.finish()

@@ -1,7 +1,5 @@
 -- HttpGetFile downloads a file from the test server (arg[1]) into the writable
 -- folder (arg[2]) and reports its events in order.
--- The labelled checks shared with the core script tests.
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 local host = string.gsub(arg[1], "^http://", "")
 local localPath = arg[2] .. "/package.dat"

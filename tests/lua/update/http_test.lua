@@ -1,6 +1,4 @@
 -- CHttpNetWork requests with tags against the test server (arg[1] is its URL).
--- The labelled checks shared with the core script tests.
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 local base = arg[1]
 local network = CHttpNetWork:shareHttpNetWork()

@@ -1,6 +1,4 @@
 -- CZVersion as scripts see it: parsing, printing, fields and ordering.
--- The labelled checks shared with the core script tests.
-package.path = "../core/?.lua;" .. package.path
 local t = require "testing"
 
 local function v(text)

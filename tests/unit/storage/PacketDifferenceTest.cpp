@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "qev/BuildSettings.h"
+#include "storage/FilePacker.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
 
@@ -64,7 +66,8 @@ TEST(PacketDifference, roundTripInNameOrder) {
     PacketDifference back = loaded(saved(list));
     std::vector<std::string> names;
     back.getFileNames(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"config/a.json", "img/a.png", "luaScript/main.lua"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"config/a.json", "img/a.png", "luaScript/main.lua"}));
     const auto* img = back.getFileDiff("img/a.png");
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->type, PacketDifference::Modified);
@@ -122,3 +125,42 @@ TEST(PacketDifference, removeAndClear) {
 }
 
 }  // namespace
+
+// The list of an update package comes from its index entry; a package without
+// one has an empty list, also when the object held an earlier list.
+TEST(PacketDifference, loadsThePackageIndexEntryOrAnEmptyList) {
+    PacketDifference written;
+    written.pushFileAdded("img/a.png", 3, kMd5, false, false);
+    written.pushFileDeleted("luaScript/old.lua", 2, kMd5, false, true);
+    const std::string index = saved(written);
+    struct Case {
+        const char* label;
+        bool withIndex;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"with an index", true, {"img/a.png", "luaScript/old.lua"}},
+        {"without an index", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FilePacker package(qev::settings::kPackageKey, std::string());
+        ASSERT_TRUE(package.AddFile("img/a.png", reinterpret_cast<const unsigned char*>("png"), 3));
+        if (c.withIndex) {
+            ASSERT_TRUE(package.AddFile(PacketDifference::kIndexEntryName,
+                                        reinterpret_cast<const unsigned char*>(index.data()),
+                                        static_cast<unsigned int>(index.size())));
+        }
+        PacketDifference list;
+        list.pushFileModified("stale", 1, kMd5, 1, kMd5, false, false);
+        EXPECT_TRUE(list.LoadFromPackage(package));
+        std::vector<std::string> names;
+        list.getFileNames(names);
+        EXPECT_EQ(names, c.names);
+        if (c.withIndex) {
+            ASSERT_NE(list.getFileDiff("luaScript/old.lua"), nullptr);
+            EXPECT_EQ(list.getFileDiff("luaScript/old.lua")->type, PacketDifference::Deleted);
+            EXPECT_TRUE(list.getFileDiff("luaScript/old.lua")->encrypt);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // document directory and archive in a temporary writable path, with the desktop
 // Java side in a real JVM doing the directory and asset work.
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -387,3 +389,19 @@ TEST_F(AutoUpdateServTest, theResetRebuildsTheDocumentDirectoryFromTheAppPackage
 }
 
 }  // namespace
+
+// Log lines tell the codes apart: each has a text of its own.
+TEST(AutoUpdateServErrorCode, everyCodeHasItsOwnText) {
+    const AutoUpdateServ::ErrorCode codes[] = {
+        AutoUpdateServ::eOK, AutoUpdateServ::eLoadPackageFailed, AutoUpdateServ::eUpgradeFailed,
+        AutoUpdateServ::eSaveArchiveFailed, AutoUpdateServ::eApplyEntryFailed};
+    const std::string unknown = AutoUpdateServ::toString(static_cast<AutoUpdateServ::ErrorCode>(7));
+    std::set<std::string> texts;
+    for (AutoUpdateServ::ErrorCode code : codes) {
+        const std::string text = AutoUpdateServ::toString(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_NE(text, unknown) << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), std::size(codes));
+}

@@ -2,7 +2,6 @@
 
 #include <jni.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -10,25 +9,15 @@
 #include "app/AppHost.h"
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
+#include "java/native/JavaVmStarter.h"
 
 namespace update_testing {
 namespace {
 
-std::mutex messagesMutex;
-std::string messages;
 JavaVM* vm = nullptr;
 JNIEnv* env = nullptr;
 jclass tools = nullptr;
 jclass systemClass = nullptr;
-
-jint JNICALL collectMessage(FILE* stream, const char* format, va_list args) {
-    char buffer[4096];
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    messages += buffer;
-    std::fputs(buffer, stream);
-    return n;
-}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "desktop Java side: %s\n", what.c_str());
@@ -50,34 +39,18 @@ jclass globalClass(const char* name) {
 }
 
 void start() {
-    std::string classPath = std::string("-Djava.class.path=") + QEV_DESKTOP_JAR;
-    std::string libraryPath = std::string("-Djava.library.path=") + QEV_GAME_LIBRARY_DIR;
-    JavaVMOption options[4];
-    options[0].optionString = classPath.data();
-    options[1].optionString = libraryPath.data();
-    options[2].optionString = const_cast<char*>("-Xcheck:jni");
-    options[3].optionString = const_cast<char*>("vfprintf");
-    options[3].extraInfo = reinterpret_cast<void*>(&collectMessage);
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 4;
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-        fail("JNI_CreateJavaVM failed");
+    qev_java::JavaVmOptions options;
+    options.classPath = QEV_DESKTOP_JAR;
+    options.libraryPath = QEV_GAME_LIBRARY_DIR;
+    options.options = {"-Xcheck:jni"};
+    options.collectMessages = true;
+    std::string error;
+    if (!qev_java::startJavaVm(options, &vm, &env, &error) ||
+        !qev_java::startDesktopSide(env, &error)) {
+        fail(error);
     }
-    jclass launcher = globalClass("com/quorvan/qevxy/DesktopLauncher");
-    env->CallStaticVoidMethod(launcher,
-                              env->GetStaticMethodID(launcher, "loadNativeLibrary", "()V"));
-    check("loading the native library");
-    env->DeleteGlobalRef(launcher);
     tools = globalClass("com/quorvan/qevxy/JavaTools");
     systemClass = globalClass("java/lang/System");
-    jobject instance = env->NewObject(tools, env->GetMethodID(tools, "<init>", "()V"));
-    check("new JavaTools");
-    env->CallVoidMethod(instance, env->GetMethodID(tools, "setJNIEnv", "()V"));
-    check("setJNIEnv");
-    env->DeleteLocalRef(instance);
     // The core reaches the desktop Java side as the app's does.
     AppHost::install();
 }
@@ -117,8 +90,7 @@ void startDesktopJava() {
 }
 
 std::string desktopJavaMessages() {
-    std::lock_guard<std::mutex> lock(messagesMutex);
-    return messages;
+    return qev_java::javaVmMessages();
 }
 
 void setJavaProperty(const std::string& key, const std::string& value) {
