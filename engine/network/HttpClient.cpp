@@ -33,8 +33,7 @@ struct Transfer {
 size_t appendData(char* bytes, size_t size, size_t count, void* userData) {
     auto* transfer = static_cast<Transfer*>(userData);
     const size_t length = size * count;
-    if (transfer->maxResponseSize &&
-        transfer->data.size() + length > transfer->maxResponseSize) {
+    if (transfer->maxResponseSize && transfer->data.size() + length > transfer->maxResponseSize) {
         // Fewer bytes taken than given makes libcurl end the transfer.
         transfer->tooLarge = true;
         return 0;

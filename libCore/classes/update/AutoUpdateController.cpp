@@ -356,10 +356,9 @@ void AutoUpdateController::startPackageDownload() {
     m_httpGetFile->setExpectedSize(info->size);
     // Without a scheme the transfer is plain HTTP.
     const std::string scheme = environment->getUpgradeScheme();
-    const std::string host = (scheme == "http" ? std::string() : scheme + "://") +
-                             environment->getUpgradeServer();
-    m_httpGetFile->download(host.c_str(), 80, remote.c_str(),
-                            info->localPath.c_str(), false);
+    const std::string host =
+        (scheme == "http" ? std::string() : scheme + "://") + environment->getUpgradeServer();
+    m_httpGetFile->download(host.c_str(), 80, remote.c_str(), info->localPath.c_str(), false);
 }
 
 void AutoUpdateController::nextDownloadPackage() {

@@ -71,8 +71,9 @@ void GameAutoUpdateEnvironment::refreshDocumentVersion() {
 }
 
 std::string GameAutoUpdateEnvironment::versionUrl(bool testMode, long now) const {
-    return withScheme(format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
-                  m_upgradeServer, m_upgradePath, now));
+    return withScheme(
+        format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
+               m_upgradeServer, m_upgradePath, now));
 }
 
 std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now) const {

@@ -482,8 +482,9 @@ const std::string kSizeNegative =
 const std::string kSizeBeyondInt =
     servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 4294967296}]})");
 const std::string kHistoryNotArray = servedAs("verdetail.txt", R"({"h": 5})");
-const std::string kVerTooLarge = servedAs(
-    "ver.txt", R"({"ver": "1.0.0.2", "min": "1.0.0.2", "pad": ")" + std::string(1 << 20, 'x') + "\"}");
+const std::string kVerTooLarge =
+    servedAs("ver.txt", R"({"ver": "1.0.0.2", "min": "1.0.0.2", "pad": ")" +
+                            std::string(1 << 20, 'x') + "\"}");
 
 TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
@@ -526,8 +527,7 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"sizeBeyondAnInt", kSizeBeyondInt.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"historyNotAnArray", kHistoryNotArray.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"verLargerThanAnyManifest", kVerTooLarge.c_str(), "[Upgrade_ErrorNetwork]"},
-        ManifestFault{"packageNotFound",
-                      R"({"path": "/*/1_0_0_1.dat", "status": 404, "times": 1})",
+        ManifestFault{"packageNotFound", R"({"path": "/*/1_0_0_1.dat", "status": 404, "times": 1})",
                       "[Upgrade_FailedDownload]"},
         ManifestFault{"packageWrongMd5",
                       R"({"path": "/*/1_0_0_2.dat", "body": "not the package", "times": 1})",
@@ -658,20 +658,21 @@ TEST_P(DamagedDocumentArchive, isRebuiltFromTheAppAndUpdatedAgainOnTheNextLaunch
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedDocumentArchive,
-    testing::Values(
-        Damage{"deleted", [](const std::string& archive) { fs::remove(archive); }},
-        Damage{"emptied", [](const std::string& archive) { writeFileBytes(archive, ""); }},
-        Damage{"truncated",
-               [](const std::string& archive) {
-                   const std::string bytes = readFileBytes(archive);
-                   writeFileBytes(archive, bytes.substr(0, bytes.size() / 2 / 16 * 16));
-               }},
-        Damage{"headerOverwritten",
-               [](const std::string& archive) {
-                   std::string bytes = readFileBytes(archive);
-                   for (size_t i = 0; i < 64 && i < bytes.size(); ++i) bytes[i] = '\x5a';
-                   writeFileBytes(archive, bytes);
-               }}),
+    testing::Values(Damage{"deleted", [](const std::string& archive) { fs::remove(archive); }},
+                    Damage{"emptied",
+                           [](const std::string& archive) { writeFileBytes(archive, ""); }},
+                    Damage{"truncated",
+                           [](const std::string& archive) {
+                               const std::string bytes = readFileBytes(archive);
+                               writeFileBytes(archive, bytes.substr(0, bytes.size() / 2 / 16 * 16));
+                           }},
+                    Damage{"headerOverwritten",
+                           [](const std::string& archive) {
+                               std::string bytes = readFileBytes(archive);
+                               for (size_t i = 0; i < 64 && i < bytes.size(); ++i)
+                                   bytes[i] = '\x5a';
+                               writeFileBytes(archive, bytes);
+                           }}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateFlowTest, aDamagedDocumentArchiveCountsAsNoDocumentCopy) {
@@ -718,13 +719,12 @@ public:
         : work_(work) {
         fs::create_directories(work + "/temp");
         const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        bool made =
-            run("openssl req -x509 " + key + " -keyout " + work + "/ca.key -out " + work +
-                "/ca.pem -days 1 -subj /CN=qev-test-ca") &&
-            run("openssl req -x509 " + key + " -keyout " + work + "/other.key -out " + work +
-                "/other.pem -days 1 -subj /CN=qev-other-ca") &&
-            run("openssl req " + key + " -keyout " + work + "/server.key -out " + work +
-                "/server.csr -subj /CN=qev-test-server");
+        bool made = run("openssl req -x509 " + key + " -keyout " + work + "/ca.key -out " + work +
+                        "/ca.pem -days 1 -subj /CN=qev-test-ca") &&
+                    run("openssl req -x509 " + key + " -keyout " + work + "/other.key -out " +
+                        work + "/other.pem -days 1 -subj /CN=qev-other-ca") &&
+                    run("openssl req " + key + " -keyout " + work + "/server.key -out " + work +
+                        "/server.csr -subj /CN=qev-test-server");
         writeFileBytes(work + "/names.ext", "subjectAltName=" + names + "\n");
         const std::string ca = signedByTheBundledCa ? "ca" : "other";
         made = made && run("openssl x509 -req -in " + work + "/server.csr -CA " + work + "/" + ca +
@@ -735,19 +735,40 @@ public:
             return;
         }
         port_ = freePort();
-        writeFileBytes(work + "/nginx.conf",
-                       "daemon off;\nmaster_process off;\npid " + work + "/nginx.pid;\n"
-                       "error_log " + work + "/error.log warn;\nevents {}\nhttp {\n"
-                       "  access_log " + work + "/access.log;\n"
-                       "  client_body_temp_path " + work + "/temp/body;\n"
-                       "  proxy_temp_path " + work + "/temp/proxy;\n"
-                       "  fastcgi_temp_path " + work + "/temp/fastcgi;\n"
-                       "  uwsgi_temp_path " + work + "/temp/uwsgi;\n"
-                       "  scgi_temp_path " + work + "/temp/scgi;\n"
-                       "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + " ssl;\n"
-                       "    ssl_certificate " + work + "/server.pem;\n"
-                       "    ssl_certificate_key " + work + "/server.key;\n"
-                       "    root " + root + ";\n  }\n}\n");
+        writeFileBytes(work + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + work +
+                                                 "/nginx.pid;\n"
+                                                 "error_log " +
+                                                 work +
+                                                 "/error.log warn;\nevents {}\nhttp {\n"
+                                                 "  access_log " +
+                                                 work +
+                                                 "/access.log;\n"
+                                                 "  client_body_temp_path " +
+                                                 work +
+                                                 "/temp/body;\n"
+                                                 "  proxy_temp_path " +
+                                                 work +
+                                                 "/temp/proxy;\n"
+                                                 "  fastcgi_temp_path " +
+                                                 work +
+                                                 "/temp/fastcgi;\n"
+                                                 "  uwsgi_temp_path " +
+                                                 work +
+                                                 "/temp/uwsgi;\n"
+                                                 "  scgi_temp_path " +
+                                                 work +
+                                                 "/temp/scgi;\n"
+                                                 "  server {\n    listen 127.0.0.1:" +
+                                                 std::to_string(port_) +
+                                                 " ssl;\n"
+                                                 "    ssl_certificate " +
+                                                 work +
+                                                 "/server.pem;\n"
+                                                 "    ssl_certificate_key " +
+                                                 work +
+                                                 "/server.key;\n"
+                                                 "    root " +
+                                                 root + ";\n  }\n}\n");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::execl("/usr/sbin/nginx", "nginx", "-p", work.c_str(), "-c",

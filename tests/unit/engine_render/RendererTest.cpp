@@ -260,7 +260,8 @@ TEST_F(RendererTest, RefusesFilesThatAreNotImages) {
 TEST_F(RendererTest, RefusesAJPEGWhoseHeaderGivesASideOver16384) {
     render_test::writeSolidJPEG(dir_ + "small.jpg", 10, 7, engine::Color3B(1, 2, 3));
     std::ifstream in(dir_ + "small.jpg", std::ios::binary);
-    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string original((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     // Baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
     const size_t frame = original.find("\xff\xc0");
     ASSERT_NE(frame, std::string::npos);

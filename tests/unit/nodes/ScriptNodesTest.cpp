@@ -137,8 +137,9 @@ TEST_F(ScriptNodesTest, TheEditBoxLivesAsLongAsItsDelegate) {
 TEST_F(ScriptNodesTest, AComponentAScriptMakesGoesWithItsLastHolder) {
     engine::AutoreleasePool::current()->clear();
     const long before = engine::Ref::liveObjectCount();
-    ASSERT_EQ(luaL_dostring(state_, "local c = CZExtentInfoComponent:create(); "
-                                    "held = c:getDictionary() ~= nil"),
+    ASSERT_EQ(luaL_dostring(state_,
+                            "local c = CZExtentInfoComponent:create(); "
+                            "held = c:getDictionary() ~= nil"),
               0)
         << lua_tostring(state_, -1);
     EXPECT_TRUE(isTrue("held"));

@@ -392,7 +392,8 @@ TEST_F(UpdateScreenTest, AMainScriptThatCannotRunKeepsTheScreenOnItsFailure) {
         const char* name;
         const char* mainScript;  // null: no main script in the archive
     };
-    for (const Case& c : {Case{"does not compile", "this is ( not lua"}, Case{"missing", nullptr}}) {
+    for (const Case& c :
+         {Case{"does not compile", "this is ( not lua"}, Case{"missing", nullptr}}) {
         serveDemo(
             R"([{"path": "/qevdemo/ver.txt", "body": "{\"ver\": \"1.0.0.0\", \"min\": \"1.0.0.0\"}"}])");
         FilePacker archive(qev::settings::kMainArchiveKey, std::string());

@@ -222,13 +222,17 @@ TEST_F(EnvironmentTest, theSchemeOfThePlatformFileIsHttpUnlessHttpsIsAsked) {
         {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p"}}})",
          true, "http"},
         {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
-            "scheme": "https"}}})", true, "https"},
+            "scheme": "https"}}})",
+         true, "https"},
         {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
-            "upgradepath": "/p"}}})", true, "https"},
+            "upgradepath": "/p"}}})",
+         true, "https"},
         {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
-            "upgradepath": "/p", "scheme": "http"}}})", true, "http"},
+            "upgradepath": "/p", "scheme": "http"}}})",
+         true, "http"},
         {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
-            "scheme": "ftp"}}})", false, "http"},
+            "scheme": "ftp"}}})",
+         false, "http"},
     };
     for (const Case& c : cases) {
         archive.entries["config/platform.json"] = c.json;

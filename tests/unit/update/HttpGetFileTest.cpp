@@ -224,8 +224,8 @@ TEST_F(HttpGetFileTest, aFileOfKnownSizeFailsAtItsStatusItsSizeOrItsDeadline) {
     }
     job().setExpectedSize(-1);
     listener->finished = false;
-    ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/gone.dat", (writable / "page.dat").c_str(),
-                               false));
+    ASSERT_TRUE(
+        job().download(host.c_str(), 80, "pkg/gone.dat", (writable / "page.dat").c_str(), false));
     ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
     EXPECT_EQ(listener->events.back().name, "receiveended") << "without a size, as before";
 }
