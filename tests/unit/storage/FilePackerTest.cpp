@@ -324,11 +324,11 @@ TEST_F(FilePackerTest, loadAndSaveRemoveTheTemporariesOfDeadSavers) {
         bool removed;
     };
     const std::vector<Case> cases = {
-        {"a.bat.saving-" + gone + "-0", true},    {"a.bat.saving-" + gone + "-17", true},
-        {"a.bat.saving-" + alive + "-0", false},  {"a.bat.saving-" + self + "-3", false},
-        {"b.bat.saving-" + gone + "-0", false},   {"a.bat.saving-" + gone, false},
-        {"a.bat.saving-" + gone + "-1x", false},  {"a.bat.saving--" + gone + "-1", false},
-        {"xa.bat.saving-" + gone + "-0", false},  {"a.bat.saving-" + gone + "-0.keep", false},
+        {"a.bat.saving-" + gone + "-0", true},   {"a.bat.saving-" + gone + "-17", true},
+        {"a.bat.saving-" + alive + "-0", false}, {"a.bat.saving-" + self + "-3", false},
+        {"b.bat.saving-" + gone + "-0", false},  {"a.bat.saving-" + gone, false},
+        {"a.bat.saving-" + gone + "-1x", false}, {"a.bat.saving--" + gone + "-1", false},
+        {"xa.bat.saving-" + gone + "-0", false}, {"a.bat.saving-" + gone + "-0.keep", false},
     };
     for (const char* operation : {"load", "save"}) {
         for (const Case& c : cases) writeFileBytes(dir / c.name, "partial");
@@ -339,7 +339,8 @@ TEST_F(FilePackerTest, loadAndSaveRemoveTheTemporariesOfDeadSavers) {
             ASSERT_TRUE(archive.Save());
         }
         for (const Case& c : cases) {
-            EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << operation << " " << c.name;
+            EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed)
+                << operation << " " << c.name;
         }
     }
     EXPECT_NE(log().find("removed the temporary " + dir / ("a.bat.saving-" + gone + "-0")),

@@ -267,9 +267,9 @@ TEST(Qevpack, aKilledAddLeavesTheOldOrTheNewArchiveAndNoTemporaryAfterTheNextSav
         writeFileBytes(dir / "new", std::string(300000, 'n'));
         const std::string bat = dir / "e.bat";
         ASSERT_EQ(qevpack(dir, "add " + bat + " a.lua " + dir / "old").status, 0);
-        const std::string killed = asan + " LD_PRELOAD=" + QEV_KILLPOINT + " QEV_KILL_AT=" +
-                                   c.point + " " + QEVPACK_PATH + " add " + bat + " a.lua " +
-                                   dir / "new" + " 2>/dev/null";
+        const std::string killed = asan + " LD_PRELOAD=" + QEV_KILLPOINT +
+                                   " QEV_KILL_AT=" + c.point + " " + QEVPACK_PATH + " add " + bat +
+                                   " a.lua " + dir / "new" + " 2>/dev/null";
         const int status = std::system(killed.c_str());
         ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
