@@ -197,7 +197,7 @@ void AutoUpdateServ::checkDocumentArchive() {
     m_documentDamaged = false;
     const CZVersion& document = m_environment->getDocumentVersion();
     if (document.empty() || !(document > m_environment->getClientVersion())) return;
-    const std::string path = getDocumentDirectory() + "/rvqapzd.bat";
+    const std::string path = getDocumentDirectory() + "/" + archive_format::kMainArchiveName;
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
     if (archive.Load(path)) return;
     // Counting it as no copy at all sends the next update down the reset path,
