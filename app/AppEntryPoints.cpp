@@ -4,12 +4,18 @@
 // exit flow beside the export that starts it. All of them run on the engine's
 // main (GL) thread.
 #include <jni.h>
+#include <json/json.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
+#include "app/ScriptWatcher.h"
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
@@ -23,9 +29,17 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/Image.h"
+#include "engine/script/LuaStack.h"
 #include "script/CZLuaEngine.h"
+#include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
+#include "update/GameStartReport.h"
+#include "update/UpgradeLayer.h"
 #include "update/UpgradeScene.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace {
 
@@ -42,6 +56,63 @@ UpgradeLayer* runningUpgradeLayer() {
 std::string statusText() {
     UpgradeLayer* layer = runningUpgradeLayer();
     return layer && layer->getStatusLabel() ? layer->getStatusLabel()->getString() : std::string();
+}
+
+// Empty once the game runs; else why it does not.
+std::string startProblem() {
+    GameApplication* app = GameApplication::getGameApplication();
+    if (!app) return "the app did not launch (no GL context?)";
+    if (!GameStartReport::reason().empty()) return GameStartReport::reason();
+    if (app->isInUpgradeScene()) return "it stayed on the update screen (" + statusText() + ")";
+    return std::string();
+}
+
+std::unique_ptr<ScriptWatcher> scriptWatcher;
+
+std::string textOf(JNIEnv* env, jstring value) {
+    if (!env || !value) return std::string();
+    const char* chars = env->GetStringUTFChars(value, nullptr);
+    std::string copy = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(value, chars);
+    return copy;
+}
+
+// The folder's update server, or "" when it configures none.
+std::string updateServerOf(const std::string& folder) {
+    std::ifstream in(folder + "/config/platform.json");
+    Json::CharReaderBuilder builder;
+    builder["allowComments"] = true;
+    Json::Value root;
+    std::string errors;
+    if (!in || !Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return "";
+    const Json::Value& id = root["id"];
+    if (!id.isString()) return "";
+    const Json::Value& server = root["params"]["platform_" + id.asString()]["upgradeserver"];
+    return server.isString() ? server.asString() : std::string();
+}
+
+// A changed script: the game's modules are read again and main.lua runs anew.
+void reloadGame(const std::string& changed) {
+    GameApplication* app = GameApplication::getGameApplication();
+    if (!app || app->isInUpgradeScene()) return;
+    engine::platformLog(engine::LogPriority::Info, "qev",
+                        "watch: %s changed; luaScript/main.lua runs again", changed.c_str());
+    lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "loaded");
+    std::vector<std::string> modules;
+    for (lua_pushnil(state); lua_next(state, -2) != 0; lua_pop(state, 1)) {
+        if (lua_type(state, -2) != LUA_TSTRING) continue;
+        const std::string name = lua_tostring(state, -2);
+        if (name.rfind("luaScript", 0) == 0) modules.push_back(name);
+    }
+    for (const std::string& name : modules) {
+        lua_pushnil(state);
+        lua_setfield(state, -2, name.c_str());
+    }
+    lua_pop(state, 2);
+    std::string error;
+    CZLuaEngine::defaultEngine()->runFile("luaScript/main.lua", &error);
 }
 
 jstring newString(JNIEnv* env, const std::string& text) {
@@ -96,6 +167,10 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetPaths(JNIEnv*
     if (!folder.empty()) {
         if (folder.back() != '/') folder += '/';
         files->setWritablePath(folder);
+        // The console shows info and above; the whole trace stays here.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder + "logs", ignored);
+        engine::setLogFile(folder + "logs/engine.log");
     }
 }
 
@@ -126,8 +201,35 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     app->run();
 }
 
+// A release source folder run directly: scripts and configuration read from
+// it, the update check skipped when asked or when it configures no server, and
+// with `watch` the game started again on a change of any script. Before the
+// first native init.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* env, jclass,
+                                                                        jstring folder,
+                                                                        jboolean offline,
+                                                                        jboolean watch) {
+    const std::string game = textOf(env, folder);
+    if (game.empty()) return;
+    CZFileUtils::shareFileUtils()->setLooseFolder(game);
+    bool skip = offline == JNI_TRUE;
+    if (!skip && updateServerOf(game).empty()) {
+        engine::platformLog(engine::LogPriority::Info, "qev",
+                            "%s/config/platform.json names no update server: no update check",
+                            game.c_str());
+        skip = true;
+    }
+    UpgradeLayer::setOffline(skip);
+    if (watch == JNI_TRUE) {
+        scriptWatcher = std::make_unique<ScriptWatcher>();
+        if (!scriptWatcher->start(game + "/luaScript")) scriptWatcher.reset();
+    }
+}
+
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass) {
     engine::Director::getInstance()->mainLoop();
+    std::string changed;
+    if (scriptWatcher && scriptWatcher->poll(&changed)) reloadGame(changed);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass) {
@@ -198,23 +300,43 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStatus(JNIEnv
     return newString(env, statusText());
 }
 
-// Lines of "key: value": how the update went, the version running, the log folder.
+// Lines of "key: value": how the update went, the version running, the
+// scripts' errors, the log folder.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEnv* env, jclass) {
     GameApplication* app = GameApplication::getGameApplication();
+    const std::string problem = startProblem();
     std::string outcome;
-    if (!app) {
-        outcome = "not started";
-    } else if (app->isInUpgradeScene()) {
+    if (problem.empty()) {
+        outcome = "finished, game started";
+    } else if (app && app->isInUpgradeScene() && GameStartReport::reason().empty()) {
         outcome = "stayed on the update screen (" + statusText() + ")";
     } else {
-        outcome = "finished, game started";
+        outcome = "the game did not start: " + problem;
     }
-    bool reset = false;
-    const std::string version =
-        AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString();
+    std::string version = "unknown";
+    if (AutoUpdateServ::getInstance()->getEnvironment()) {
+        bool reset = false;
+        version = AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString();
+    }
+    std::string errors = std::to_string(engine::LuaStack::errorCount());
+    if (engine::LuaStack::errorCount() > 0) {
+        errors += " (first: " + engine::LuaStack::firstError() + ")";
+    }
     const std::string logs = engine::FileUtils::getInstance()->getWritablePath() + "logs";
-    return newString(env,
-                     "update: " + outcome + "\nversion: " + version + "\nlogs: " + logs + "\n");
+    return newString(env, "update: " + outcome + "\nversion: " + version +
+                              "\nlua errors: " + errors + "\nlogs: " + logs + "\n");
+}
+
+// What stopped the way into the game for good; empty while nothing has.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(JNIEnv* env,
+                                                                                jclass) {
+    return newString(env, GameStartReport::reason());
+}
+
+// Empty once the game runs; else why it does not, in one line.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStartProblem(JNIEnv* env,
+                                                                                jclass) {
+    return newString(env, startProblem());
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass) {

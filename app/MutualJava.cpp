@@ -49,23 +49,23 @@ public:
 
     bool lookUp(const char* name, const char* signature) {
         if (jobject tools = gCallbackObject.load()) class_ = env_->GetObjectClass(tools);
-        engine::log("GetStaticMethodID");
+        engine::trace("jni", "GetStaticMethodID");
         if (class_) {
             method_ = env_->GetStaticMethodID(class_, name, signature);
             if (!method_) env_->ExceptionClear();  // NoSuchMethodError
         }
         if (!class_ || !method_) {
-            engine::log("GetMethodID() Error.....%s", name);
+            engine::trace("jni", "GetMethodID() Error.....%s", name);
             return false;
         }
-        engine::log("CallStaticVoidMethod %s", name);
+        engine::trace("jni", "CallStaticVoidMethod %s", name);
         return true;
     }
 
     // A Java exception must not stay pending into the next JNI call.
     bool threw(const char* name) {
         if (!env_->ExceptionCheck()) return false;
-        engine::log("Java exception in %s", name);
+        engine::trace("jni", "Java exception in %s", name);
         env_->ExceptionDescribe();
         env_->ExceptionClear();
         return true;
@@ -146,7 +146,7 @@ std::string callString(const char* name) {
             if (env->ExceptionCheck()) return std::string();
             std::string text = utf8FromJava(env, object);
             if (object) env->DeleteLocalRef(object);
-            engine::log("Return_Object %s", text.c_str());
+            engine::trace("jni", "Return_Object %s", text.c_str());
             return text;
         });
 }
@@ -173,17 +173,17 @@ bool MutualJava::init() {
 
 int MutualJava::getJNIEnv(JNIEnv** env) {
     *env = nullptr;
-    if (!gCallbackObject.load()) engine::log("gCallbackObject is null");
+    if (!gCallbackObject.load()) engine::trace("jni", "gCallbackObject is null");
     JavaVM* vm = g_javaVM.load();
     if (!vm) {
-        engine::log("no Java VM available");
+        engine::trace("jni", "no Java VM available");
         return 0;
     }
     jint status = vm->GetEnv(reinterpret_cast<void**>(env), JNI_VERSION_1_4);
-    engine::log("GetEnv ret %d", status);
+    engine::trace("jni", "GetEnv ret %d", status);
     if (status >= 0) return 0;
     if (vm->AttachCurrentThread(reinterpret_cast<void**>(env), nullptr) < 0) {
-        engine::log("Failed to get the environment using AttachCurrentThread()");
+        engine::trace("jni", "Failed to get the environment using AttachCurrentThread()");
         *env = nullptr;
         return 0;
     }
@@ -221,13 +221,13 @@ void MutualJava::onAlertViewBack(int button) {
 
 int MutualJava::test() {
     int value = callInt("test");
-    engine::log("test %d", value);
+    engine::trace("jni", "test %d", value);
     return value;
 }
 
 std::string MutualJava::getDeviceID() {
     std::string id = callString("getDeviceID");
-    engine::log("getDeviceID = %s", id.c_str());
+    engine::trace("jni", "getDeviceID = %s", id.c_str());
     return id;
 }
 
@@ -264,48 +264,48 @@ void MutualJava::copyAssetsDir(const char* source, const char* destination) {
 }
 
 bool MutualJava::createDirectory(const char* path) {
-    engine::log("CZFileUtils createDirectory fileName = %s", path ? path : "(null)");
+    engine::trace("jni", "CZFileUtils createDirectory fileName = %s", path ? path : "(null)");
     return callBoolean("createDirectory", kTextToBoolean, path);
 }
 
 bool MutualJava::isDirectoryExists(const char* path) {
-    engine::log("CZFileUtils isDirectoryExists");
+    engine::trace("jni", "CZFileUtils isDirectoryExists");
     return callBoolean("isDirectoryExists", kTextToBoolean, path);
 }
 
 bool MutualJava::removeDirectory(const char* path) {
-    engine::log("CZFileUtils removeDirectory");
+    engine::trace("jni", "CZFileUtils removeDirectory");
     return callBoolean("removeDirectory", kTextToBoolean, path);
 }
 
 bool MutualJava::copyFile(const char* source, const char* destination, bool overwrite) {
-    engine::log("CZFileUtils copyFile");
+    engine::trace("jni", "CZFileUtils copyFile");
     return callBoolean("copyFile", "(Ljava/lang/String;Ljava/lang/String;Z)Z", source, destination,
                        overwrite);
 }
 
 bool MutualJava::deleteFile(const char* path) {
-    engine::log("CZFileUtils deleteFile");
+    engine::trace("jni", "CZFileUtils deleteFile");
     return callBoolean("deleteFile", kTextToBoolean, path);
 }
 
 float MutualJava::getBatteryLeve() {
-    engine::log("getBatteryLeve");
+    engine::trace("jni", "getBatteryLeve");
     return callFloat("getBatteryLeve");
 }
 
 bool MutualJava::isWIFIEnabled() {
-    engine::log("isWIFIEnabled");
+    engine::trace("jni", "isWIFIEnabled");
     return callBoolean("isWIFIEnabled", "()Z");
 }
 
 bool MutualJava::is3GEnabled() {
-    engine::log("is3GEnabled");
+    engine::trace("jni", "is3GEnabled");
     return callBoolean("is3GEnabled", "()Z");
 }
 
 unsigned int MutualJava::getNetState(const char*) {
-    engine::log("getNetState");
+    engine::trace("jni", "getNetState");
     return static_cast<unsigned int>(callInt("getNetState"));
 }
 
@@ -335,7 +335,7 @@ int64_t MutualJava::GetUnixTimeFromStringTime(const char* text) {
 
 std::string MutualJava::getChannelID() {
     std::string id = callString("getChannelID");
-    engine::log("--------------getChannelID = %s", id.c_str());
+    engine::trace("jni", "--------------getChannelID = %s", id.c_str());
     return id;
 }
 
@@ -365,17 +365,17 @@ extern "C" {
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_setJNIEnv(JNIEnv* env, jobject tools) {
     MutualJava::setJavaTools(env, tools);
-    engine::log("Java_com_quorvan_qev_JavaTools_setJNIEnv");
+    engine::trace("jni", "Java_com_quorvan_qev_JavaTools_setJNIEnv");
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_AlertViewBack1(JNIEnv*, jobject) {
-    engine::log("Java_com_quorvan_qev_JavaTools_AlertViewBack1");
+    engine::trace("jni", "Java_com_quorvan_qev_JavaTools_AlertViewBack1");
     MutualJava::shareMutualJava()->onAlertViewBack(1);
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_JavaTools_AlertViewBack2(JNIEnv*, jobject) {
-    engine::log("Java_com_quorvan_qev_JavaTools_AlertViewBack1");
-    engine::log("Java_com_quorvan_qev_JavaTools_AlertViewBack1");
+    engine::trace("jni", "Java_com_quorvan_qev_JavaTools_AlertViewBack1");
+    engine::trace("jni", "Java_com_quorvan_qev_JavaTools_AlertViewBack1");
     MutualJava::shareMutualJava()->onAlertViewBack(2);
 }
 

@@ -81,6 +81,18 @@ def solid(w, h, colour):
     return Image.new("RGBA", (w, h), colour)
 
 
+def effect_images(game):
+    """The nine-slice panel (16-pixel caps) and the button of the effects scene."""
+    panel = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(panel)
+    draw.rounded_rectangle([0, 0, 47, 47], radius=14, fill=(240, 200, 90, 255))
+    draw.rounded_rectangle([5, 5, 42, 42], radius=10, fill=(30, 40, 80, 235))
+    panel.save(os.path.join(game, "panel.png"))
+    button = gradient(200, 64, (90, 200, 110), (30, 110, 50)).convert("RGBA")
+    ImageDraw.Draw(button).rectangle([0, 0, 199, 63], outline=(230, 255, 230, 255), width=3)
+    button.save(os.path.join(game, "button.png"))
+
+
 def main():
     out, version = sys.argv[1], sys.argv[2]
     build = int(version.split(".")[-1])
@@ -123,6 +135,7 @@ def main():
     else:
         os.makedirs(os.path.join(img, "seasonal"), exist_ok=True)
         solid(16, 16, (200, 30, 30, 255)).save(os.path.join(img, "seasonal", "banner.png"))
+        effect_images(game)
         # Fog tiles side by side: fog, clear, mist.
         fog = Image.new("RGBA", (96, 32), (0, 0, 0, 0))
         draw = ImageDraw.Draw(fog)

@@ -21,6 +21,8 @@ public:
     virtual Action* reverse() const { return nullptr; }
 
     virtual bool isDone() const { return true; }
+    // True for an action that never ends by itself (a looping animation).
+    virtual bool isEndless() const { return false; }
     // Called by the action manager when the action starts on the node.
     virtual void startWithTarget(Node* target);
     // Called when the action is done or removed; it leaves the node.

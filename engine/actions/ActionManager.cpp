@@ -123,6 +123,14 @@ unsigned int ActionManager::numberOfRunningActionsInTarget(const Node* target) c
                       [](Action* action) { return action != nullptr; }));
 }
 
+unsigned int ActionManager::numberOfEndingActionsInTarget(const Node* target) const {
+    Element* element = find(target);
+    if (!element) return 0;
+    return static_cast<unsigned int>(
+        std::count_if(element->actions.begin(), element->actions.end(),
+                      [](Action* action) { return action && !action->isEndless(); }));
+}
+
 void ActionManager::pauseTarget(Node* target) {
     if (Element* element = find(target)) element->paused = true;
 }

@@ -10,30 +10,32 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/base/Ref.h"
+#include "engine/nodes/ActionRunner.h"
 
 namespace engine {
 
 class Action;
 class Node;
 
-class ActionManager : public Ref {
+class ActionManager : public ActionRunner {
 public:
     ActionManager() = default;
     ~ActionManager() override;
 
     // Retains the action and starts it on the target. A target new to the manager
     // starts paused or not as asked; a known one keeps its state.
-    void addAction(Action* action, Node* target, bool paused);
+    void addAction(Action* action, Node* target, bool paused) override;
     void removeAllActions();
-    void removeAllActionsFromTarget(Node* target);
-    void removeAction(Action* action);
-    void removeActionByTag(int tag, Node* target);
-    Action* getActionByTag(int tag, const Node* target) const;
-    unsigned int numberOfRunningActionsInTarget(const Node* target) const;
+    void removeAllActionsFromTarget(Node* target) override;
+    void removeAction(Action* action) override;
+    void removeActionByTag(int tag, Node* target) override;
+    Action* getActionByTag(int tag, const Node* target) const override;
+    unsigned int numberOfRunningActionsInTarget(const Node* target) const override;
+    // Running actions that end by themselves (not the endless ones).
+    unsigned int numberOfEndingActionsInTarget(const Node* target) const;
 
-    void pauseTarget(Node* target);
-    void resumeTarget(Node* target);
+    void pauseTarget(Node* target) override;
+    void resumeTarget(Node* target) override;
     bool isTargetPaused(const Node* target) const;
     // Returns the targets it paused (not retained), for resumeTargets.
     std::vector<Node*> pauseAllRunningActions();

@@ -1,6 +1,6 @@
 #include "engine/actions/CallFunc.h"
 
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 

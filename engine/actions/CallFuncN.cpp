@@ -1,7 +1,7 @@
 #include "engine/actions/CallFuncN.h"
 
 #include "engine/nodes/Node.h"
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 

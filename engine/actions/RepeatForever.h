@@ -16,6 +16,7 @@ public:
     void stop() override;
     void step(float dt) override;
     bool isDone() const override { return false; }
+    bool isEndless() const override { return true; }
     RepeatForever* copy() const override;
     RepeatForever* reverse() const override;
     ActionInterval* getInnerAction() const { return inner_; }

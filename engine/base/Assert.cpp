@@ -32,7 +32,7 @@ void reportAssert(const char* message, const char* file, const char* function, i
         std::lock_guard<std::mutex> lock(handlerMutex());
         handler = handlerSlot();
     }
-    if (!handler || !handler(message)) log("Assert failed: %s", message);
+    if (!handler || !handler(message)) logError("Assert failed: %s", message);
     const char* slash = file ? std::strrchr(file, '/') : nullptr;
     const char* unit = slash ? slash + 1 : (file ? file : "?");
     platformLog(LogPriority::Error, "qev assert", "%s function:%s line:%d", unit, function, line);

@@ -5,6 +5,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Assert.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/input/Touch.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/GLView.h"
@@ -18,6 +19,15 @@ double secondsNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// Nodes and touches sit below the director; wherever the director is linked they
+// reach it through these, and making it stays lazy as for every other caller.
+const bool registered = [] {
+    NodeHost::setProvider([]() -> NodeHost* { return Director::getInstance(); });
+    Touch::setLocationConverter(
+        [](const Point& screenPoint) { return Director::getInstance()->convertToGL(screenPoint); });
+    return true;
+}();
 
 }  // namespace
 
@@ -33,6 +43,10 @@ Director::Director() {
     scheduler_->scheduleUpdate(manager, Scheduler::kPrioritySystem, false,
                                [manager](float dt) { manager->update(dt); });
     touchDispatcher_ = new TouchDispatcher();
+}
+
+ActionRunner* Director::getActionRunner() const {
+    return actionManager_;
 }
 
 Director::~Director() {

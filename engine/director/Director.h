@@ -1,5 +1,7 @@
 // The one director: owns the GL view, the scene stack, the scheduler, the
-// action manager and the touch dispatcher, and runs the frame. Main thread only.
+// action manager and the touch dispatcher, and runs the frame. Nodes and touches
+// sit below it and reach it as their NodeHost and location converter, which it
+// registers wherever it is linked. Main thread only.
 //
 // Scene changes (run, push, replace, pop) take effect at the next frame, after
 // the scheduler tick and before drawing; until then getRunningScene() answers the
@@ -10,6 +12,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/nodes/NodeHost.h"
 
 namespace engine {
 
@@ -20,20 +23,21 @@ class Scene;
 class Scheduler;
 class TouchDispatcher;
 
-class Director : public Ref {
+class Director : public Ref, public NodeHost {
 public:
     // Made on first use; lives until the process ends.
     static Director* getInstance();
 
-    Scheduler* getScheduler() const { return scheduler_; }
+    Scheduler* getScheduler() const override { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
-    TouchDispatcher* getTouchDispatcher() const { return touchDispatcher_; }
+    ActionRunner* getActionRunner() const override;
+    TouchDispatcher* getTouchDispatcher() const override { return touchDispatcher_; }
 
     // Retained. Null until the host sets one; without a view nothing is drawn.
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return glView_; }
     // The design size, or the zero size without a view.
-    Size getWinSize() const;
+    Size getWinSize() const override;
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     // Texture pixels per point of the display; 1 unless the host sets it.

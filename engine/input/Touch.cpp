@@ -1,8 +1,19 @@
 #include "engine/input/Touch.h"
 
-#include "engine/director/Director.h"
-
 namespace engine {
+namespace {
+
+Touch::LocationConverter converter = nullptr;
+
+Point toDesign(const Point& screenPoint) {
+    return converter ? converter(screenPoint) : screenPoint;
+}
+
+}  // namespace
+
+void Touch::setLocationConverter(LocationConverter newConverter) {
+    converter = newConverter;
+}
 
 Touch* Touch::create() {
     Touch* touch = new Touch();
@@ -21,15 +32,15 @@ void Touch::setTouchInfo(int id, float x, float y) {
 }
 
 Point Touch::getLocation() const {
-    return Director::getInstance()->convertToGL(point_);
+    return toDesign(point_);
 }
 
 Point Touch::getPreviousLocation() const {
-    return Director::getInstance()->convertToGL(previousPoint_);
+    return toDesign(previousPoint_);
 }
 
 Point Touch::getStartLocation() const {
-    return Director::getInstance()->convertToGL(startPoint_);
+    return toDesign(startPoint_);
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // One finger on the screen. Locations are kept in screen pixels (origin top
 // left) as the platform reports them; the getters without "InView" answer design
-// points (origin bottom left) through the director's view.
+// points (origin bottom left) through the converter that the director, above
+// this area, registers for its view.
 #pragma once
 
 #include "engine/base/Geometry.h"
@@ -11,6 +12,9 @@ namespace engine {
 class Touch : public Ref {
 public:
     static Touch* create();  // autoreleased, all fields zero
+    // Screen pixels to design points; without one, points are left as they are.
+    using LocationConverter = Point (*)(const Point& screenPoint);
+    static void setLocationConverter(LocationConverter converter);
 
     int getId() const { return id_; }
     // Moves the touch: the old location becomes the previous one. The first call

@@ -1,22 +1,11 @@
 #include "engine/nodes/EditBox.h"
 
+#include "engine/base/Utf8.h"
 #include "engine/nodes/EditBoxDelegate.h"
 #include "engine/nodes/LabelTTF.h"
 #include "engine/nodes/Sprite.h"
 
 namespace engine {
-
-namespace {
-
-std::size_t utf8Length(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xc0) != 0x80) ++count;
-    }
-    return count;
-}
-
-}  // namespace
 
 EditBox* EditBox::create(const Size& size, Sprite* background) {
     auto* box = new EditBox();

@@ -1,9 +1,9 @@
 #include "engine/nodes/Layer.h"
 
-#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "engine/input/TouchDispatcher.h"
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/nodes/NodeHost.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 
@@ -25,7 +25,7 @@ bool Layer::init() {
     if (!Node::init()) return false;
     setAnchorPoint(Point(0.5f, 0.5f));
     ignoreAnchorPointForPosition(true);
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeHost::current()->getWinSize());
     return true;
 }
 
@@ -35,12 +35,12 @@ void Layer::onEnter() {
 }
 
 void Layer::onExit() {
-    if (touchEnabled_) Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+    if (touchEnabled_) NodeHost::current()->getTouchDispatcher()->removeDelegate(this);
     Node::onExit();
 }
 
 void Layer::registerWithTouchDispatcher() {
-    TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+    TouchDispatcher* dispatcher = NodeHost::current()->getTouchDispatcher();
     if (scriptTouchHandler_ > 0) {
         if (scriptMultiTouches_) {
             dispatcher->addStandardDelegate(this, scriptPriority_);
@@ -56,7 +56,7 @@ void Layer::registerWithTouchDispatcher() {
 
 void Layer::reregister() {
     if (!touchEnabled_ || !isRunning()) return;
-    Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+    NodeHost::current()->getTouchDispatcher()->removeDelegate(this);
     registerWithTouchDispatcher();
 }
 
@@ -67,7 +67,7 @@ void Layer::setTouchEnabled(bool enabled) {
     if (enabled) {
         registerWithTouchDispatcher();
     } else {
-        Director::getInstance()->getTouchDispatcher()->removeDelegate(this);
+        NodeHost::current()->getTouchDispatcher()->removeDelegate(this);
     }
 }
 

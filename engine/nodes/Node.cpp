@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
 #include "engine/input/Touch.h"
+#include "engine/nodes/ActionRunner.h"
 #include "engine/nodes/Component.h"
+#include "engine/nodes/NodeHost.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/scheduler/Scheduler.h"
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 namespace {
@@ -29,9 +28,11 @@ Node* Node::create() {
 }
 
 Node::Node() {
-    Director* director = Director::getInstance();
-    assignRetained(scheduler_, director->getScheduler());
-    assignRetained(actionManager_, director->getActionManager());
+    NodeHost* host = NodeHost::current();
+    QEV_ASSERT(host != nullptr, "no director: a node needs one for its scheduler and actions");
+    if (!host) return;
+    assignRetained(scheduler_, host->getScheduler());
+    assignRetained(actionManager_, host->getActionRunner());
 }
 
 Node::~Node() {
@@ -372,7 +373,7 @@ unsigned int Node::numberOfRunningActions() const {
     return actionManager_->numberOfRunningActionsInTarget(this);
 }
 
-void Node::setActionManager(ActionManager* manager) {
+void Node::setActionManager(ActionRunner* manager) {
     if (manager == actionManager_ || !manager) return;
     stopAllActions();
     assignRetained(actionManager_, manager);

@@ -17,7 +17,7 @@
 namespace engine {
 
 class Action;
-class ActionManager;
+class ActionRunner;
 class Component;
 class Scheduler;
 class Touch;
@@ -131,8 +131,8 @@ public:
     void stopActionByTag(int tag);
     Action* getActionByTag(int tag) const;
     unsigned int numberOfRunningActions() const;
-    void setActionManager(ActionManager* manager);  // retained
-    ActionManager* getActionManager() const { return actionManager_; }
+    void setActionManager(ActionRunner* manager);  // retained
+    ActionRunner* getActionManager() const { return actionManager_; }
     void setScheduler(Scheduler* scheduler);  // retained
     Scheduler* getScheduler() const { return scheduler_; }
 
@@ -196,7 +196,7 @@ private:
     int scriptHandler_ = 0;
     int updateScriptHandler_ = 0;
     Scheduler* scheduler_ = nullptr;
-    ActionManager* actionManager_ = nullptr;
+    ActionRunner* actionManager_ = nullptr;
     std::map<std::string, Component*> components_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 
@@ -146,6 +147,7 @@ void ProgressTimer::draw() {
                           base + offsetof(V3F_C4B_T2F, colors));
     glVertexAttribPointer(kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, kStride,
                           base + offsetof(V3F_C4B_T2F, texCoords));
+    RenderCounters::countDrawCall();
     glDrawArrays(type_ == Type::BAR ? GL_TRIANGLE_STRIP : GL_TRIANGLE_FAN, 0,
                  static_cast<GLsizei>(vertices_.size()));
     QEV_CHECK_GL_ERROR("engine/nodes/ProgressTimer");

@@ -1,6 +1,6 @@
 #include "engine/nodes/Scene.h"
 
-#include "engine/director/Director.h"
+#include "engine/nodes/NodeHost.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ bool Scene::init() {
     if (!Node::init()) return false;
     setAnchorPoint(Point(0.5f, 0.5f));
     ignoreAnchorPointForPosition(true);
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeHost::current()->getWinSize());
     return true;
 }
 

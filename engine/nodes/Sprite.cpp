@@ -8,6 +8,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
@@ -297,6 +298,7 @@ void Sprite::draw() {
                           base + offsetof(V3F_C4B_T2F, vertices));
     glVertexAttribPointer(kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
                           base + offsetof(V3F_C4B_T2F, colors));
+    RenderCounters::countDrawCall();
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     QEV_CHECK_GL_ERROR("engine/nodes/Sprite");
 }

@@ -75,6 +75,16 @@ public:
     // In the sprite's own space; colour with opacity applied as the rule says.
     const V3F_C4B_T2F_Quad& getQuad() const { return quad_; }
 
+    // Draw-pass hooks for sprites with a program of their own. A batch whose
+    // drawn sprites all answer a program here, and all draw like the first of
+    // them, draws its one call with the first one's program and uniforms;
+    // otherwise it draws with its own program.
+    virtual GLProgram* getBatchProgram() const { return nullptr; }
+    // Sends the program's uniforms beyond the built-in ones; after use().
+    virtual void setProgramUniforms(GLProgram* program) const {}
+    // Whether other's quad looks right drawn with this sprite's program and uniforms.
+    virtual bool drawsLike(const Sprite* other) const { return false; }
+
     using NodeRGBA::setColor;
     void setColor(const Color3B& color) override;
     void setOpacity(uint8_t opacity) override;

@@ -121,6 +121,12 @@ void SpriteBatchNode::collectQuads(Node* node, const AffineTransform& toBatch,
             transformVertex(*v, toBatch);
         }
         atlas_->updateQuad(quad, count++);
+        if (!firstDrawn_) {
+            firstDrawn_ = sprite;
+            drawnAlike_ = sprite->getBatchProgram() != nullptr;
+        } else if (drawnAlike_) {
+            drawnAlike_ = firstDrawn_->drawsLike(sprite);
+        }
     }
     for (; i < children.size(); ++i) emitChild(children[i]);
 }
@@ -135,14 +141,25 @@ void SpriteBatchNode::visit() {
     MatrixStack::pop(MatrixStack::Mode::ModelView);
 }
 
+GLProgram* SpriteBatchNode::sharedSpriteProgram() const {
+    return firstDrawn_ && drawnAlike_ ? firstDrawn_->getBatchProgram() : nullptr;
+}
+
 void SpriteBatchNode::draw() {
     if (!atlas_ || !program_) return;
     unsigned int count = 0;
+    firstDrawn_ = nullptr;
+    drawnAlike_ = true;
     collectQuads(this, AffineTransform::IDENTITY, count);
     atlas_->setTotalQuads(count);
+    const Sprite* first = firstDrawn_;
+    GLProgram* shared = sharedSpriteProgram();
+    firstDrawn_ = nullptr;
     if (count == 0) return;
-    program_->use();
-    program_->setUniformsForBuiltins();
+    GLProgram* program = shared ? shared : program_;
+    program->use();
+    program->setUniformsForBuiltins();
+    if (shared) first->setProgramUniforms(shared);
     GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
     atlas_->drawQuads();
 }

@@ -1,7 +1,8 @@
 // Draws all its sprites in one call: every child (and their children) must be a
 // sprite of the batch's texture. Each frame the batch writes one quad a visible
 // sprite, in the order a visit would draw them, into its texture atlas and
-// draws the atlas with its own program. Main thread only.
+// draws the atlas with its own program, or with the sprites' common program
+// when they all carry one (Sprite::getBatchProgram). Main thread only.
 #pragma once
 
 #include <string>
@@ -51,11 +52,16 @@ public:
 private:
     SpriteBatchNode() = default;
     void collectQuads(Node* node, const AffineTransform& toBatch, unsigned int& count);
+    // The common program of the sprites drawn, or null.
+    GLProgram* sharedSpriteProgram() const;
     void detachSprites(Node* node);
 
     TextureAtlas* atlas_ = nullptr;
     GLProgram* program_ = nullptr;
     BlendFunc blendFunc_ = kBlendPremultiplied;
+    // Filled by collectQuads, not retained: valid for one draw.
+    const Sprite* firstDrawn_ = nullptr;
+    bool drawnAlike_ = true;
 };
 
 }  // namespace engine

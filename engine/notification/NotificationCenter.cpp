@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/nodes/Node.h"
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 

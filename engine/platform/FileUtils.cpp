@@ -46,7 +46,7 @@ void makeDirectory(const std::string& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
-        log("writable path %s could not be created: %s", directory.c_str(),
+        logError("writable path %s could not be created: %s", directory.c_str(),
             error.message().c_str());
 }
 
@@ -208,22 +208,22 @@ bool FileUtils::isAbsolutePath(const std::string& path) const {
 Dictionary* FileUtils::dictionaryWithContentsOfFile(const std::string& filename) const {
     Data data = getFileData(filename, "rb");
     if (data.isNull()) {
-        log("property list %s could not be read", filename.c_str());
+        logWarning("property list %s could not be read", filename.c_str());
         return nullptr;
     }
     Dictionary* dictionary = PlistReader::dictionaryFromBytes(data.bytes(), data.size());
-    if (!dictionary) log("%s is not a property list with a dict at its root", filename.c_str());
+    if (!dictionary) logWarning("%s is not a property list with a dict at its root", filename.c_str());
     return dictionary;
 }
 
 Array* FileUtils::arrayWithContentsOfFile(const std::string& filename) const {
     Data data = getFileData(filename, "rb");
     if (data.isNull()) {
-        log("property list %s could not be read", filename.c_str());
+        logWarning("property list %s could not be read", filename.c_str());
         return nullptr;
     }
     Array* array = PlistReader::arrayFromBytes(data.bytes(), data.size());
-    if (!array) log("%s is not a property list with an array at its root", filename.c_str());
+    if (!array) logWarning("%s is not a property list with an array at its root", filename.c_str());
     return array;
 }
 

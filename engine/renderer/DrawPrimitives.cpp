@@ -7,6 +7,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
 
@@ -38,6 +39,7 @@ void drawArrays(GLenum mode, const std::vector<GLfloat>& vertices, const Color4F
     if (vertices.empty() || !prepare(color)) return;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices.data());
+    RenderCounters::countDrawCall();
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 2));
     QEV_CHECK_GL_ERROR("engine/renderer/DrawPrimitives");
 }

@@ -11,7 +11,7 @@ GLenum checkGLError(const char* unit, const char* function, int line) {
         GLenum error = glGetError();
         if (error == GL_NO_ERROR) break;
         if (first == GL_NO_ERROR) first = error;
-        log("OpenGL error 0x%04X in %s %s %d\n", error, unit, function, line);
+        logError("OpenGL error 0x%04X in %s %s %d\n", error, unit, function, line);
     }
     return first;
 }

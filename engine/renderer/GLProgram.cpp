@@ -6,6 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 
 namespace engine {
@@ -40,6 +41,8 @@ std::string infoLog(GLuint object, bool isProgram) {
 }  // namespace
 
 GLProgram::~GLProgram() {
+    // Names of a lost context may already belong to new objects of the new one.
+    if (isStale()) return;
     if (vertexShader_) glDeleteShader(vertexShader_);
     if (fragmentShader_) glDeleteShader(fragmentShader_);
     if (program_) GLStateCache::deleteProgram(program_);
@@ -54,7 +57,7 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
     GLint status = GL_FALSE;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status) return true;
-    log("GLProgram: failed to compile the %s shader: %s",
+    logError("GLProgram: failed to compile the %s shader: %s",
         type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str());
     glDeleteShader(*shader);
     *shader = 0;
@@ -73,6 +76,8 @@ bool GLProgram::initWithVertexShaderByteArray(const char* vertexSource,
     program_ = glCreateProgram();
     glAttachShader(program_, vertexShader_);
     glAttachShader(program_, fragmentShader_);
+    contextGeneration_ = GLStateCache::contextGeneration();
+    RenderCounters::countProgramBuild();
     return true;
 }
 
@@ -106,7 +111,7 @@ bool GLProgram::link() {
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     if (status) return true;
-    log("GLProgram: failed to link: %s", infoLog(program_, true).c_str());
+    logError("GLProgram: failed to link: %s", infoLog(program_, true).c_str());
     GLStateCache::deleteProgram(program_);
     program_ = 0;
     return false;
@@ -170,6 +175,10 @@ void GLProgram::setUniformLocationWith4fv(GLint location, const GLfloat* values,
 void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrices,
                                                 GLsizei count) {
     if (location != -1) glUniformMatrix4fv(location, count, GL_FALSE, matrices);
+}
+
+bool GLProgram::isStale() const {
+    return program_ != 0 && contextGeneration_ != GLStateCache::contextGeneration();
 }
 
 void GLProgram::reset() {

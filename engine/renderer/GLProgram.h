@@ -47,6 +47,9 @@ public:
     // Forgets the GL objects without deleting them: after the context that made
     // them is gone, they are gone too.
     void reset();
+    // The program was built in a context that has since been lost: its GL names
+    // mean nothing now, and it must be built again before it can draw.
+    bool isStale() const;
 
     GLuint getProgram() const { return program_; }
     GLint getMVPLocation() const { return uMVP_; }
@@ -58,6 +61,7 @@ private:
     GLuint vertexShader_ = 0;
     GLuint fragmentShader_ = 0;
     GLint uP_ = -1, uMV_ = -1, uMVP_ = -1, uTexture0_ = -1;
+    unsigned int contextGeneration_ = 0;
     mutable std::unordered_map<std::string, GLint> uniformLocations_;
 };
 

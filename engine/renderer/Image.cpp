@@ -55,11 +55,11 @@ bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     Data data = files->getFileData(files->fullPathForFilename(path), "rb");
     if (data.isNull()) {
-        log("Image: cannot read %s", path.c_str());
+        logWarning("Image: cannot read %s", path.c_str());
         return false;
     }
     if (!initWithImageData(data.bytes(), data.size())) {
-        log("Image: cannot decode %s", path.c_str());
+        logWarning("Image: cannot decode %s", path.c_str());
         return false;
     }
     return true;
@@ -206,7 +206,7 @@ bool Image::saveToPNG(const std::string& path) const {
     if (pixels_.empty()) return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        log("Image: cannot write %s", path.c_str());
+        logWarning("Image: cannot write %s", path.c_str());
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -214,7 +214,7 @@ bool Image::saveToPNG(const std::string& path) const {
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        log("Image: cannot write %s", path.c_str());
+        logWarning("Image: cannot write %s", path.c_str());
         return false;
     }
     png_init_io(png, file);

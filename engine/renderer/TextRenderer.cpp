@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/platform/FileUtils.h"
 
 namespace engine {
@@ -58,24 +60,9 @@ FT_Face loadFace(const std::string& path) {
     return made;
 }
 
-// Malformed bytes become U+FFFD one byte at a time.
-std::vector<uint32_t> decodeUtf8(const std::string& text) {
-    std::vector<uint32_t> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        bool valid = extra >= 0 && i + extra < text.size();
-        uint32_t code = valid ? (extra == 0 ? c : (c & (0x3f >> extra))) : 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xc0) == 0x80;
-            code = (code << 6) | (next & 0x3f);
-        }
-        out.push_back(valid ? code : 0xfffd);
-        i += valid ? extra + 1 : 1;
-    }
-    return out;
+std::vector<uint32_t> codesOf(const std::string& text) {
+    const std::u32string characters = decodeUtf8(text);
+    return std::vector<uint32_t>(characters.begin(), characters.end());
 }
 
 struct Line {
@@ -191,16 +178,40 @@ Mask boxBlur(const Mask& mask, int radius) {
 
 }  // namespace
 
+std::string TextRenderer::systemFontFile() {
+    static const std::string found = [] {
+        std::string file;
+        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+            FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+                FcChar8* path = nullptr;
+                if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+                    file = reinterpret_cast<const char*>(path);
+                }
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pattern);
+            FcConfigDestroy(config);
+        }
+        if (!file.empty() && loadFace(file)) return file;
+        for (const char* fallback : kFallbackFonts) {
+            if (FileUtils::getInstance()->isFileExist(fallback)) return std::string(fallback);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
 std::string TextRenderer::resolveFontFile(const std::string& fontName) {
     FileUtils* files = FileUtils::getInstance();
     if (!fontName.empty()) {
         std::string path = files->fullPathForFilename(fontName);
         if (files->isFileExist(path) && loadFace(path)) return path;
     }
-    for (const char* fallback : kFallbackFonts) {
-        if (files->isFileExist(fallback)) return fallback;
-    }
-    return std::string();
+    return systemFontFile();
 }
 
 void TextRenderer::purgeCachedFaces() {
@@ -214,7 +225,7 @@ bool TextRenderer::renderText(const std::string& text, const FontDefinition& def
     std::string path = resolveFontFile(definition.m_fontName);
     FT_Face face = path.empty() ? nullptr : loadFace(path);
     if (!face) {
-        log("TextRenderer: no usable font for \"%s\"", definition.m_fontName.c_str());
+        logWarning("TextRenderer: no usable font for \"%s\"", definition.m_fontName.c_str());
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1, definition.m_fontSize)));
@@ -236,7 +247,7 @@ bool TextRenderer::renderText(const std::string& text, const FontDefinition& def
     const int padBottom = strokeRadius + std::max(0, shadowY) + blur;
 
     const int wrapWidth = static_cast<int>(definition.m_dimensions.width);
-    std::vector<Line> lines = layout(face, decodeUtf8(text), wrapWidth);
+    std::vector<Line> lines = layout(face, codesOf(text), wrapWidth);
     int textWidth = 0;
     for (const Line& line : lines) textWidth = std::max(textWidth, line.width);
     const int textHeight = lineHeight * static_cast<int>(lines.size());

@@ -16,6 +16,9 @@ public:
     // False (and a log line) when no face can be loaded; an empty text gives a
     // 1 × 1 transparent image, so that a label always has a texture.
     static bool renderText(const std::string& text, const FontDefinition& definition, Image* out);
+    // The system's sans-serif font as fontconfig finds it (or a known file);
+    // empty when there is none.
+    static std::string systemFontFile();
     // The face file actually used for a font name.
     static std::string resolveFontFile(const std::string& fontName);
     // Forgets every loaded face.

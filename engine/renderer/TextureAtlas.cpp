@@ -7,6 +7,7 @@
 #include "engine/base/Assert.h"
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -256,6 +257,7 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
     if (use32) {
         setAttributePointers(0);
+        RenderCounters::countDrawCall();
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(sizeof(GLuint) * 6 * start));
         ++statistics_.drawCalls;
@@ -263,6 +265,7 @@ void TextureAtlas::drawNumberOfQuads(unsigned int count, unsigned int start) {
         for (unsigned int done = 0; done < count;) {
             unsigned int chunk = std::min(count - done, kShortIndexQuads);
             setAttributePointers(start + done);
+            RenderCounters::countDrawCall();
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk * 6), GL_UNSIGNED_SHORT,
                            nullptr);
             ++statistics_.drawCalls;

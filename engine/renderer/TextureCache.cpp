@@ -38,7 +38,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (!image.initWithImageFile(fullPath)) return nullptr;
     auto* texture = new Texture2D();
     if (!texture->initWithImage(&image)) {
-        log("TextureCache: cannot make a texture of %s", path.c_str());
+        logWarning("TextureCache: cannot make a texture of %s", path.c_str());
         texture->release();
         return nullptr;
     }
@@ -112,7 +112,7 @@ void TextureCache::reloadAllTextures() {
             Image image;
             reloaded = image.initWithImageFile(key) && entry.texture->initWithImage(&image);
         }
-        if (!reloaded) log("TextureCache: cannot reload %s", key.c_str());
+        if (!reloaded) logWarning("TextureCache: cannot reload %s", key.c_str());
     }
 }
 

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/scheduler/ScriptCalls.h"
-
 namespace engine {
+namespace {
+
+Scheduler::ScriptHandlerCall scriptHandlerCall = nullptr;
+
+}  // namespace
+
+void Scheduler::setScriptHandlerCall(ScriptHandlerCall call) {
+    scriptHandlerCall = call;
+}
 
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
@@ -166,7 +173,9 @@ unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool pau
     ScriptEntry entry{nextScriptEntryId_++, handler, paused, Timer{}};
     entry.timer.interval = interval;
     entry.timer.repeat = kRepeatForever;
-    entry.timer.callback = [handler](float elapsed) { scriptCallWithFloat(handler, elapsed); };
+    entry.timer.callback = [handler](float elapsed) {
+        if (scriptHandlerCall) scriptHandlerCall(handler, elapsed);
+    };
     scriptEntries_.push_back(std::move(entry));
     return scriptEntries_.back().id;
 }

@@ -63,9 +63,14 @@ public:
     bool isTargetPaused(void* target) const;
 
     // Returns the entry id (counting up from 1) for unscheduleScriptEntry. The handler
-    // is called with the elapsed seconds; it is not released by the scheduler.
+    // is called with the elapsed seconds, through the installed script call (without
+    // one the timer runs and calls nothing); it is not released by the scheduler.
     unsigned int scheduleScriptFunc(int handler, float interval, bool paused);
     void unscheduleScriptEntry(unsigned int entryId);
+    // The scheduler knows handlers only as numbers: the script support installs how
+    // one is called while a script engine is set, and removes it with the engine.
+    using ScriptHandlerCall = void (*)(int handler, float elapsed);
+    static void setScriptHandlerCall(ScriptHandlerCall call);
 
     void update(float dt);
 

@@ -27,7 +27,7 @@ std::vector<lua_CFunction>& stateOpeners() {
     return openers;
 }
 
-// Script output joins the console log, as on the device.
+// The game's own output: its own tag, shown by default, unlike tracing.
 int printToLog(lua_State* state) {
     std::string line;
     const int count = lua_gettop(state);
@@ -42,8 +42,26 @@ int printToLog(lua_State* state) {
         if (text) line.append(text, length);
         lua_pop(state, 1);
     }
-    log("%s", line.c_str());
+    platformLog(LogPriority::Info, "lua", "%s", line.c_str());
     return 0;
+}
+
+struct ErrorRecord {
+    int count = 0;
+    std::string first;
+};
+
+ErrorRecord& errors() {
+    static ErrorRecord record;
+    return record;
+}
+
+// The message handler when the scripts define no __G__TRACKBACK__: the
+// traceback is only there while the failed call's stack still is.
+int tracebackHandler(lua_State* state) {
+    const char* message = lua_tostring(state, 1);
+    luaL_traceback(state, state, message ? message : luaL_typename(state, 1), 1);
+    return 1;
 }
 
 int integerResult(lua_State* state, int index) {
@@ -69,7 +87,7 @@ LuaStack::LuaStack() {
     for (lua_CFunction opener : stateOpeners()) {
         lua_pushcfunction(state_, opener);
         if (lua_pcall(state_, 0, 0, 0) != 0) {
-            log("[LUA ERROR] %s", lua_tostring(state_, -1));
+            reportError(lua_tostring(state_, -1));
             lua_pop(state_, 1);
         }
     }
@@ -132,7 +150,7 @@ void LuaStack::pushObject(Ref* object, const char* typeName) {
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
     if (!ScriptHandlerTable::pushFunction(state_, handler)) {
-        log("[LUA ERROR] handler %d is not a function", handler);
+        platformLog(LogPriority::Error, "lua", "[LUA ERROR] handler %d is not a function", handler);
         lua_pop(state_, numArgs + 1);
         return 0;
     }
@@ -143,18 +161,20 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
 int LuaStack::executeFunction(int numArgs) {
     const int functionIndex = lua_gettop(state_) - numArgs;
     if (functionIndex < 1 || !lua_isfunction(state_, functionIndex)) {
-        log("[LUA ERROR] value at stack [%d] is not function", -(numArgs + 1));
+        platformLog(LogPriority::Error, "lua", "[LUA ERROR] value at stack [%d] is not function",
+                    -(numArgs + 1));
         lua_settop(state_, functionIndex > 0 ? functionIndex - 1 : 0);
         return 0;
     }
-    int errorHandler = 0;
+    bool scriptReports = true;
     lua_getglobal(state_, "__G__TRACKBACK__");
-    if (lua_isfunction(state_, -1)) {
-        lua_insert(state_, functionIndex);
-        errorHandler = functionIndex;
-    } else {
+    if (!lua_isfunction(state_, -1)) {
         lua_pop(state_, 1);
+        lua_pushcfunction(state_, tracebackHandler);
+        scriptReports = false;
     }
+    lua_insert(state_, functionIndex);
+    const int errorHandler = functionIndex;
 
     ++callDepth_;
     const int status = lua_pcall(state_, numArgs, 1, errorHandler);
@@ -162,21 +182,21 @@ int LuaStack::executeFunction(int numArgs) {
 
     int result = 0;
     if (status != 0) {
-        // With a handler, the script has reported the error itself.
-        if (errorHandler == 0) {
+        // A __G__TRACKBACK__ of the scripts has reported the error itself.
+        if (!scriptReports) {
             const char* message = lua_tostring(state_, -1);
-            log("[LUA ERROR] %s", message ? message : luaL_typename(state_, -1));
+            reportError(message ? message : luaL_typename(state_, -1));
         }
     } else {
         result = integerResult(state_, -1);
     }
-    lua_pop(state_, errorHandler ? 2 : 1);
+    lua_pop(state_, 2);
     return result;
 }
 
 int LuaStack::executeString(const char* code) {
     if (luaL_loadstring(state_, code ? code : "") != 0) {
-        log("[LUA ERROR] %s", lua_tostring(state_, -1));
+        reportError(lua_tostring(state_, -1));
         lua_pop(state_, 1);
         return 0;
     }
@@ -186,7 +206,8 @@ int LuaStack::executeString(const char* code) {
 int LuaStack::executeGlobalFunction(const char* name) {
     lua_getglobal(state_, name);
     if (!lua_isfunction(state_, -1)) {
-        log("[LUA ERROR] name '%s' does not represent a Lua function", name);
+        platformLog(LogPriority::Error, "lua", "[LUA ERROR] name '%s' does not represent a Lua function",
+                    name);
         lua_pop(state_, 1);
         return 0;
     }
@@ -212,6 +233,33 @@ void LuaStack::addLuaLoader(lua_CFunction loader) {
 
 void LuaStack::removeScriptHandler(int handler) {
     ScriptHandlerTable::releaseFunction(state_, handler);
+}
+
+void LuaStack::reportError(const char* message) {
+    const char* text = message ? message : "(error object is not a string)";
+    platformLog(LogPriority::Error, "lua", "[LUA ERROR] %s", text);
+    countError(text);
+}
+
+void LuaStack::countError(const char* text) {
+    ErrorRecord& record = errors();
+    if (record.count++ == 0) {
+        // "error loading module M from file F :\n\tF:3: ..." says where on its second line.
+        std::string all = text;
+        const size_t detail = all.find(" :\n\t");
+        if (all.rfind("error loading module ", 0) == 0 && detail != std::string::npos) {
+            all = all.substr(detail + 3);
+        }
+        record.first = all.substr(0, all.find('\n'));
+    }
+}
+
+int LuaStack::errorCount() {
+    return errors().count;
+}
+
+std::string LuaStack::firstError() {
+    return errors().first;
 }
 
 void LuaStack::clean() {

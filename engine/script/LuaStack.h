@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 extern "C" {
 #include <lua.h>
@@ -37,7 +38,8 @@ public:
 
     // Calls the handler's function with the `numArgs` values on top of the stack
     // in protected mode, with the global __G__TRACKBACK__ as error handler when
-    // it is a function, else logging "[LUA ERROR] %s". The arguments are consumed
+    // it is a function, else logging "[LUA ERROR] %s" with a traceback at error
+    // level (see reportError). The arguments are consumed
     // either way. Returns the function's integer (or boolean) result, else 0.
     int executeFunctionByHandler(int handler, int numArgs);
     // The same for a function pushed below its `numArgs` arguments.
@@ -50,6 +52,14 @@ public:
     void addLuaLoader(lua_CFunction loader);
     void removeScriptHandler(int handler);
     void clean();
+
+    // Logs "[LUA ERROR] %s" at error level under the tag "lua" and counts it.
+    static void reportError(const char* message);
+    // Counts an error its caller has logged in its own words.
+    static void countError(const char* text);
+    // Errors reported so far in this process, and the first line of the first.
+    static int errorCount();
+    static std::string firstError();
 
     // True while a call made through this stack is running script code.
     bool isRunningScript() const { return callDepth_ > 0; }

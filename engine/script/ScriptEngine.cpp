@@ -35,7 +35,7 @@ bool ScriptEngine::handleAssert(const char* message) {
     if (!stack_ || !stack_->isRunningScript()) return false;
     lua_State* state = stack_->getLuaState();
     luaL_traceback(state, state, message, 1);
-    log("[LUA ERROR] Assert failed: %s", lua_tostring(state, -1));
+    logError("[LUA ERROR] Assert failed: %s", lua_tostring(state, -1));
     lua_pop(state, 1);
     return true;
 }

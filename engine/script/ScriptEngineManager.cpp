@@ -1,6 +1,8 @@
 #include "engine/script/ScriptEngineManager.h"
 
 #include "engine/base/Assert.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/script/ScriptCalls.h"
 
 namespace engine {
 
@@ -14,6 +16,7 @@ void ScriptEngineManager::setScriptEngine(ScriptEngine* engine) {
     removeScriptEngine();
     engine_ = engine;
     if (!engine_) return;
+    Scheduler::setScriptHandlerCall(&scriptCallWithFloat);
     setAssertHandler([](const char* message) {
         ScriptEngine* current = ScriptEngineManager::getInstance()->getScriptEngine();
         return current && current->handleAssert(message);
@@ -23,6 +26,7 @@ void ScriptEngineManager::setScriptEngine(ScriptEngine* engine) {
 void ScriptEngineManager::removeScriptEngine() {
     if (!engine_) return;
     engine_ = nullptr;
+    Scheduler::setScriptHandlerCall(nullptr);
     setAssertHandler(nullptr);
 }
 

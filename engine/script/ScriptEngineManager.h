@@ -1,6 +1,6 @@
 // The engine-wide way to reach the current script engine. Setting an engine
-// offers every assertion to it before the default report. The manager does not
-// own the engine. Main thread only.
+// offers every assertion to it before the default report and lets scheduled
+// script functions run. The manager does not own the engine. Main thread only.
 #pragma once
 
 #include "engine/script/ScriptEngine.h"

@@ -83,7 +83,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (loadedFiles_.count(fullPath)) return;
     Dictionary* dictionary = files->dictionaryWithContentsOfFile(fullPath);
     if (!dictionary) {
-        log("SpriteFrameCache: cannot read %s", plist.c_str());
+        logWarning("SpriteFrameCache: cannot read %s", plist.c_str());
         return;
     }
     std::string textureFile;
@@ -94,7 +94,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
                                       : files->fullPathFromRelativeFile(textureFile, fullPath);
     Texture2D* texture = TextureCache::getInstance()->addImage(textureFile);
     if (!texture) {
-        log("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
+        logWarning("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
             plist.c_str());
         return;
     }
@@ -106,7 +106,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
                                                const std::string& textureFile) {
     Texture2D* texture = TextureCache::getInstance()->addImage(textureFile);
     if (!texture) {
-        log("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
+        logWarning("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
             plist.c_str());
         return;
     }
@@ -119,7 +119,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     if (loadedFiles_.count(fullPath)) return;
     Dictionary* dictionary = files->dictionaryWithContentsOfFile(fullPath);
     if (!dictionary || !texture) {
-        log("SpriteFrameCache: cannot read %s", plist.c_str());
+        logWarning("SpriteFrameCache: cannot read %s", plist.c_str());
         return;
     }
     addSpriteFramesWithDictionary(dictionary, texture);
@@ -134,7 +134,7 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(Dictionary* dictionary, Tex
         format = static_cast<int>(number(metadata, "format"));
     }
     if (format < 0 || format > 3) {
-        log("SpriteFrameCache: unsupported sprite-frame list format %d", format);
+        logWarning("SpriteFrameCache: unsupported sprite-frame list format %d", format);
         return;
     }
     for (const auto& [name, object] : frames->objects()) {

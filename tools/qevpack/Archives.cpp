@@ -34,6 +34,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 std::unique_ptr<FilePacker> loadArchive(const std::string& path, const std::string& key) {
     std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw inputError(path + ": is a folder, not an archive (a release's archive is " + path +
+                         "/rvqapzd.bat)");
+    }
     if (!fs::is_regular_file(path, error)) throw inputError(path + ": no such archive");
     const auto size = fs::file_size(path, error);
     if (error) throw inputError(path + ": cannot read: " + error.message());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "Archives.h"
@@ -137,7 +138,50 @@ std::string packageFileName(const CZVersion& v) {
     return name;
 }
 
-void buildRelease(const std::string& source, const std::string& out, const CZVersion& version) {
+SourceCheck checkSource(const std::string& source) {
+    SourceCheck check;
+    std::error_code error;
+    const fs::path root(source);
+    if (!fs::is_directory(root, error)) {
+        check.errors.push_back(source + " is not a folder");
+        return check;
+    }
+    if (!fs::is_regular_file(root / "luaScript/main.lua", error)) {
+        check.errors.push_back("luaScript/main.lua (the script the app starts)");
+    }
+    const fs::path config = root / "config/platform.json";
+    if (!fs::is_regular_file(config, error)) {
+        check.warnings.push_back("config/platform.json (the platform id and update server): the app "
+                                 "does not start without it");
+    } else {
+        const std::string text = readFile(config.string());
+        Json::CharReaderBuilder builder;
+        builder["allowComments"] = true;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        Json::Value root;
+        std::string errors;
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+            std::string line;
+            for (char c : errors) line += c == '\n' ? ' ' : c;
+            check.errors.push_back("config/platform.json does not parse: " + line);
+        } else if (!root.isObject() || !root["id"].isString()) {
+            check.warnings.push_back("config/platform.json has no \"id\" text");
+        } else if (!root["params"]["platform_" + root["id"].asString()].isObject()) {
+            check.warnings.push_back("config/platform.json has no object \"params\".\"platform_" +
+                                   root["id"].asString() + "\"");
+        }
+    }
+    // What the update screen shows; the app stands in plain defaults for them.
+    for (const char* name : {"config/language/lang.json", "config/Effects.json",
+                             "img/ui/startgame/bkgrnd.jpg", "img/ui/loadingform.plist",
+                             "img/ui/netloadingform.plist", "img/effect/loading.plist",
+                             "font/hbgz.TTF"}) {
+        if (!fs::exists(root / name, error)) check.screenFiles.push_back(std::string(name));
+    }
+    return check;
+}
+
+BuildSummary buildRelease(const std::string& source, const std::string& out, const CZVersion& version) {
     std::map<std::string, std::string> archived;
     std::map<std::string, std::string> plain;
     for (auto& [name, bytes] : collectFiles(source)) {
@@ -162,6 +206,7 @@ void buildRelease(const std::string& source, const std::string& out, const CZVer
         }
     }
     writeFile(out + "/" + kVersionFile, version.toString());
+    return {archived.size(), plain.size()};
 }
 
 PackageSummary makePackage(const std::string& older, const std::string& newer, const std::string& out) {
@@ -210,8 +255,14 @@ PackageSummary makePackage(const std::string& older, const std::string& newer, c
     return package.write(out);
 }
 
-void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOptions& options) {
+ServerSummary makeServerRelease(const std::vector<std::string>& releases,
+                                const ReleaseOptions& options) {
     if (releases.empty()) throw usageError("release: name at least one release folder");
+    CZVersion minimum;
+    if (!options.minimum.empty() && !minimum.fromString(options.minimum.c_str())) {
+        throw usageError("--min: '" + options.minimum + "' is not a version (a.b.c.d)");
+    }
+    ServerSummary summary;
     std::vector<std::pair<CZVersion, std::string>> ordered;
     for (const std::string& dir : releases) ordered.emplace_back(releaseVersion(dir), dir);
     std::sort(ordered.begin(), ordered.end(),
@@ -237,6 +288,8 @@ void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOp
         }
         makePackage(ordered[i - 1].second, ordered[i].second, file);
         const std::string bytes = readFile(file);
+        ++summary.packages;
+        summary.bytes += bytes.size();
         Json::Value element;
         element["v"] = version.toString();
         element["m"] = md5Of(bytes);
@@ -252,10 +305,7 @@ void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOp
         history.append(element);
     }
 
-    CZVersion minimum = ordered.front().first;
-    if (!options.minimum.empty() && !minimum.fromString(options.minimum.c_str())) {
-        throw usageError("--min: '" + options.minimum + "' is not a version (a.b.c.d)");
-    }
+    if (options.minimum.empty()) minimum = ordered.front().first;
     Json::Value detail;
     detail["h"] = history;
     Json::Value manifest;
@@ -267,4 +317,7 @@ void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOp
     const std::string suffix = options.test ? "_test.txt" : ".txt";
     writeFile(options.out + "/verdetail" + suffix, Json::writeString(writer, detail) + "\n");
     writeFile(options.out + "/ver" + suffix, Json::writeString(writer, manifest) + "\n");
+    summary.newest = ordered.back().first.toString();
+    summary.minimum = minimum.toString();
+    return summary;
 }

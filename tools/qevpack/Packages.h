@@ -8,9 +8,23 @@
 
 constexpr const char kVersionFile[] = "version.txt";
 
+// What a game's release source lacks: errors keep the app from starting (no
+// luaScript/main.lua, a config/platform.json that does not parse), warnings
+// name what the app does without (the update screen's files, a configuration).
+struct SourceCheck {
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::vector<std::string> screenFiles;  // the update screen's, which have defaults
+};
+SourceCheck checkSource(const std::string& source);
+
+struct BuildSummary {
+    size_t archived = 0;
+    size_t plain = 0;
+};
 // A release folder from release sources: luaScript/ and config/ into the
 // archive, every other top-level file and folder copied, version.txt holding V.
-void buildRelease(const std::string& source, const std::string& out, const CZVersion& version);
+BuildSummary buildRelease(const std::string& source, const std::string& out, const CZVersion& version);
 
 struct PackageSummary {
     int records = 0;
@@ -30,8 +44,14 @@ struct ReleaseOptions {
     std::vector<AppBuild> appBuilds;
     bool progress = false;
 };
+struct ServerSummary {
+    int packages = 0;
+    size_t bytes = 0;
+    std::string newest;
+    std::string minimum;
+};
 // The files of an update server for a series of release folders, in any order.
-void makeServerRelease(const std::vector<std::string>& releases, const ReleaseOptions& options);
+ServerSummary makeServerRelease(const std::vector<std::string>& releases, const ReleaseOptions& options);
 
 CZVersion releaseVersion(const std::string& releaseDir);
 std::string packageFileName(const CZVersion& version);

@@ -1,4 +1,5 @@
 // qevpack: resource archives, update packages and update-server folders.
+// Each subcommand is one row of commands(); usage and checks follow from it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,29 +14,13 @@
 #include "ToolError.h"
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
 #include "storage/EntryName.h"
 #include "storage/PacketDifference.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char kUsage[] =
-    "usage: qevpack COMMAND ARGS...\n"
-    "  create OUT DIR                 archive of every file below DIR (names relative to DIR)\n"
-    "  list ARCHIVE                   one line per entry: size, space, name\n"
-    "  cat ARCHIVE NAME               the entry's bytes on stdout\n"
-    "  extract ARCHIVE DIR            every entry as a file below DIR\n"
-    "  add ARCHIVE NAME FILE          add FILE as entry NAME (replacing an entry of that name;\n"
-    "                                 a missing ARCHIVE is created)\n"
-    "  rm ARCHIVE NAME                remove an entry\n"
-    "  rmdir ARCHIVE PREFIX           remove every entry whose name begins with PREFIX\n"
-    "  build SRC OUT --version V      a release folder from release sources\n"
-    "  diff OLD NEW --version V [--out FILE]\n"
-    "                                 update package from release OLD to release NEW\n"
-    "  index PACKAGE                  the package's difference list: type encrypt isDir name\n"
-    "  release --out DIR [--min V] [--test] [--app-build V=URL]... RELEASE...\n"
-    "                                 update-server files for a series of release folders\n";
 
 struct Arguments {
     std::vector<std::string> positional;
@@ -85,10 +70,6 @@ Arguments parse(int argc, char** argv, const std::vector<std::string>& valueOpti
     return args;
 }
 
-void expectPositional(const Arguments& args, size_t count, const char* shape) {
-    if (args.positional.size() != count) throw usageError(std::string("expected: qevpack ") + shape);
-}
-
 CZVersion requiredVersion(const Arguments& args) {
     const std::string* text = args.option("--version");
     if (!text) throw usageError("--version V is required");
@@ -107,156 +88,331 @@ std::unique_ptr<FilePacker> loadOrNew(const std::string& path) {
     return loadArchive(path, qev::settings::kMainArchiveKey);
 }
 
-int run(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 1 : 0;
-    }
-    const std::string command = argv[1];
-    const std::string key = qev::settings::kMainArchiveKey;
+std::string sizeText(size_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
-    if (command == "create") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 2, "create OUT DIR");
-        auto files = collectFiles(args.positional[1]);
-        if (files.empty()) throw inputError(args.positional[1] + ": no files to archive");
-        writeArchive(args.positional[0], key, files);
-        return 0;
+std::string summaryOf(const std::string& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return path + " (" + sizeText(error ? 0 : static_cast<size_t>(size)) + ")";
+}
+
+void say(const std::string& line) {
+    std::printf("qevpack: %s\n", line.c_str());
+}
+
+int doCreate(const Arguments& args) {
+    auto files = collectFiles(args.positional[1]);
+    if (files.empty()) throw inputError(args.positional[1] + ": no files to archive");
+    writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
+    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) + " entries");
+    return 0;
+}
+
+int doList(const Arguments& args) {
+    auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
+    for (int i = 0; i < archive->GetFileCount(); ++i) {
+        const std::string name = archive->GetFileNameByIndex(i);
+        unsigned int size = 0;
+        archive->getfiledata(name, &size);
+        std::printf("%u %s\n", size, name.c_str());
     }
-    if (command == "list") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 1, "list ARCHIVE");
-        auto archive = loadArchive(args.positional[0], key);
-        for (int i = 0; i < archive->GetFileCount(); ++i) {
-            const std::string name = archive->GetFileNameByIndex(i);
-            unsigned int size = 0;
-            archive->getfiledata(name, &size);
-            std::printf("%u %s\n", size, name.c_str());
+    return 0;
+}
+
+int doCat(const Arguments& args) {
+    auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
+    if (!archive->IsFileExists(args.positional[1])) {
+        throw inputError(args.positional[0] + ": no entry named '" + args.positional[1] + "'");
+    }
+    const std::string bytes = entryBytes(*archive, args.positional[1]);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return 0;
+}
+
+int doExtract(const Arguments& args) {
+    auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
+    for (int i = 0; i < archive->GetFileCount(); ++i) {
+        const std::string name = archive->GetFileNameByIndex(i);
+        if (!isSafeEntryName(name)) {
+            throw inputError(args.positional[0] + ": refusing entry name '" + name +
+                             "' (empty, absolute, '..' or backslash)");
         }
-        return 0;
     }
-    if (command == "cat") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 2, "cat ARCHIVE NAME");
-        auto archive = loadArchive(args.positional[0], key);
-        if (!archive->IsFileExists(args.positional[1])) {
-            throw inputError(args.positional[0] + ": no entry named '" + args.positional[1] + "'");
+    for (int i = 0; i < archive->GetFileCount(); ++i) {
+        const std::string name = archive->GetFileNameByIndex(i);
+        writeFile((fs::path(args.positional[1]) / name).string(), entryBytes(*archive, name));
+    }
+    say("extracted " + std::to_string(archive->GetFileCount()) + " entries into " +
+        args.positional[1]);
+    return 0;
+}
+
+int doAdd(const Arguments& args) {
+    const std::string& name = args.positional[1];
+    if (name.empty()) throw usageError("add: NAME must not be empty");
+    auto archive = loadOrNew(args.positional[0]);
+    const std::string bytes = readFile(args.positional[2]);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned int>(bytes.size());
+    const bool replaced = archive->RewriteFile(name, data, size);
+    if (!replaced) archive->AddFile(name, data, size);
+    saveArchive(*archive, args.positional[0]);
+    say(std::string(replaced ? "replaced " : "added ") + name + " (" + sizeText(bytes.size()) +
+        ") in " + summaryOf(args.positional[0]));
+    return 0;
+}
+
+int doRm(const Arguments& args) {
+    auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
+    if (!archive->RemoveFile(args.positional[1])) {
+        throw inputError(args.positional[0] + ": no entry named '" + args.positional[1] + "'");
+    }
+    saveArchive(*archive, args.positional[0]);
+    say("removed " + args.positional[1] + " from " + summaryOf(args.positional[0]));
+    return 0;
+}
+
+int doRmdir(const Arguments& args) {
+    auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
+    std::vector<std::string> removed;
+    if (!archive->RemoveDir(args.positional[1], &removed)) {
+        throw inputError(args.positional[0] + ": no entry begins with '" + args.positional[1] + "'");
+    }
+    saveArchive(*archive, args.positional[0]);
+    for (const auto& name : removed) std::printf("%s\n", name.c_str());
+    // stdout carries the names alone.
+    std::fprintf(stderr, "qevpack: %s\n", ("removed " + std::to_string(removed.size()) + " entries from " +
+        summaryOf(args.positional[0])).c_str());
+    return 0;
+}
+
+void reportLacks(const std::string& source, const SourceCheck& check) {
+    for (const std::string& warning : check.warnings) {
+        std::fprintf(stderr, "qevpack: warning: %s\n", warning.c_str());
+    }
+    if (!check.errors.empty()) {
+        throw inputError(source + ": not a game's release source: " + check.errors.front());
+    }
+}
+
+int doBuild(const Arguments& args) {
+    const CZVersion version = requiredVersion(args);
+    const std::string& source = args.positional[0];
+    const std::string& out = args.positional[1];
+    reportLacks(source, checkSource(source));
+    std::error_code error;
+    if (fs::is_directory(out, error) && !fs::is_empty(out, error)) {
+        if (!args.flag("--force")) {
+            throw inputError(out + ": not empty; a release holds only what its sources hold (use "
+                                   "--force to replace its content)");
         }
-        const std::string bytes = entryBytes(*archive, args.positional[1]);
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        return 0;
+        for (const auto& item : fs::directory_iterator(out)) fs::remove_all(item.path(), error);
     }
-    if (command == "extract") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 2, "extract ARCHIVE DIR");
-        auto archive = loadArchive(args.positional[0], key);
-        for (int i = 0; i < archive->GetFileCount(); ++i) {
-            const std::string name = archive->GetFileNameByIndex(i);
-            if (!isSafeEntryName(name)) {
-                throw inputError(args.positional[0] + ": refusing entry name '" + name +
-                                 "' (empty, absolute, '..' or backslash)");
-            }
-        }
-        for (int i = 0; i < archive->GetFileCount(); ++i) {
-            const std::string name = archive->GetFileNameByIndex(i);
-            writeFile(args.positional[1] + "/" + name, entryBytes(*archive, name));
-        }
-        return 0;
+    const BuildSummary summary = buildRelease(source, out, version);
+    say("wrote release " + version.toString() + " to " + out + ": " +
+        std::to_string(summary.archived) + " entries in " + archive_format::kMainArchiveName + ", " +
+        std::to_string(summary.plain) + " plain files");
+    return 0;
+}
+
+int doCheck(const Arguments& args) {
+    const SourceCheck check = checkSource(args.positional[0]);
+    for (const std::string& error : check.errors) std::printf("missing: %s\n", error.c_str());
+    for (const std::string& warning : check.warnings) std::printf("lacking: %s\n", warning.c_str());
+    for (const std::string& file : check.screenFiles) {
+        std::printf("lacking: %s (the update screen shows a plain default)\n", file.c_str());
     }
-    if (command == "add") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 3, "add ARCHIVE NAME FILE");
-        auto archive = loadOrNew(args.positional[0]);
-        const std::string bytes = readFile(args.positional[2]);
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        const auto size = static_cast<unsigned int>(bytes.size());
-        const std::string& name = args.positional[1];
-        if (name.empty()) throw usageError("add: NAME must not be empty");
-        if (!archive->RewriteFile(name, data, size)) archive->AddFile(name, data, size);
-        saveArchive(*archive, args.positional[0]);
-        return 0;
+    if (!check.errors.empty()) {
+        throw inputError(args.positional[0] + ": not a game's release source: " +
+                         check.errors.front());
     }
-    if (command == "rm") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 2, "rm ARCHIVE NAME");
-        auto archive = loadArchive(args.positional[0], key);
-        if (!archive->RemoveFile(args.positional[1])) {
-            throw inputError(args.positional[0] + ": no entry named '" + args.positional[1] + "'");
-        }
-        saveArchive(*archive, args.positional[0]);
-        return 0;
+    say(args.positional[0] + ": a game's release source" +
+        (check.warnings.size() + check.screenFiles.size() == 0
+             ? ""
+             : " (" + std::to_string(check.warnings.size() + check.screenFiles.size()) +
+                   " lacks)"));
+    return 0;
+}
+
+int doDiff(const Arguments& args) {
+    const CZVersion version = requiredVersion(args);
+    const std::string* out = args.option("--out");
+    const std::string file = out ? *out : packageFileName(version);
+    const PackageSummary summary = makePackage(args.positional[0], args.positional[1], file);
+    say("wrote " + summaryOf(file) + ": " + std::to_string(summary.records) + " changes");
+    return 0;
+}
+
+const char* kindWord(int type) {
+    switch (type) {
+        case PacketDifference::Added: return "added";
+        case PacketDifference::Deleted: return "deleted";
+        case PacketDifference::Modified: return "modified";
+        default: return "unknown";
     }
-    if (command == "rmdir") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 2, "rmdir ARCHIVE PREFIX");
-        auto archive = loadArchive(args.positional[0], key);
-        std::vector<std::string> removed;
-        if (!archive->RemoveDir(args.positional[1], &removed)) {
-            throw inputError(args.positional[0] + ": no entry begins with '" + args.positional[1] + "'");
-        }
-        saveArchive(*archive, args.positional[0]);
-        for (const auto& name : removed) std::printf("%s\n", name.c_str());
-        return 0;
+}
+
+int doIndex(const Arguments& args) {
+    const std::string& path = args.positional[0];
+    auto package = loadArchive(path, qev::settings::kPackageKey);
+    if (!package->IsFileExists(PacketDifference::kIndexEntryName)) {
+        throw inputError(path + ": not an update package (no " + PacketDifference::kIndexEntryName +
+                         " entry; a release's archive is listed with 'qevpack list')");
     }
-    if (command == "build") {
-        Arguments args = parse(argc, argv, {"--version"}, {});
-        expectPositional(args, 2, "build SRC OUT --version V");
-        buildRelease(args.positional[0], args.positional[1], requiredVersion(args));
-        return 0;
-    }
-    if (command == "diff") {
-        Arguments args = parse(argc, argv, {"--version", "--out"}, {});
-        expectPositional(args, 2, "diff OLD NEW --version V [--out FILE]");
-        const CZVersion version = requiredVersion(args);
-        const std::string* out = args.option("--out");
-        makePackage(args.positional[0], args.positional[1], out ? *out : packageFileName(version));
-        return 0;
-    }
-    if (command == "index") {
-        Arguments args = parse(argc, argv, {}, {});
-        expectPositional(args, 1, "index PACKAGE");
-        auto package = loadArchive(args.positional[0], qev::settings::kPackageKey);
-        PacketDifference list;
-        list.LoadFromPackage(*package);
-        std::vector<std::string> names;
-        list.getFileNames(names);
-        for (const auto& name : names) {
-            const auto* entry = list.getFileDiff(name);
+    PacketDifference list;
+    list.LoadFromPackage(*package);
+    std::vector<std::string> names;
+    list.getFileNames(names);
+    const bool numeric = args.flag("--numeric");
+    for (const auto& name : names) {
+        const auto* entry = list.getFileDiff(name);
+        if (numeric) {
             std::printf("%d %d %d %s\n", entry->type, entry->encrypt ? 1 : 0, entry->isDir ? 1 : 0,
                         name.c_str());
+        } else {
+            std::printf("%-8s %-7s %-6s %s\n", kindWord(entry->type),
+                        entry->encrypt ? "archive" : "plain", entry->isDir ? "folder" : "file",
+                        name.c_str());
         }
+    }
+    return 0;
+}
+
+int doRelease(const Arguments& args) {
+    ReleaseOptions options;
+    const std::string* out = args.option("--out");
+    if (!out) throw usageError("release: --out DIR is required");
+    options.out = *out;
+    if (const std::string* minimum = args.option("--min")) {
+        CZVersion version;
+        if (!version.fromString(minimum->c_str())) {
+            throw usageError("--min: '" + *minimum + "' is not a version (a.b.c.d)");
+        }
+        options.minimum = *minimum;
+    }
+    options.test = args.flag("--test");
+    for (const auto& [name, value] : args.options) {
+        if (name != "--app-build") continue;
+        const size_t equals = value.find('=');
+        AppBuild build;
+        if (equals == std::string::npos ||
+            !build.version.fromString(value.substr(0, equals).c_str())) {
+            throw usageError("--app-build: expected V=URL, got '" + value + "'");
+        }
+        build.url = value.substr(equals + 1);
+        options.appBuilds.push_back(build);
+    }
+    if (args.positional.empty()) throw usageError("release: name at least one release folder");
+    options.progress = ::isatty(STDERR_FILENO);
+    const ServerSummary summary = makeServerRelease(args.positional, options);
+    say("wrote " + options.out + ": " + std::to_string(summary.packages) +
+        (summary.packages == 1 ? " package (" : " packages (") +
+        sizeText(summary.bytes) + "), newest " + summary.newest + ", minimum " + summary.minimum);
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    const char* shape;  // the arguments after the name
+    const char* help;
+    std::vector<std::string> values;  // options that take a value
+    std::vector<std::string> flags;
+    int positional;  // -1: any number
+    int (*run)(const Arguments&);
+};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {
+        {"create", "OUT DIR", "archive of every file below DIR (names relative to DIR)", {}, {}, 2,
+         doCreate},
+        {"list", "ARCHIVE", "one line per entry: size, space, name", {}, {}, 1, doList},
+        {"cat", "ARCHIVE NAME", "the entry's bytes on stdout", {}, {}, 2, doCat},
+        {"extract", "ARCHIVE DIR", "every entry as a file below DIR", {}, {}, 2, doExtract},
+        {"add", "ARCHIVE NAME FILE",
+         "add FILE as entry NAME (replacing an entry of that name; a missing ARCHIVE is created)",
+         {}, {}, 3, doAdd},
+        {"rm", "ARCHIVE NAME", "remove an entry", {}, {}, 2, doRm},
+        {"rmdir", "ARCHIVE PREFIX", "remove every entry whose name begins with PREFIX", {}, {}, 2,
+         doRmdir},
+        {"check", "SRC", "what a game's release source lacks (luaScript/main.lua, "
+                         "config/platform.json, the update screen's files)",
+         {}, {}, 1, doCheck},
+        {"build", "SRC OUT --version V [--force]",
+         "a release folder from release sources; OUT must be empty unless --force", {"--version"},
+         {"--force"}, 2, doBuild},
+        {"diff", "OLD NEW --version V [--out FILE]",
+         "update package from release OLD to release NEW", {"--version", "--out"}, {}, 2, doDiff},
+        {"index", "PACKAGE [--numeric]",
+         "the package's difference list: kind, archive or plain, file or folder, name (--numeric: "
+         "type encrypt isDir name)",
+         {}, {"--numeric"}, 1, doIndex},
+        {"release", "--out DIR [--min V] [--test] [--app-build V=URL]... RELEASE...",
+         "update-server files for a series of release folders", {"--out", "--min", "--app-build"},
+         {"--test"}, -1, doRelease},
+    };
+    return table;
+}
+
+constexpr const char kExitStatuses[] =
+    "Exit status: 0 done, 1 misuse (a wrong command, option or value), 2 bad input (a file that\n"
+    "cannot be read or written, or is not what the command needs).\n";
+
+std::string usage() {
+    std::string text = "usage: qevpack COMMAND ARGS...   (qevpack COMMAND --help for one command)\n";
+    for (const Command& command : commands()) {
+        const std::string head = std::string("  ") + command.name + " " + command.shape;
+        text += head + "\n      " + command.help + "\n";
+    }
+    text += "  --version\n      the version of this tool\n";
+    return text + kExitStatuses;
+}
+
+bool wantsHelp(const char* word) {
+    return !std::strcmp(word, "-h") || !std::strcmp(word, "--help");
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(usage().c_str(), stderr);
+        return 1;
+    }
+    if (wantsHelp(argv[1])) {
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    if (command == "release") {
-        Arguments args = parse(argc, argv, {"--out", "--min", "--app-build"}, {"--test"});
-        ReleaseOptions options;
-        const std::string* out = args.option("--out");
-        if (!out) throw usageError("release: --out DIR is required");
-        options.out = *out;
-        if (const std::string* minimum = args.option("--min")) options.minimum = *minimum;
-        options.test = args.flag("--test");
-        for (const auto& [name, value] : args.options) {
-            if (name != "--app-build") continue;
-            const size_t equals = value.find('=');
-            AppBuild build;
-            if (equals == std::string::npos || !build.version.fromString(value.substr(0, equals).c_str())) {
-                throw usageError("--app-build: expected V=URL, got '" + value + "'");
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("qevpack %s\n", QEV_TOOL_VERSION);
+        return 0;
+    }
+    const std::string name = argv[1];
+    for (const Command& command : commands()) {
+        if (name != command.name) continue;
+        for (int i = 2; i < argc; ++i) {
+            if (wantsHelp(argv[i])) {
+                std::printf("usage: qevpack %s %s\n  %s\n%s", command.name, command.shape,
+                            command.help, kExitStatuses);
+                return 0;
             }
-            build.url = value.substr(equals + 1);
-            options.appBuilds.push_back(build);
         }
-        options.progress = ::isatty(STDERR_FILENO);
-        makeServerRelease(args.positional, options);
-        return 0;
+        const Arguments args = parse(argc, argv, command.values, command.flags);
+        if (command.positional >= 0 &&
+            args.positional.size() != static_cast<size_t>(command.positional)) {
+            throw usageError(std::string("expected: qevpack ") + command.name + " " + command.shape);
+        }
+        return command.run(args);
     }
-    throw usageError("unknown command '" + command + "'");
+    throw usageError("unknown command '" + name + "'");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The archive code's progress lines are for the app's console, not for a tool's user.
-    if (!std::getenv("QEV_LOG_LEVEL")) engine::setLogPriority(engine::LogPriority::Warn);
+    if (!std::getenv("QEV_LOG_LEVEL") && !std::getenv("QEV_LOG")) {
+        engine::setLogPriority(engine::LogPriority::Warn);
+    }
     try {
         return run(argc, argv);
     } catch (const ToolError& error) {

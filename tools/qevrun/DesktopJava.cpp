@@ -11,6 +11,8 @@ JNIEnv* env = nullptr;
 jclass toolsClass = nullptr;
 jmethodID deliverAnswersMethod = nullptr;
 jmethodID isExitRequestedMethod = nullptr;
+jclass storesClass = nullptr;
+jmethodID pendingStoreAnswersMethod = nullptr;
 
 bool failed(const char* what, std::string* error) {
     if (env && env->ExceptionCheck()) {
@@ -28,7 +30,7 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     vm.classPath = QEV_DESKTOP_JAR;
     vm.libraryPath = QEV_GAME_LIBRARY_DIR;
     vm.options = {"-Dqev.assets=" + options.assets, "-Dqev.writable=" + options.writable,
-                  "-Dqev.answers=" + options.answers,
+                  "-Dqev.answers=" + options.answers, "-Dqev.storesFile=" + options.storeOutcomes,
                   // Signals stay with the runner, so Ctrl-C ends it at once.
                   "-Xrs"};
     if (!qev_java::startJavaVm(vm, &javaVM, &env, error)) return false;
@@ -44,6 +46,23 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     if (!deliverAnswersMethod || !isExitRequestedMethod) {
         return failed("the desktop JavaTools lacks a method the runner needs", error);
     }
+    // As the app starts, each sandbox store hands itself to its bridge.
+    jclass stores = env->FindClass("com/quorvan/qevxy/StoreSandbox");
+    if (!stores) return failed("no StoreSandbox in " QEV_DESKTOP_JAR, error);
+    storesClass = static_cast<jclass>(env->NewGlobalRef(stores));
+    env->DeleteLocalRef(stores);
+    jmethodID startAll = env->GetStaticMethodID(storesClass, "startAll", "()V");
+    pendingStoreAnswersMethod = env->GetStaticMethodID(storesClass, "pendingCount", "()I");
+    if (!startAll || !pendingStoreAnswersMethod) {
+        return failed("the desktop StoreSandbox lacks a method the runner needs", error);
+    }
+    env->CallStaticVoidMethod(storesClass, startAll);
+    if (env->ExceptionCheck()) {
+        return failed(
+            "the sandbox stores did not start: their outcomes are misspelt (the Java "
+            "message above names the entry)",
+            error);
+    }
     return true;
 }
 
@@ -54,6 +73,13 @@ void DesktopJava::deliverAnswers() {
         env->ExceptionDescribe();
         env->ExceptionClear();
     }
+}
+
+int DesktopJava::pendingStoreAnswers() {
+    if (!storesClass) return 0;
+    const int count = env->CallStaticIntMethod(storesClass, pendingStoreAnswersMethod);
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    return count;
 }
 
 bool DesktopJava::isExitRequested() {

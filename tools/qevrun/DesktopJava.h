@@ -8,7 +8,8 @@
 struct DesktopJavaOptions {
     std::string assets;
     std::string writable;
-    std::string answers;  // comma-separated message-box answers
+    std::string answers;        // comma-separated message-box answers
+    std::string storeOutcomes;  // properties file of the sandbox stores' outcomes, or empty
 };
 
 class DesktopJava {
@@ -20,4 +21,6 @@ public:
     static void deliverAnswers();
     // True once the game asked the Java side to end.
     static bool isExitRequested();
+    // Store answers the sandbox stores will give on coming frames.
+    static int pendingStoreAnswers();
 };

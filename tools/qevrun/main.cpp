@@ -3,17 +3,19 @@
 // The core boots as in the app (JVM with the desktop JavaTools, a GL context,
 // the file layer with the assets' main archive, CZLuaEngine with the whole game
 // API), then the script runs from disk instead of the update screen. Frames go
-// on while call-backs can still arrive. Exit codes: the script's os.exit code;
-// 0 when the script ends and nothing is pending; 1 on a script error (also one
-// inside a call-back, unless the script reports those itself through
-// __G__TRACKBACK__) or when the time limit passes; 2 on misuse.
+// on while call-backs can still arrive (looping animations do not count), or
+// for exactly --frames N frames as fast as the machine goes. Exit statuses are
+// in the usage text.
+#include <jni.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,7 +23,11 @@
 #include <vector>
 
 #include "DesktopJava.h"
+#include "engine/actions/ActionManager.h"
 #include "engine/director/Director.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/Image.h"
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
@@ -29,10 +35,12 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
 #include "app/AppHost.h"
+#include "app/GameApplication.h"
 #include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
 #include "util/CZScriptEngineManager.h"
 #include "storage/CZFileUtils.h"
+#include "stores/StoreResults.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -43,22 +51,171 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const usage =
-    "usage: qevrun [--assets DIR] [--writable DIR] [--answers yes,no,...] [--timeout SECONDS]\n"
-    "              SCRIPT.lua [ARGS...]\n"
-    "  --assets DIR      the app's assets folder (main archive rvqapzd.bat); default: .\n"
-    "  --writable DIR    the writable folder; default: a new temporary folder, removed at exit\n"
-    "  --answers LIST    message-box answers in order (yes, no, ok, cancel, retry, 1, 2)\n"
-    "  --timeout SECONDS the time limit of the whole run; default: 30\n";
+struct Scheduled {
+    long frame;
+    std::string what;  // an event name, "touch" or "screenshot"
+    float x = 0, y = 0;
+    std::string file;
+};
 
 struct Options {
     std::string assets = ".";
+    std::string game;
     std::string writable;
     std::string answers;
+    std::string stores;
     double timeout = 30;
+    long frames = -1;
+    std::vector<Scheduled> scheduled;
     std::string script;
     std::vector<std::string> arguments;
 };
+
+const char* const kEvents[] = {"pause",      "resume",   "lowmemory", "background", "foreground",
+                               "quit",       "shakebegin", "shakeend", "exitmenu"};
+
+[[noreturn]] void misuse(const std::string& message);
+
+long frameNumber(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < 0) {
+        misuse(option + ": '" + text + "' is not a frame number (0 or more)");
+    }
+    return value;
+}
+
+// "WHAT@FRAME": WHAT and the frame.
+std::pair<std::string, long> atFrame(const std::string& option, const std::string& value,
+                                     const char* shape) {
+    const size_t sign = value.rfind('@');
+    if (sign == std::string::npos || sign == 0 || sign + 1 == value.size()) {
+        misuse(option + ": expected " + shape + ", got '" + value + "'");
+    }
+    return {value.substr(0, sign), frameNumber(option, value.substr(sign + 1))};
+}
+
+float pixels(const std::string& text, const std::string& value) {
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end || !std::isfinite(v)) {
+        misuse("--touch: '" + text + "' in '" + value + "' is not a number of pixels");
+    }
+    return v;
+}
+
+struct Option {
+    const char* name;
+    const char* value;  // null for a flag
+    const char* help;
+    void (*apply)(Options&, const std::string&);
+};
+
+std::string usageText();
+
+const std::vector<Option>& optionTable() {
+    static const std::vector<Option> table = {
+        {"--assets", "DIR", "the app's release folder (main archive rvqapzd.bat); default: .",
+         [](Options& o, const std::string& v) { o.assets = v; }},
+        {"--game", "DIR",
+         "a release source folder: the assets, its loose scripts and configuration found as if "
+         "archived; SCRIPT defaults to DIR/luaScript/main.lua",
+         [](Options& o, const std::string& v) { o.game = o.assets = v; }},
+        {"--writable", "DIR", "the writable folder; default: a new temporary folder, removed at exit",
+         [](Options& o, const std::string& v) { o.writable = v; }},
+        {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
+         [](Options& o, const std::string& v) {
+             size_t start = 0;
+             while (start <= v.size()) {
+                 size_t comma = v.find(',', start);
+                 if (comma == std::string::npos) comma = v.size();
+                 const std::string a = v.substr(start, comma - start);
+                 if (a != "yes" && a != "no" && a != "ok" && a != "cancel" && a != "retry" &&
+                     a != "1" && a != "2") {
+                     misuse("--answers: '" + a + "' is not an answer (yes, no, ok, cancel, retry, 1, 2)");
+                 }
+                 start = comma + 1;
+             }
+             o.answers = v;
+         }},
+        {"--stores", "FILE",
+         "the sandbox stores' outcomes, a properties file of NAME.login (ok, cancel, fail) and "
+         "NAME.pay (ok, fail, an error code) lines; NAME: 360, 91, uc, wd, dk, dj, mi, yyh, xy; "
+         "unlisted calls succeed",
+         [](Options& o, const std::string& v) { o.stores = v; }},
+        {"--timeout", "SECONDS", "the time limit of the whole run; default: 30",
+         [](Options& o, const std::string& v) {
+             char* end = nullptr;
+             o.timeout = std::strtod(v.c_str(), &end);
+             if (end == v.c_str() || *end || !(o.timeout > 0)) {
+                 misuse("--timeout takes a positive number of seconds, not '" + v + "'");
+             }
+         }},
+        {"--frames", "N",
+         "run exactly N frames as fast as the machine goes (the clock advances 1/60 s a frame), "
+         "then end with status 0 whatever is still scheduled",
+         [](Options& o, const std::string& v) { o.frames = frameNumber("--frames", v); }},
+        {"--touch", "X,Y@FRAME",
+         "a tap at frame FRAME, in screen pixels of the 640x960 surface, origin top left, y "
+         "downwards (as the screen shows it); repeatable",
+         [](Options& o, const std::string& v) {
+             const auto [where, frame] = atFrame("--touch", v, "X,Y@FRAME");
+             const size_t comma = where.find(',');
+             if (comma == std::string::npos) misuse("--touch: expected X,Y@FRAME, got '" + v + "'");
+             Scheduled s{frame, "touch"};
+             s.x = pixels(where.substr(0, comma), v);
+             s.y = pixels(where.substr(comma + 1), v);
+             o.scheduled.push_back(s);
+         }},
+        {"--event", "NAME@FRAME",
+         "a device event at frame FRAME: pause, resume, lowmemory, background, foreground, quit, "
+         "shakebegin, shakeend, exitmenu; repeatable",
+         [](Options& o, const std::string& v) {
+             const auto [name, frame] = atFrame("--event", v, "NAME@FRAME");
+             bool known = false;
+             for (const char* event : kEvents) known = known || name == event;
+             if (!known) {
+                 misuse("--event: '" + name + "' is not an event (pause, resume, lowmemory, "
+                                              "background, foreground, quit, shakebegin, shakeend, exitmenu)");
+             }
+             o.scheduled.push_back({frame, name});
+         }},
+        {"--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
+         [](Options& o, const std::string& v) {
+             const auto [file, frame] = atFrame("--screenshot", v, "FILE@FRAME");
+             Scheduled s{frame, "screenshot"};
+             s.file = file;
+             o.scheduled.push_back(s);
+         }},
+        {"--help", nullptr, "this text",
+         [](Options&, const std::string&) {
+             std::fputs(usageText().c_str(), stdout);
+             std::exit(0);
+         }},
+        {"--version", nullptr, "the version of this tool",
+         [](Options&, const std::string&) {
+             std::printf("qevrun %s\n", QEV_TOOL_VERSION);
+             std::exit(0);
+         }},
+    };
+    return table;
+}
+
+std::string usageText() {
+    std::string text =
+        "usage: qevrun [OPTION...] SCRIPT.lua [ARGS...]\n"
+        "       qevrun --game DIR [OPTION...] [SCRIPT.lua [ARGS...]]\n";
+    for (const Option& option : optionTable()) {
+        std::string head = std::string("  ") + option.name;
+        if (option.value) head += std::string(" ") + option.value;
+        text += head + "\n      " + option.help + "\n";
+    }
+    text +=
+        "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending (or\n"
+        "N frames ran); 1 on a script error (also one inside a call-back, unless the script\n"
+        "reports those itself through __G__TRACKBACK__) or when the time limit passes; 2 misuse.\n";
+    return text;
+}
 
 std::string temporaryWritable;
 std::string handlerError;
@@ -75,7 +232,7 @@ std::string handlerError;
 }
 
 [[noreturn]] void misuse(const std::string& message) {
-    std::fprintf(stderr, "qevrun: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "qevrun: %s\n%s", message.c_str(), usageText().c_str());
     finish(2);
 }
 
@@ -87,33 +244,28 @@ std::string handlerError;
 Options parse(int argc, char** argv) {
     Options options;
     int i = 1;
-    auto value = [&](const char* name) -> std::string {
-        if (i + 1 >= argc) misuse(std::string(name) + " needs a value");
-        return argv[++i];
-    };
     for (; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
-            std::fputs(usage, stdout);
-            finish(0);
-        } else if (word == "--assets") {
-            options.assets = value("--assets");
-        } else if (word == "--writable") {
-            options.writable = value("--writable");
-        } else if (word == "--answers") {
-            options.answers = value("--answers");
-        } else if (word == "--timeout") {
-            const std::string text = value("--timeout");
-            char* end = nullptr;
-            options.timeout = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end || !(options.timeout > 0)) {
-                misuse("--timeout takes a positive number of seconds, not '" + text + "'");
-            }
-        } else if (word.size() > 1 && word[0] == '-') {
-            misuse("unknown option '" + word + "'");
-        } else {
-            break;
+        if (word == "-h") {
+            std::fputs(usageText().c_str(), stdout);
+            std::exit(0);
         }
+        if (word.size() < 2 || word[0] != '-') break;
+        const Option* found = nullptr;
+        for (const Option& option : optionTable()) {
+            if (word == option.name) found = &option;
+        }
+        if (!found) misuse("unknown option '" + word + "'");
+        if (!found->value) {
+            found->apply(options, "");
+            continue;
+        }
+        if (i + 1 >= argc) misuse(word + " needs a value: " + found->value);
+        found->apply(options, argv[++i]);
+    }
+    if (i >= argc && !options.game.empty()) {
+        options.script = options.game + "/luaScript/main.lua";
+        return options;
     }
     if (i >= argc) misuse("no script given");
     options.script = argv[i++];
@@ -239,8 +391,10 @@ struct Baseline {
     size_t timers = 0;
 };
 
+// Looping animations never end, so they are no work to wait for.
 size_t runningActions(const engine::Node* node) {
-    size_t count = node->numberOfRunningActions();
+    auto* actions = dynamic_cast<engine::ActionManager*>(node->getActionManager());
+    size_t count = actions ? actions->numberOfEndingActionsInTarget(node) : 0;
     for (const engine::Node* child : node->getChildren()) count += runningActions(child);
     return count;
 }
@@ -256,6 +410,8 @@ std::string pendingWork(const Baseline& baseline) {
         pending += std::to_string(count) + " " + what;
     };
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
+    add(static_cast<size_t>(DesktopJava::pendingStoreAnswers()), "store answer(s)");
+    add(StoreResults::pendingCount(), "store result(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
     add(timers > baseline.timers ? timers - baseline.timers : 0, "timer(s)");
@@ -265,6 +421,71 @@ std::string pendingWork(const Baseline& baseline) {
         add(runningActions(scene), "running action(s)");
     }
     return pending;
+}
+
+// The device's exports, as the Java side calls them; they need no Java environment.
+extern "C" {
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnPause(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnResume(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Enterforeground(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Quit(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_SensorBegan(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_SensorEnded(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_ExitMenu(JNIEnv*, jclass);
+}
+
+bool saveFrame(const std::string& file) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    if (!view || !view->isOpenGLReady()) return false;
+    engine::FrameRenderer::beginFrame(view);
+    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::Image image;
+    const engine::Size& size = view->getFrameSize();
+    if (!image.initWithFramebuffer(0, 0, static_cast<int>(size.width),
+                                   static_cast<int>(size.height))) {
+        return false;
+    }
+    std::vector<unsigned char> pixels(image.getData(),
+                                      image.getData() + image.getWidth() * image.getHeight() * 4);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    engine::Image opaque;
+    opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
+    return opaque.saveToPNG(file);
+}
+
+// A touch ends one frame after it began, as a tap does.
+void deliver(const Scheduled& s, long frame) {
+    auto* touches = engine::Director::getInstance()->getTouchDispatcher();
+    const int ids[] = {0};
+    const float xs[] = {s.x}, ys[] = {s.y};
+    if (s.what == "touch") {
+        if (frame == s.frame) touches->handleTouchesBegin(1, ids, xs, ys);
+        if (frame == s.frame + 1) touches->handleTouchesEnd(1, ids, xs, ys);
+        return;
+    }
+    if (frame != s.frame) return;
+    if (s.what == "screenshot") {
+        if (!saveFrame(s.file)) fail("--screenshot: cannot write the frame to '" + s.file + "'");
+        return;
+    }
+    static const struct {
+        const char* name;
+        void (*call)(JNIEnv*, jclass);
+    } kCalls[] = {{"pause", Java_com_quorvan_qevxy_QevRenderer_nativeOnPause},
+                  {"resume", Java_com_quorvan_qevxy_QevRenderer_nativeOnResume},
+                  {"lowmemory", Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory},
+                  {"background", Java_com_quorvan_qevxy_JavaTools_Enterbackground},
+                  {"foreground", Java_com_quorvan_qevxy_JavaTools_Enterforeground},
+                  {"quit", Java_com_quorvan_qevxy_JavaTools_Quit},
+                  {"shakebegin", Java_com_quorvan_qevxy_JavaTools_SensorBegan},
+                  {"shakeend", Java_com_quorvan_qevxy_JavaTools_SensorEnded},
+                  {"exitmenu", Java_com_quorvan_qevxy_JavaTools_ExitMenu}};
+    for (const auto& call : kCalls) {
+        if (s.what == call.name) call.call(nullptr, nullptr);
+    }
 }
 
 }  // namespace
@@ -296,19 +517,28 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
 
     std::string javaError;
-    if (!DesktopJava::start({options.assets, options.writable, options.answers}, &javaError)) {
+    if (!options.stores.empty()) {
+        if (!fs::is_regular_file(options.stores, error)) {
+            misuse("cannot read the store outcomes file '" + options.stores + "'");
+        }
+        options.stores = fs::absolute(options.stores).string();
+    }
+    if (!DesktopJava::start({options.assets, options.writable, options.answers, options.stores},
+                            &javaError)) {
         fail("cannot start the Java side: " + javaError);
     }
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();
     setUpEngine();
-    CZFileUtils::shareFileUtils();
+    CZFileUtils::shareFileUtils()->setLooseFolder(options.game.empty() ? std::string() : options.assets);
     CZLuaEngine* scripts = CZLuaEngine::defaultEngine();
     CZScriptEngineManager::sharedManager()->setScriptEngine(scripts);
     lua_State* state = scripts->getLuaState();
     prepareState(state, options);
 
     engine::Director* director = engine::Director::getInstance();
+    // The store results' per-frame drain is the runner's own, not the script's work.
+    StoreResults::attachToMainLoop();
     Baseline baseline{director->getScheduler()->updateCount(),
                       director->getScheduler()->timerCount()};
     {
@@ -316,19 +546,44 @@ int main(int argc, char** argv) {
         runScript(state, options);
     }
 
-    const auto frame = std::chrono::microseconds(
+    // The game runs as after the update screen: lifecycle events reach its scripts.
+    auto* app = new GameApplication();
+    app->onEnterGameAfterUpgrade();
+
+    if (options.frames >= 0) {
+        Watchdog backstop(options.timeout + 2);
+        for (long frame = 0; frame < options.frames; ++frame) {
+            for (const Scheduled& s : options.scheduled) deliver(s, frame);
+            director->mainLoop();
+            DesktopJava::deliverAnswers();
+            if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
+            if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
+        }
+        finish(0);
+    }
+
+    const auto frameTime = std::chrono::microseconds(
         static_cast<long long>(director->getAnimationInterval() * 1000000));
+    long lastScheduled = -1;
+    for (const Scheduled& s : options.scheduled) {
+        lastScheduled = std::max(lastScheduled, s.what == "touch" ? s.frame + 1 : s.frame);
+    }
     Watchdog backstop(options.timeout + 2);
     // At least one frame, so that answers and responses already due arrive; then
-    // until two frames in a row find nothing pending.
+    // until two frames in a row find nothing pending and nothing is scheduled.
     int idleFrames = 0;
-    while (idleFrames < 2) {
-        const auto next = std::chrono::steady_clock::now() + frame;
+    for (long frame = 0; idleFrames < 2; ++frame) {
+        const auto next = std::chrono::steady_clock::now() + frameTime;
+        for (const Scheduled& s : options.scheduled) deliver(s, frame);
         director->mainLoop();
         DesktopJava::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
         if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
-        const std::string pending = pendingWork(baseline);
+        std::string pending = pendingWork(baseline);
+        if (frame < lastScheduled) {
+            pending += std::string(pending.empty() ? "" : ", ") + "input scheduled up to frame " +
+                       std::to_string(lastScheduled);
+        }
         idleFrames = pending.empty() ? idleFrames + 1 : 0;
         if (!pending.empty() && std::chrono::steady_clock::now() > deadline) {
             char limit[32];

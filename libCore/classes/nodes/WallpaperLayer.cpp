@@ -2,6 +2,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
@@ -40,6 +41,8 @@ WallpaperLayer* WallpaperLayer::create() {
 
 WallpaperLayer::WallpaperLayer() {
     ++s_liveCount;
+    // Without the bars what lies outside the design area stays black.
+    if (!engine::FileUtils::getInstance()->isFileExist(kFrameList)) return;
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kFrameList);
     m_leftBar = makeBar("wallpaper_horz.png", true, false, Point(1, 0));
     m_rightBar = makeBar("wallpaper_horz.png", false, false, Point(0, 0));
@@ -53,7 +56,7 @@ WallpaperLayer::WallpaperLayer() {
 
 WallpaperLayer::~WallpaperLayer() {
     removeAllChildrenWithCleanup(true);
-    if (--s_liveCount == 0) {
+    if (--s_liveCount == 0 && engine::FileUtils::getInstance()->isFileExist(kFrameList)) {
         engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kFrameList);
         engine::TextureCache::getInstance()->removeTextureForKey(kTexture);
     }

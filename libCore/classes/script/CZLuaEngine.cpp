@@ -34,6 +34,12 @@ void pushText(engine::LuaStack* stack, const char* text) {
     }
 }
 
+int tracebackOf(lua_State* state) {
+    const char* message = lua_tostring(state, 1);
+    luaL_traceback(state, state, message ? message : "(error object is not a string)", 1);
+    return 1;
+}
+
 }  // namespace
 
 CZLuaEngine* CZLuaEngine::defaultEngine() {
@@ -87,7 +93,7 @@ bool CZLuaEngine::runFile(const char* path, std::string* error, bool* missing) {
     engine::String* data = getfiledata(path, &size);
     engine::log("dofile2");
     if (!data) {
-        engine::log("can not get file data of %s", path);
+        engine::platformLog(engine::LogPriority::Warn, "lua", "can not get file data of %s", path);
         if (error) *error = std::string("can not get file data of ") + (path ? path : "");
         if (missing) *missing = true;
         return false;
@@ -95,21 +101,31 @@ bool CZLuaEngine::runFile(const char* path, std::string* error, bool* missing) {
     engine::log("dofile3");
     lua_State* state = getLuaState();
     const int top = lua_gettop(state);
-    int status = luaL_loadbuffer(state, data->getCString(), size, path);
-    if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    int status = luaL_loadbuffer(state, data->getCString(), size, (std::string("@") + path).c_str());
+    if (status == 0) {
+        // Below the chunk, so that a run-time error keeps where it happened.
+        lua_pushcfunction(state, tracebackOf);
+        lua_insert(state, -2);
+        status = lua_pcall(state, 0, LUA_MULTRET, top + 1);
+    }
     if (status == 0) {
         lua_settop(state, top);
         return true;
     }
     const char* message = lua_tostring(state, -1);
     engine::log("dofile4");
+    // The traceback goes to the log only: a calling script adds its own.
+    const std::string full = message ? message : "(error object is not a string)";
+    const size_t cut = full.find("\nstack traceback:");
+    const std::string shown = full.substr(0, cut);
     // The file name fills the module slot: a script file has no module name.
-    const char* shown = message ? message : "(error object is not a string)";
-    const int length = std::snprintf(nullptr, 0, moduleErrorFormat, path, path, shown);
+    const int length = std::snprintf(nullptr, 0, moduleErrorFormat, path, path, shown.c_str());
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::snprintf(&text[0], text.size() + 1, moduleErrorFormat, path, path, shown);
+    std::snprintf(&text[0], text.size() + 1, moduleErrorFormat, path, path, shown.c_str());
     lua_settop(state, top);
-    engine::log("%s", text.c_str());
+    const std::string logged = text + (cut == std::string::npos ? std::string() : full.substr(cut));
+    engine::platformLog(engine::LogPriority::Error, "lua", "%s", logged.c_str());
+    engine::LuaStack::countError(text.c_str());
     if (error) *error = std::move(text);
     return false;
 }
@@ -136,7 +152,7 @@ IQEVIntfParams* CZLuaEngine::executeClientCommand(const char* command, IQEVIntfP
     lua_State* state = getLuaState();
     lua_getglobal(state, functionName);
     if (!lua_isfunction(state, -1)) {
-        engine::log("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
+        engine::logError("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
         lua_pop(state, 1);
         return nullptr;
     }
@@ -152,7 +168,7 @@ IQEVIntfParams* CZLuaEngine::executeClientCommand(const char* command, IQEVIntfP
 void* executeFunctionReturnUserType(lua_State* state, int argumentCount, const char* typeName) {
     const int functionIndex = -(argumentCount + 1);
     if (!lua_isfunction(state, functionIndex)) {
-        engine::log("value at stack [%d] is not function", functionIndex);
+        engine::logError("value at stack [%d] is not function", functionIndex);
         lua_pop(state, argumentCount + 1);
         return nullptr;
     }
@@ -166,7 +182,7 @@ void* executeFunctionReturnUserType(lua_State* state, int argumentCount, const c
         lua_pop(state, 1);
     }
     if (lua_pcall(state, argumentCount, 1, handlerIndex) != 0) {
-        if (handlerIndex == 0) engine::log("[LUA ERROR] %s", lua_tostring(state, -1));
+        if (handlerIndex == 0) engine::LuaStack::reportError(lua_tostring(state, -1));
         lua_pop(state, handlerIndex ? 2 : 1);
         return nullptr;
     }
@@ -192,7 +208,7 @@ int CZLuaEngine::executeHttpNetWorkEvent(int handler, bool succeeded, int code, 
     if (succeeded) {
         pushText(s, body);
     } else {
-        engine::log("response failed code %d, error msg: %s", code, error ? error : "");
+        engine::logWarning("response failed code %d, error msg: %s", code, error ? error : "");
         s->pushNil();
     }
     s->pushInt(code);

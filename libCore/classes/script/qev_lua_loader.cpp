@@ -38,7 +38,8 @@ int qev_lua_loader(lua_State* state) {
             lua_pushstring(state, name);
             return 1;
         }
-        status = luaL_loadbuffer(state, data->getCString(), size, path.c_str());
+        // "@": messages and tracebacks name the file as "luaScript/x.lua:12:".
+        status = luaL_loadbuffer(state, data->getCString(), size, ("@" + path).c_str());
         if (status != 0) {
             const char* message = lua_tostring(state, -1);
             lua_pushfstring(state, "error loading module %s from file %s :\n\t%s", name,

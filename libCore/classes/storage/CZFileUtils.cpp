@@ -1,6 +1,8 @@
 #include "storage/CZFileUtils.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Dictionary.h"
@@ -8,6 +10,7 @@
 #include "engine/platform/FileUtils.h"
 #include "qev/BuildSettings.h"
 #include "storage/ArchiveFormat.h"
+#include "storage/EntryName.h"
 #include "storage/StoragePlatform.h"
 #include "util/CZHost.h"
 #include "util/CZScriptEngineManager.h"
@@ -70,8 +73,28 @@ engine::String* CZFileUtils::getFileData(const char* name, unsigned long* size) 
     return engine::String::createWithData(data.bytes(), data.size());
 }
 
+void CZFileUtils::setLooseFolder(const std::string& folder) {
+    m_looseFolder = folder;
+}
+
+bool CZFileUtils::readLoose(const std::string& name, std::string& bytes) const {
+    if (m_looseFolder.empty() || name.empty() || !isSafeEntryName(name)) return false;
+    std::ifstream in(m_looseFolder + "/" + name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
+}
+
 engine::String* CZFileUtils::getEncryptedFileData(const char* name, unsigned long* size) {
     if (!name) return nullptr;
+    std::string loose;
+    if (readLoose(name, loose)) {
+        if (size) *size = loose.size();
+        return engine::String::createWithData(reinterpret_cast<const unsigned char*>(loose.data()),
+                                              loose.size());
+    }
     unsigned int length = 0;
     unsigned char* bytes = m_pFilePacker->getfiledata(name, &length);
     if (!bytes) return nullptr;
@@ -96,6 +119,7 @@ bool CZFileUtils::writeFileData(const char* name, const void* data, unsigned lon
 }
 
 bool CZFileUtils::readArchiveEntry(const std::string& name, std::string& bytes) {
+    if (readLoose(name, bytes)) return true;
     std::lock_guard<std::mutex> lock(m_archiveMutex);
     unsigned int size = 0;
     const unsigned char* data = m_pFilePacker->getfiledata(name, &size);

@@ -50,6 +50,12 @@ public:
     // A copy of the main archive's entry, for the workers too; false when absent.
     bool readArchiveEntry(const std::string& name, std::string& bytes);
 
+    // A game run from its source folder: archive lookups read FOLDER/NAME from
+    // disk first, so edits show without building a release. Empty (the
+    // default, and always in a shipped app): the archive alone.
+    void setLooseFolder(const std::string& folder);
+    const std::string& getLooseFolder() const { return m_looseFolder; }
+
     // After a failed load the main archive is empty.
     bool reloadFilePacker(const char* path);
     FilePacker* getFilePacker() { return m_pFilePacker; }
@@ -76,6 +82,8 @@ public:
 
 private:
     CZFileUtils() = default;
+    bool readLoose(const std::string& name, std::string& bytes) const;
+    std::string m_looseFolder;
     ~CZFileUtils();
 
     FilePacker* m_pFilePacker = nullptr;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "engine/actions/CallFunc.h"
@@ -21,6 +22,7 @@
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
 #include "update/UpdateManifest.h"
+#include "update/UpdatePaths.h"
 
 namespace {
 
@@ -352,7 +354,7 @@ void AutoUpdateController::startPackageDownload() {
     if (!info->needDownload) return nextDownloadPackage();
     NOTIFY(notifyStartPackageDownload(m_packageIndex));
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
-    const std::string remote = environment->getUpgradePath() + "/" + info->fileName;
+    const std::string remote = joinUrlPath(environment->getUpgradePath(), info->fileName);
     m_httpGetFile->setExpectedSize(info->size);
     // Without a scheme the transfer is plain HTTP.
     const std::string scheme = environment->getUpgradeScheme();
@@ -370,7 +372,31 @@ void AutoUpdateController::nextDownloadPackage() {
     }
 }
 
-void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int, int total,
+namespace {
+
+const char* downloadErrorText(int code) {
+    switch (code) {
+        case HttpGetFile::eSocketInitFailed: return "the transfer could not be set up";
+        case HttpGetFile::eConnectFailed: return "no connection to the server";
+        case HttpGetFile::eCreateLocalFileFailed: return "the local file could not be created";
+        case HttpGetFile::eWriteLocalFileFailed: return "the local file could not be written";
+        case HttpGetFile::eRequstFileFailed: return "the server refused the request";
+        case HttpGetFile::eGetHeadFailed:
+        case HttpGetFile::eParseHttpHeadFailed: return "the server's answer could not be read";
+        case HttpGetFile::eReceiveFailed: return "receiving failed or stalled";
+        default: return "an unknown error";
+    }
+}
+
+}  // namespace
+
+std::string AutoUpdateController::packageUrl(const VersionDetailInfo* info) const {
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    return joinUrl(environment->getUpgradeServer(),
+                   joinUrlPath(environment->getUpgradePath(), info->fileName));
+}
+
+void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int code, int total,
                                          int received) {
     if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING) {
         m_currentFileBytes = received;
@@ -378,25 +404,42 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int, in
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED) {
         // Only a transfer this flow started can end; anything else is stale.
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
-        engine::log("检验下载的文件");
+        engine::trace("update", "检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
-        if (CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str()) != info->md5) {
-            engine::log("检验下载的文件md5");
+        const std::string actual = CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str());
+        if (actual != info->md5) {
+            engine::trace("update", "检验下载的文件md5");
+            std::error_code error;
+            const auto size = std::filesystem::file_size(info->localPath, error);
+            engine::platformLog(engine::LogPriority::Error, "update",
+                                "package %s is damaged: expected %u bytes with MD5 %s, got %lld "
+                                "bytes with MD5 %s (saved as %s)",
+                                packageUrl(info).c_str(), static_cast<unsigned>(info->size),
+                                info->md5.c_str(), error ? -1LL : static_cast<long long>(size),
+                                actual.empty() ? "(none)" : actual.c_str(),
+                                info->localPath.c_str());
             return stopWithError("Upgrade_DownaldFileInvalid");
         }
-        engine::log("检验下载的文件next");
+        engine::trace("update", "检验下载的文件next");
         NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));
         m_currentFileBytes = 0;
         m_doneBytes += info->size;
         ++m_packageIndex;
         if (m_packageIndex > static_cast<int>(m_packages.size())) {
-            engine::log("检验下载的文件upgradeLocalVersion");
+            engine::trace("update", "检验下载的文件upgradeLocalVersion");
             upgradeLocalVersion();
         } else {
-            engine::log("检验下载的文件startPackageDownload");
+            engine::trace("update", "检验下载的文件startPackageDownload");
             startPackageDownload();
         }
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR) {
+        if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
+            VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+            engine::platformLog(engine::LogPriority::Error, "update",
+                                "download of package %s failed: %s (%d of %d bytes; see "
+                                "logs/httpgetfile.log)",
+                                packageUrl(info).c_str(), downloadErrorText(code), received, total);
+        }
         stopWithError("Upgrade_FailedDownload");
     }
 }

@@ -62,6 +62,9 @@ public:
     HttpGetFile* getHttpGetFile() const { return m_httpGetFile; }
 
 private:
+    // Where the package is downloaded from, for log lines.
+    std::string packageUrl(const VersionDetailInfo* info) const;
+
     void checkNewVersion();
     void checkVersionDetail();
     void TestUpdateMessageBox();

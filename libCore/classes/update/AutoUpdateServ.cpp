@@ -259,12 +259,12 @@ bool AutoUpdateServ::deleteDocumentVerDirectory() {
 
 bool AutoUpdateServ::copyAppResourceToDocument() {
     const std::string document = m_writablePath + m_environment->getPlatformID();
-    engine::log("getWritablePath %s m_PlatformID %s", document.c_str(),
+    engine::trace("update", "getWritablePath %s m_PlatformID %s", document.c_str(),
                 m_environment->getPlatformID().c_str());
     storage_platform::createDirectory(document);
     for (const char* name : {"img", "font", "sound_ios", archive_format::kMainArchiveName}) {
-        engine::log("appSubDir =  %s", name);
-        engine::log("documentSubDir  =  %s", document.c_str());
+        engine::trace("update", "appSubDir =  %s", name);
+        engine::trace("update", "documentSubDir  =  %s", document.c_str());
         CZHost::get()->copyAssetsDir(name, document.c_str());
     }
     return true;
@@ -306,7 +306,7 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
         const ErrorCode result =
             MakeUpgradeWithPacker(document, &archive, version, info.packagePath);
         if (result != eOK) {
-            engine::log("upgrade to %s stopped: %s", version.c_str(), toString(result));
+            engine::trace("update", "upgrade to %s stopped: %s", version.c_str(), toString(result));
             fail(eUpgradeFailed);
             return;
         }

@@ -83,7 +83,7 @@ void CHttpNetWork::testGetCallbackMethod(engine::HttpClient*, engine::HttpRespon
     if (!response) return;
     auto* owner = static_cast<requestOwnerData*>(response->getHttpRequest()->getUserData());
     const int code = response->getResponseCode();
-    engine::log("response code: %d", code);
+    engine::trace("update", "response code: %d", code);
     const bool succeed = response->isSucceed();
     const std::vector<char>* bytes = response->getResponseData();
     // Zero-terminated on purpose: receivers take a C text, cut at a zero byte.

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "storage/CZFileUtils.h"
+#include "update/GameStartReport.h"
 #include "update/JsonText.h"
 #include "update/UpdateManifest.h"
 #include "util/CZHost.h"
@@ -20,6 +21,25 @@ std::string format(const char* pattern, const std::string& server, const std::st
     return url;
 }
 
+bool refuse(const std::string& reason) {
+    GameStartReport::fail(reason);
+    return false;
+}
+
+// jsoncpp's "* Line 3, Column 5\n  Missing ',' ...\n" on one line.
+std::string oneLine(const std::string& errors) {
+    std::string line;
+    std::istringstream in(errors);
+    std::string part;
+    while (std::getline(in, part)) {
+        const size_t begin = part.find_first_not_of(" *");
+        if (begin == std::string::npos) continue;
+        if (!line.empty()) line += ": ";
+        line += part.substr(begin);
+    }
+    return line;
+}
+
 }  // namespace
 
 bool GameAutoUpdateEnvironment::init() {
@@ -27,36 +47,44 @@ bool GameAutoUpdateEnvironment::init() {
     const std::string writable = files->getWritablePath();
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
+    const char* const config = "config/platform.json";
     std::string bytes;
-    if (!CZFileUtils::shareFileUtils()->readArchiveEntry("config/platform.json", bytes))
-        return false;
-    Json::Value root;
-    if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root) || !root.isObject()) {
-        return false;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(config, bytes)) {
+        return refuse(std::string(config) + ": not in the main archive rvqapzd.bat");
     }
+    Json::Value root;
+    std::string errors;
+    if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root, &errors)) {
+        return refuse(std::string(config) + ": " + oneLine(errors));
+    }
+    if (!root.isObject()) return refuse(std::string(config) + ": not a JSON object");
     m_platformID = jsonStringMember(root, "id");
-    if (m_platformID.empty()) return false;
+    if (m_platformID.empty()) return refuse(std::string(config) + ": no \"id\" text");
     const Json::Value& params = root["params"];
-    if (!params.isObject()) return false;
-    const Json::Value& entry = params["platform_" + m_platformID];
-    if (!entry.isObject()) return false;
+    const std::string section = "platform_" + m_platformID;
+    if (!params.isObject() || !params[section].isObject()) {
+        return refuse(std::string(config) + ": no object \"params\"." + section);
+    }
+    const Json::Value& entry = params[section];
     m_upgradeServer = jsonStringMember(entry, "upgradeserver");
     m_upgradePath = jsonStringMember(entry, "upgradepath");
     std::string scheme = jsonStringMember(entry, "scheme");
     if (scheme.empty()) scheme = jsonStringMember(root, "scheme");
     if (scheme.empty()) scheme = "http";
     if (scheme != "http" && scheme != "https") {
-        engine::log("config/platform.json: \"scheme\" is \"%s\"; use \"http\" or \"https\"",
-                    scheme.c_str());
-        return false;
+        return refuse(std::string(config) + ": \"scheme\" is \"" + scheme +
+                      "\"; use \"http\" or \"https\"");
     }
     m_upgradeScheme = scheme;
 
-    if (!files->isFileExist("version.txt")) return false;
+    if (!files->isFileExist("version.txt")) {
+        return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");
+    }
     engine::Data version = files->getFileData(files->fullPathForFilename("version.txt"), "rb");
     const std::string text(reinterpret_cast<const char*>(version.bytes()), version.size());
     m_clientVersion.fromString(text.c_str());
-    return !m_clientVersion.empty();
+    if (m_clientVersion.empty()) return refuse("version.txt: holds no version (a.b.c.d)");
+    return true;
 }
 
 void GameAutoUpdateEnvironment::refreshDocumentVersion() {
@@ -108,7 +136,7 @@ void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpR
 void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
                                                             SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
-    engine::log("versiondetailurl.getCString() %s", url.c_str());
+    engine::trace("update", "versiondetailurl.getCString() %s", url.c_str());
     CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
                                           UpdateManifest::kMaxBodyBytes);
 }

@@ -64,7 +64,7 @@ void HttpGetFile::onUIThreadReceiveMessage(HttpMessage* message) {
     const char* event = message ? eventName(message->kind) : nullptr;
     if (!event) return;
     if (message->kind == WS_MSG_TO_UITHREAD_RECEIVE_ENDED)
-        engine::log("WS_MSG_TO_UITHREAD_RECEIVE_ENDED");
+        engine::trace("update", "WS_MSG_TO_UITHREAD_RECEIVE_ENDED");
     if (scriptHandler > 0) {
         if (CZScriptEngineProtocol* scripts =
                 CZScriptEngineManager::sharedManager()->getScriptEngine()) {

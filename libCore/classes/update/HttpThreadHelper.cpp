@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
+#include "update/UpdatePaths.h"
 #include "storage/StoragePlatform.h"
 #include "util/CZLogger.h"
 
@@ -62,7 +63,7 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     m_job = job;
     auto transfer = std::make_shared<Transfer>();
     transfer->channel = m_channel;
-    transfer->url = job->getHost() + "/" + job->getRemotePath();
+    transfer->url = joinUrl(job->getHost(), job->getRemotePath());
     transfer->localPath = job->getLocalPath();
     transfer->writablePath = m_writablePath;
     transfer->stallSeconds = job->getStallSeconds();
@@ -127,7 +128,7 @@ int HttpThreadHelper::progress(void* data, long long total, long long received, 
     if (total > 0 || received > 0) {
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING, static_cast<int>(total),
                        static_cast<int>(received), 0);
-        engine::log("downloading... %d%%",
+        engine::trace("update", "downloading... %d%%",
                     total > 0 ? static_cast<int>(static_cast<double>(received) / total * 100) : 0);
     }
     return 0;
@@ -215,5 +216,5 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     transfer->post(closed ? HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED
                           : HttpGetFile::WS_MSG_TO_UITHREAD_ERROR,
                    0, 0, closed ? 0 : HttpGetFile::eReceiveFailed);
-    engine::log("--------------succeed downloading");
+    engine::trace("update", "--------------succeed downloading");
 }

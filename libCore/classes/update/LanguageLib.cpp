@@ -4,17 +4,29 @@
 #include <cstring>
 #include <memory>
 
+#include <json/reader.h>
+
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "storage/CZFileUtils.h"
 #include "update/JsonText.h"
+#include "update/UpdateScreenDefaults.h"
 
 namespace {
 
-bool readJson(const std::string& name, Json::Value& value) {
+enum class Read { Ok, Missing, Broken };
+
+Read readJsonFile(const std::string& name, Json::Value& value) {
     std::string bytes;
-    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return false;
-    return parseJsonText(bytes.data(), bytes.data() + bytes.size(), value);
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return Read::Missing;
+    std::string errors;
+    if (parseJsonText(bytes.data(), bytes.data() + bytes.size(), value, &errors)) return Read::Ok;
+    engine::logError("%s does not parse: %s", name.c_str(), errors.c_str());
+    return Read::Broken;
+}
+
+bool readJson(const std::string& name, Json::Value& value) {
+    return readJsonFile(name, value) == Read::Ok;
 }
 
 // Entries of another type read as no text rather than throwing from jsoncpp.
@@ -30,18 +42,31 @@ LanguageLib* LanguageLib::getInstance() {
 }
 
 bool LanguageLib::init() {
+    // A table the release does not ship has the English texts in its place; a
+    // broken one is the release's fault and stops the update screen.
     Json::Value lang;
-    if (!readJson("config/language/lang.json", lang)) return false;
-    const std::string language =
-        lang.isObject() && lang.isMember("id") ? textOf(lang["id"]) : std::string("chinese");
-    char name[512];
-    std::snprintf(name, sizeof name, "config/language/%s.json", language.c_str());
     Json::Value table;
-    if (!readJson(name, table)) return false;
+    std::string name = "config/language/lang.json";
+    Read read = readJsonFile(name, lang);
+    if (read == Read::Ok) {
+        const std::string language =
+            lang.isObject() && lang.isMember("id") ? textOf(lang["id"]) : std::string("chinese");
+        name = "config/language/" + language + ".json";
+        read = readJsonFile(name, table);
+    }
+    if (read == Read::Broken) return false;
+    if (read == Read::Missing) {
+        const std::string texts = UpdateScreenDefaults::englishTexts();
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        std::string errors;
+        if (!reader->parse(texts.data(), texts.data() + texts.size(), &table, &errors)) return false;
+        UpdateScreenDefaults::substituted(name + " (the English texts)");
+    }
     m_table = table;
     Json::Value platform;
     if (!readJson("config/platform.json", platform)) return false;
-    engine::log("------------------platformID %s", m_platform.c_str());
+    engine::trace("update", "------------------platformID %s", m_platform.c_str());
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include "engine/actions/RepeatForever.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/Sprite.h"
-#include "engine/sprites/Animate.h"
+#include "engine/actions/Animate.h"
 #include "engine/sprites/Animation.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -39,7 +39,7 @@ engine::Animation* NetworkLoadingForm::loadingAnimation() {
 
     engine::String* file = CZFileUtils::shareFileUtils()->getEncryptedFileData(kEffectsFile);
     if (!file) {
-        engine::log("NetworkLoadingForm: %s not found", kEffectsFile);
+        engine::trace("update", "NetworkLoadingForm: %s not found", kEffectsFile);
         return nullptr;
     }
     const std::string text(file->getCString(), file->length());
@@ -49,8 +49,8 @@ engine::Animation* NetworkLoadingForm::loadingAnimation() {
     std::string error;
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &error) || !root.isObject() ||
         !root["loading"].isObject()) {
-        engine::log("NetworkLoadingForm: %s has no \"loading\" animation %s", kEffectsFile,
-                    error.c_str());
+        engine::trace("update", "NetworkLoadingForm: %s has no \"loading\" animation %s",
+                      kEffectsFile, error.c_str());
         return nullptr;
     }
     const Json::Value& loading = root["loading"];

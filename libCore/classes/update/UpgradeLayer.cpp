@@ -18,8 +18,10 @@
 #include "update/AutoUpdateController.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
+#include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
 #include "update/NetworkLoadingForm.h"
+#include "update/UpdateScreenDefaults.h"
 #include "storage/ArchiveFormat.h"
 #include "util/CGameUtility.h"
 
@@ -28,6 +30,8 @@ using engine::Point;
 namespace {
 
 const char* const kFont = "font/hbgz.TTF";
+
+bool offlineRuns = false;
 
 // The text is a printf format of the text tables: the size text, then the percentage.
 std::string formatted(const std::string& format, const std::string& size, float percent) {
@@ -52,18 +56,24 @@ UpgradeLayer* UpgradeLayer::create(SEL_UpgradeFinished onFinished) {
 UpgradeLayer::UpgradeLayer(SEL_UpgradeFinished onFinished) : m_onFinished(std::move(onFinished)) {
     m_autoUpdateServ = AutoUpdateServ::getInstance();
     m_autoUpdateServ->setEnvironment(new GameAutoUpdateEnvironment());
+    if (offlineRuns) {
+        m_offline = true;
+        return;
+    }
     if (!m_autoUpdateServ->init()) return;
 
     m_controller = new AutoUpdateController();
     m_controller->setAutoUpdateServ(m_autoUpdateServ);
     m_controller->setAutoUpdateViewDelegate(this);
     if (!m_controller->init()) {
+        GameStartReport::fail("the update screen could not start its controller (see the lines above)");
         m_controller->release();
         m_controller = nullptr;
         return;
     }
 
-    m_background = engine::Sprite::create("img/ui/startgame/bkgrnd.jpg");
+    m_background = UpdateScreenDefaults::defaultBackground();
+    if (!m_background) m_background = engine::Sprite::create("img/ui/startgame/bkgrnd.jpg");
     if (m_background) {
         m_background->setAnchorPoint(Point(0, 0));
         m_background->setPosition(0, 0);
@@ -129,8 +139,19 @@ UpgradeLayer::~UpgradeLayer() {
     if (m_progressSprite) m_progressSprite->release();
 }
 
+void UpgradeLayer::setOffline(bool offline) {
+    offlineRuns = offline;
+}
+
 void UpgradeLayer::onEnter() {
     engine::Layer::onEnter();
+    if (m_offline) {
+        engine::trace("update", "no update check: the game starts at once");
+        runAction(engine::Sequence::createWithTwoActions(
+            engine::DelayTime::create(1.0f / 60),
+            engine::CallFunc::create([this] { doUpgradeComplete(); })));
+        return;
+    }
     if (m_controller) m_controller->startUpgrade();
 }
 
@@ -275,7 +296,8 @@ void UpgradeLayer::doUpgradeComplete() {
     CZLuaEngine* script = CZLuaEngine::defaultEngine();
     CZScriptEngineManager::sharedManager()->setScriptEngine(script);
 
-    if (AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment()) {
+    AutoUpdateEnvironment* environment = m_offline ? nullptr : m_autoUpdateServ->getEnvironment();
+    if (environment) {
         environment->refreshDocumentVersion();
         bool reset = false;
         m_autoUpdateServ->getClientVersionInfo(reset);
@@ -286,19 +308,25 @@ void UpgradeLayer::doUpgradeComplete() {
                                         archive_format::kMainArchiveName;
             if (!CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str())) {
                 // The next launch finds it damaged and rebuilds the document copy.
-                return failToStart("the document archive " + archive + " does not load");
+                GameStartReport::fail(archive + ": the document archive does not load");
             }
         }
     }
 
-    engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile("img/effect/loading.plist");
+    if (engine::FileUtils::getInstance()->isFileExist("img/effect/loading.plist")) {
+        engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(
+            "img/effect/loading.plist");
+    }
+    const char* const main = "luaScript/main.lua";
+    unsigned long size = 0;
     std::string error;
-    if (!script->runFile("luaScript/main.lua", &error)) return failToStart(error);
+    if (!script->getfiledata(main, &size)) {
+        GameStartReport::fail(std::string(main) + ": not in the main archive rvqapzd.bat");
+    } else if (!script->runFile(main, &error)) {
+        // The compiler's or the error's own line, which names the file and line.
+        const size_t start = error.find("\n\t");
+        std::string line = start == std::string::npos ? error : error.substr(start + 2);
+        GameStartReport::fail("the main script failed: " + line.substr(0, line.find('\n')));
+    }
     if (m_onFinished) m_onFinished();
-}
-
-void UpgradeLayer::failToStart(const std::string& reason) {
-    engine::log("the game cannot start: %s", reason.c_str());
-    notifyOnError(
-        LanguageLib::getInstance()->getStringWithPlatform("Upgrade_FailedUpgrade").c_str());
 }

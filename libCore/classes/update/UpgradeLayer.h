@@ -31,6 +31,10 @@ public:
     static UpgradeLayer* create(SEL_UpgradeFinished onFinished);
     ~UpgradeLayer() override;
 
+    // Set before the layer is made: no update check, the game starts at once
+    // (a game folder run with --offline or without an update server).
+    static void setOffline(bool offline);
+
     void onEnter() override;
     void ccTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
 
@@ -61,8 +65,6 @@ public:
     // Switches to the updated resources, runs "luaScript/main.lua" and calls back
     // the application.
     void doUpgradeComplete();
-    // Stays on this screen with the failure shown instead of handing over.
-    void failToStart(const std::string& reason);
     // Shows the text as it is (no lookup in the text tables).
     void setStatusText(const std::string& text);
 
@@ -75,6 +77,7 @@ public:
     NetworkLoadingForm* getLoadingForm() const { return m_loadingForm; }
     int getLoadingCount() const { return m_loadingCount; }
     bool isStopped() const { return m_stopped; }
+    bool isOffline() const { return m_offline; }
 
 protected:
     explicit UpgradeLayer(SEL_UpgradeFinished onFinished);
@@ -91,6 +94,7 @@ protected:
     AutoUpdateServ* m_autoUpdateServ = nullptr;
     AutoUpdateController* m_controller = nullptr;
     bool m_stopped = false;
+    bool m_offline = false;
     NetworkLoadingForm* m_loadingForm = nullptr;
     int m_loadingCount = 0;
     SEL_UpgradeFinished m_onFinished;

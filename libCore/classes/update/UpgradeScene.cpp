@@ -5,6 +5,7 @@
 #include "engine/sprites/SpriteFrameCache.h"
 #include "nodes/DesignResolution.h"
 #include "nodes/WallpaperLayer.h"
+#include "update/UpdateScreenDefaults.h"
 
 UpgradeScene* UpgradeScene::create(SEL_UpgradeFinished onFinished) {
     auto* scene = new UpgradeScene(std::move(onFinished));
@@ -17,10 +18,7 @@ UpgradeScene* UpgradeScene::create(SEL_UpgradeFinished onFinished) {
 }
 
 UpgradeScene::UpgradeScene(SEL_UpgradeFinished onFinished) {
-    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
-    frames->addSpriteFramesWithFile("img/ui/loadingform.plist");
-    frames->addSpriteFramesWithFile("img/effect/loading.plist");
-    frames->addSpriteFramesWithFile("img/ui/netloadingform.plist");
+    UpdateScreenDefaults::loadFrames();
 
     m_layer = UpgradeLayer::create(std::move(onFinished));
     if (m_layer) {
@@ -37,6 +35,7 @@ UpgradeScene::UpgradeScene(SEL_UpgradeFinished onFinished) {
         m_wallpaper->setZOrder(2);
         addChild(m_wallpaper);
     }
+    UpdateScreenDefaults::report();
 }
 
 UpgradeScene::~UpgradeScene() = default;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/Utf8.h"
 #include "engine/director/Director.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/Node.h"
@@ -133,45 +134,17 @@ int CGameUtility::u2g(const char* in, size_t inLength, char* out, size_t outLeng
 }
 
 int CGameUtility::myUTF8_to_UNICODE(char32_t* out, const char* in, int length) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in);
-    // Never reads past length, even when the last sequence is cut off.
-    auto at = [&](int i) -> unsigned char { return i < length ? bytes[i] : 0; };
-    int count = 0;
-    int i = 0;
-    while (i < length) {
-        unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            out[count++] = lead;
-            i += 1;
-        } else if (lead < 0xE0) {
-            out[count++] = (lead & 0x1F) * 64 + (at(i + 1) & 0x3F);
-            i += 2;
-        } else {
-            out[count++] = (lead & 0x0F) * 4096 + (at(i + 1) & 0x3F) * 64 + (at(i + 2) & 0x3F);
-            i += 3;
-        }
-    }
-    out[count] = 0;
-    return count;
+    const std::u32string characters = engine::decodeUtf8(in, length > 0 ? length : 0);
+    std::copy(characters.begin(), characters.end(), out);
+    out[characters.size()] = 0;
+    return static_cast<int>(characters.size());
 }
 
+// At most four bytes a unit, so (count + 1) * 4 bytes always hold the result.
 int CGameUtility::myUNICODE_to_UTF8(char* out, const char32_t* in, int count) {
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-        char32_t unit = in[i];
-        if (unit < 0x80) {
-            bytes[n++] = static_cast<unsigned char>(unit);
-        } else if (unit < 0x800) {
-            bytes[n++] = static_cast<unsigned char>(0xC0 | (unit >> 6));
-            bytes[n++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-        } else {
-            bytes[n++] = static_cast<unsigned char>(0xE0 | ((unit >> 12) & 0x0F));
-            bytes[n++] = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-            bytes[n++] = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-        }
-    }
-    bytes[n] = 0;
+    const std::string bytes = engine::encodeUtf8(std::u32string(in, count > 0 ? count : 0));
+    std::copy(bytes.begin(), bytes.end(), out);
+    out[bytes.size()] = 0;
     return count;
 }
 
@@ -201,9 +174,7 @@ bool CGameUtility::IsUTF8(const void* data, long length) {
 }
 
 WideString CGameUtility::u2w(const std::string& text) {
-    std::vector<char32_t> units(text.size() + 1);
-    int count = myUTF8_to_UNICODE(units.data(), text.data(), static_cast<int>(text.size()));
-    return WideString(units.data(), static_cast<size_t>(count));
+    return engine::decodeUtf8(text);
 }
 
 WideString CGameUtility::u2w(const engine::String* text) {
@@ -212,10 +183,9 @@ WideString CGameUtility::u2w(const engine::String* text) {
 
 namespace {
 
+// Up to the first zero character, as the buffer-level encoder's text ends there.
 std::string encodeUtf8(const WideString& text) {
-    std::vector<char> buffer((text.size() + 1) * 4);
-    CGameUtility::myUNICODE_to_UTF8(buffer.data(), text.data(), static_cast<int>(text.size()));
-    return std::string(buffer.data());
+    return engine::encodeUtf8(text.substr(0, text.find(U'\0')));
 }
 
 }  // namespace

@@ -198,6 +198,36 @@ class DesktopTest(unittest.TestCase):
         self.assertIn("demo: quit", result.stdout + result.stderr)
         self.assertIn("update: finished, game started", result.stdout)
 
+    def test_the_shop_logs_in_and_pays_through_the_xy_sandbox_store_and_shows_each_outcome(self):
+        # "Shop" sits at the bottom centre of the newest release's game. The first
+        # login fails; the second succeeds and its payment fails with code 7; the
+        # third pays.
+        taps = []
+        for frame in (900, 960, 1020):
+            taps += ["--touch", "320,840@%d" % frame]
+        result, writable, _ = self.run_app("--answers", "yes", "--store", "xy:login=fail/ok,pay=7/ok",
+                                           *taps, frames=1100)
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n")
+        shop = [line.split("demo: shop: ", 1)[1] for line in result.stderr.splitlines()
+                if "demo: shop: " in line]
+        self.assertEqual(shop, [
+            "Logging in to XY...", "Login failed: login failed",
+            "Logging in to XY...", "Logged in as xy_user_10001, paying...", "Payment failed, code 7",
+            "Logging in to XY...", "Logged in as xy_user_10001, paying...",
+            "Bought a gem, order XY-20261224-000001",
+        ], result.stdout[-3000:])
+        # Every call reached the sandbox, which logs it, the card password hidden.
+        self.assertEqual(result.stdout.count("[store xy] doLogin()"), 3)
+        self.assertEqual(result.stdout.count("[store xy] doXYPay()"), 2)
+        self.assertIn("[store xy] setCardPass(hidden)", result.stdout)
+
+    def test_a_misspelt_store_outcome_is_refused_before_the_app_starts(self):
+        result = subprocess.run([QEVDESKTOP, "--store", "xy:pay=maybe"], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("xy.pay=maybe is not ok, fail or an error code", result.stderr)
+
 
     def test_an_app_killed_while_updating_finishes_the_update_on_the_next_launch(self):
         # Where the kill lands: the first package's download, the second

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "engine/actions/ActionManager.h"
 #include "engine/actions/MoveBy.h"
 #include "engine/nodes/Component.h"
 #include "engine/nodes/Layer.h"
@@ -379,6 +380,20 @@ TEST_F(NodeTest, ALayerAndASceneSpanTheDesignArea) {
     EXPECT_TRUE(layer->isIgnoreAnchorPointForPosition());
     EXPECT_STREQ(layer->getScriptTypeName(), "Layer");
     EXPECT_STREQ(Scene::create()->getScriptTypeName(), "Scene");
+}
+
+// Nodes reach the director only through the host it registers: a node wired to
+// another scheduler or runner would never tick or move.
+TEST_F(NodeTest, ANewNodeRunsOnTheDirectorsSchedulerAndActionManager) {
+    Scene* scene = startScene();
+    Node* node = Node::create();
+    EXPECT_EQ(node->getScheduler(), director()->getScheduler());
+    EXPECT_EQ(node->getActionManager(), director()->getActionManager());
+    scene->addChild(node);
+    node->runAction(MoveBy::create(0.5f, Point(10, 0)));
+    EXPECT_EQ(director()->getActionManager()->numberOfRunningActionsInTarget(node), 1u);
+    frames(2);
+    EXPECT_EQ(node->getPosition(), Point(10, 0));
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ protected:
 
 using Calls = std::vector<std::string>;
 
+Calls handlerCalls;
+void recordHandlerCall(int handler, float elapsed) {
+    handlerCalls.push_back(std::to_string(handler) + ":" + std::to_string(elapsed));
+}
+
 TEST_F(SchedulerTest, RunsUpdatesByPriorityThenArrivalBeforeTimers) {
     scheduler->schedule(mark("timer"), &d, 0, false, "t");
     scheduler->scheduleUpdate(&a, 5, false, mark("a5"));
@@ -182,6 +187,21 @@ TEST_F(SchedulerTest, ScriptEntriesGetIdsCountingUpAndCanBeRemoved) {
     scheduler->unscheduleScriptEntry(second);
     unsigned int third = scheduler->scheduleScriptFunc(9, 0, false);
     EXPECT_EQ(third, second + 1);
+}
+
+// The scheduler knows script handlers only as numbers: it calls them through the
+// installed hook, and without one a script timer keeps running and calls nothing.
+TEST_F(SchedulerTest, ScriptTimersCallTheInstalledHookWithTheirHandlerAndElapsedTime) {
+    handlerCalls.clear();
+    Scheduler::setScriptHandlerCall(&recordHandlerCall);
+    scheduler->scheduleScriptFunc(7, 0.5f, false);
+    scheduler->scheduleScriptFunc(8, 0, true);
+    scheduler->update(0.25f);
+    scheduler->update(0.25f);
+    Scheduler::setScriptHandlerCall(nullptr);
+    scheduler->update(0.5f);
+    EXPECT_EQ(handlerCalls, (Calls{"7:0.500000"}));
+    EXPECT_EQ(scheduler->scriptTimerCount(), 2u);
 }
 
 }  // namespace

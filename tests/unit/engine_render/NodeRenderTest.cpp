@@ -19,10 +19,14 @@
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/RenderCounters.h"
+#include "engine/renderer/ShaderCache.h"
+#include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/sprites/Animate.h"
+#include "engine/actions/Animate.h"
 #include "engine/sprites/Animation.h"
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrame.h"
@@ -301,6 +305,68 @@ TEST_F(NodeRenderTest, BatchDrawsItsVisibleSpritesAsOneAtlas) {
     // A sprite taken out of the batch draws itself again.
     batch->removeChild(sprites[0], true);
     EXPECT_EQ(sprites[0]->getBatchNode(), nullptr);
+}
+
+// A sprite that asks its batch to draw it through the texture × colour × u_color
+// program, tinted by its own colour uniform.
+class TintSprite : public engine::Sprite {
+public:
+    static TintSprite* create(engine::Texture2D* texture, const Color4B& tint) {
+        auto* sprite = new TintSprite();
+        sprite->initWithTexture(texture);
+        sprite->tint_ = tint;
+        sprite->autorelease();
+        return sprite;
+    }
+    engine::GLProgram* getBatchProgram() const override {
+        return engine::ShaderCache::getInstance()->programForKey(
+            engine::kShaderPositionTextureColorUColor);
+    }
+    void setProgramUniforms(engine::GLProgram* program) const override {
+        program->setUniformLocationWith4f(program->getUniformLocationForName(engine::kUniformColor),
+                                          tint_.r / 255.f, tint_.g / 255.f, tint_.b / 255.f, 1);
+    }
+    bool drawsLike(const engine::Sprite* other) const override {
+        auto* tinted = dynamic_cast<const TintSprite*>(other);
+        return tinted && tinted->tint_ == tint_;
+    }
+
+private:
+    Color4B tint_;
+};
+
+TEST_F(NodeRenderTest, BatchDrawsWithTheSpritesCommonProgramOnlyWhenAllDrawAlike) {
+    const struct {
+        const char* name;
+        Color4B first, second;
+        bool plainSecond;
+        Color4B expected;  // both sprites
+    } cases[] = {
+        {"both tinted alike: the sprites' program", kGreen, kGreen, false, kGreen},
+        {"tints that differ: the batch's own", kGreen, kBlue, false, kWhite},
+        {"a plain sprite among them: the batch's own", kGreen, kGreen, true, kWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginFrame();
+        engine::SpriteBatchNode* batch = engine::SpriteBatchNode::create("white.png", 2);
+        engine::Sprite* first = TintSprite::create(batch->getTexture(), c.first);
+        engine::Sprite* second = c.plainSecond
+                                     ? engine::Sprite::createWithTexture(batch->getTexture())
+                                     : TintSprite::create(batch->getTexture(), c.second);
+        first->setAnchorPoint(Point(0, 0));
+        second->setAnchorPoint(Point(0, 0));
+        first->setPosition(Point(2, 2));
+        second->setPosition(Point(30, 30));
+        batch->addChild(first);
+        batch->addChild(second);
+        const unsigned long calls = engine::RenderCounters::drawCalls();
+        batch->visit();
+        EXPECT_EQ(engine::RenderCounters::drawCalls() - calls, 1u) << "one call either way";
+        engine::Image frame = readFrame();
+        EXPECT_COLOR_NEAR(pixelAt(frame, 5, 5), c.expected);
+        EXPECT_COLOR_NEAR(pixelAt(frame, 35, 35), c.expected);
+    }
 }
 
 // Three quads over a white texture; the node tints them and draws two.

@@ -359,6 +359,14 @@ TEST_F(RendererTest, ReloadsProgramsAndTexturesAfterTheContextIsRecreated) {
     target->retain();
     target->clear(1, 1, 1, 1);
 
+    // A program of the game's own, built in the old context.
+    auto* own = new engine::GLProgram();
+    ASSERT_TRUE(own->initWithVertexShaderByteArray(
+        "attribute vec4 a_position; void main() { gl_Position = a_position; }",
+        "void main() { gl_FragColor = vec4(1.0); }"));
+    ASSERT_TRUE(own->link());
+    EXPECT_FALSE(own->isStale());
+
     ASSERT_TRUE(engine::EGLView::getSharedView()->recreateContext());
     engine::FrameRenderer::reloadGLObjects();
     engine::FrameRenderer::beginFrame(engine::EGLView::getSharedView());
@@ -366,7 +374,18 @@ TEST_F(RendererTest, ReloadsProgramsAndTexturesAfterTheContextIsRecreated) {
     EXPECT_EQ(
         engine::ShaderCache::getInstance()->programForKey(engine::kShaderPositionTextureColor),
         program);
-    EXPECT_TRUE(glIsProgram(program->getProgram()));
+    EXPECT_FALSE(program->isStale()) << "the built-in ones are rebuilt";
+    EXPECT_TRUE(own->isStale()) << "the game's own must be built again";
+    // Its old name is free for new objects now: letting it go must not delete one.
+    const GLuint oldName = own->getProgram();
+    auto* fresh = new engine::GLProgram();
+    ASSERT_TRUE(fresh->initWithVertexShaderByteArray(
+        "attribute vec4 a_position; void main() { gl_Position = a_position; }",
+        "void main() { gl_FragColor = vec4(1.0); }"));
+    EXPECT_EQ(fresh->getProgram(), oldName) << "the driver hands the name out again";
+    own->release();
+    EXPECT_TRUE(glIsProgram(fresh->getProgram()));
+    fresh->release();
     EXPECT_TRUE(glIsTexture(texture->getName()));
     drawTexturedRect(texture, 0, 0, 64, 64);
     EXPECT_COLOR_NEAR(pixelAt(readFrame(), 32, 32), Color4B(255, 0, 0, 255));

@@ -33,6 +33,7 @@
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "update/AutoUpdateController.h"
+#include "update/GameStartReport.h"
 #include "update/NetworkLoadingForm.h"
 #include "update/UpgradeLayer.h"
 #include "update/UpgradeScene.h"
@@ -387,13 +388,16 @@ TEST_F(UpdateScreenTest, WithNothingNewerTheGameStartsOnTheAppsOwnResources) {
 
 // Guards against "game started" with no game: a main script that is missing or
 // does not compile used to be logged and then handed over as a success.
-TEST_F(UpdateScreenTest, AMainScriptThatCannotRunKeepsTheScreenOnItsFailure) {
+TEST_F(UpdateScreenTest, AMainScriptThatCannotRunIsReportedAsAGameThatDidNotStart) {
     struct Case {
         const char* name;
         const char* mainScript;  // null: no main script in the archive
+        const char* reason;
     };
     for (const Case& c :
-         {Case{"does not compile", "this is ( not lua"}, Case{"missing", nullptr}}) {
+         {Case{"does not compile", "this is ( not lua", "the main script failed: "},
+          Case{"missing", nullptr, "luaScript/main.lua: not in the main archive"}}) {
+        GameStartReport::clear();
         serveDemo(
             R"([{"path": "/qevdemo/ver.txt", "body": "{\"ver\": \"1.0.0.0\", \"min\": \"1.0.0.0\"}"}])");
         FilePacker archive(qev::settings::kMainArchiveKey, std::string());
@@ -413,10 +417,10 @@ TEST_F(UpdateScreenTest, AMainScriptThatCannotRunKeepsTheScreenOnItsFailure) {
         UpgradeScene* scene = UpgradeScene::create([&app] { app.onEnterGameAfterUpgrade(); });
         ASSERT_NE(scene, nullptr);
         engine::Director::getInstance()->runWithScene(scene);
-        engine::LabelTTF* status = scene->getLayer()->getStatusLabel();
-        EXPECT_TRUE(runFramesUntil([&] { return scene->getLayer()->isStopped(); })) << c.name;
-        EXPECT_EQ(status->getString(), text("Upgrade_FailedInfo")) << c.name;
-        EXPECT_TRUE(app.isInUpgradeScene()) << c.name << ": the game was not handed over";
+        EXPECT_TRUE(runFramesUntil([&] { return !GameStartReport::reason().empty(); })) << c.name;
+        EXPECT_EQ(GameStartReport::reason().find(c.reason), 0u)
+            << c.name << ": " << GameStartReport::reason();
+        GameStartReport::clear();
         TearDown();
         SetUp();
     }

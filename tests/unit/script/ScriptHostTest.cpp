@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/Log.h"
 #include "engine/script/ScriptHandlerTable.h"
 #include "script/CZLuaEngine.h"
 #include "util/CZScriptEngineManager.h"
@@ -20,6 +21,8 @@ namespace {
 class ScriptHostTest : public testing::Test {
 protected:
     void SetUp() override {
+        // These checks read the host's tracing as well as its errors.
+        engine::setLogPriority(engine::LogPriority::Debug);
         engine_ = CZLuaEngine::defaultEngine();
         state_ = engine_->getLuaState();
         run("__G__TRACKBACK__ = nil reported = nil");

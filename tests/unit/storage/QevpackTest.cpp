@@ -94,7 +94,7 @@ TEST_F(Releases, buildMakesArchivePlainFilesAndVersion) {
 TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r2" + " --version 1.0.0.1 --out " +
                                dir / "p.dat").status, 0);
-    const Result index = qevpack(dir, "index " + dir / "p.dat");
+    const Result index = qevpack(dir, "index --numeric " + dir / "p.dat");
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_EQ(index.out,
               "2 1 0 config/platform.json\n"
@@ -129,7 +129,7 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
 TEST_F(Releases, identicalReleasesGiveAnEmptyList) {
     ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r1" + " --version 1.0.0.1 --out " +
                                dir / "same.dat").status, 0);
-    EXPECT_EQ(qevpack(dir, "index " + dir / "same.dat").out, "");
+    EXPECT_EQ(qevpack(dir, "index --numeric " + dir / "same.dat").out, "");
 }
 
 TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
@@ -155,7 +155,7 @@ TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
     EXPECT_TRUE(h[2]["a"].asBool());
     EXPECT_EQ(h[2]["u"].asString(), "http://example.invalid/app");
     // 1.0.0.2 is made against 1.0.0.1, not against the oldest.
-    EXPECT_EQ(qevpack(dir, "index " + dir / "srv/1_0_0_2.dat").out,
+    EXPECT_EQ(qevpack(dir, "index --numeric " + dir / "srv/1_0_0_2.dat").out,
               "2 0 1 img\n3 1 0 luaScript/main.lua\n2 1 0 luaScript/new.lua\n");
 }
 

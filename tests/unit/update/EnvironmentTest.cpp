@@ -327,21 +327,42 @@ TEST_F(LanguageLibTest, withoutAnIdTheChineseTableIsRead) {
               "网络错误");
 }
 
-TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsMissingOrBroken) {
-    for (const char* name :
-         {"config/language/lang.json", "config/language/english.json", "config/platform.json"}) {
-        for (const char* content :
-             {static_cast<const char*>(nullptr), "{ broken", kDeepJson.c_str()}) {
-            SetUp();
-            if (content) {
-                archive.entries[name] = content;
-            } else {
-                archive.entries.erase(name);
-            }
-            archive.install();
-            EXPECT_FALSE(LanguageLib::getInstance()->init())
-                << name << (content ? " broken" : " missing");
+TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsBrokenOrTheConfigurationIsMissing) {
+    struct Case {
+        const char* name;
+        const char* content;  // null: the entry is missing
+    };
+    for (const Case& c : {Case{"config/language/lang.json", "{ broken"},
+                          Case{"config/language/english.json", "{ broken"},
+                          Case{"config/platform.json", "{ broken"},
+                          Case{"config/platform.json", nullptr},
+                          Case{"config/language/lang.json", kDeepJson.c_str()},
+                          Case{"config/language/english.json", kDeepJson.c_str()},
+                          Case{"config/platform.json", kDeepJson.c_str()}}) {
+        SetUp();
+        if (c.content) {
+            archive.entries[c.name] = c.content;
+        } else {
+            archive.entries.erase(c.name);
         }
+        archive.install();
+        EXPECT_FALSE(LanguageLib::getInstance()->init())
+            << c.name << (c.content ? " broken" : " missing");
+    }
+}
+
+// A game without the update screen's texts still starts: it gets the English ones.
+TEST_F(LanguageLibTest, aMissingTextTableGivesTheBuiltInEnglishTexts) {
+    for (const char* name : {"config/language/lang.json", "config/language/english.json"}) {
+        SetUp();
+        archive.entries.erase(name);
+        archive.install();
+        ASSERT_TRUE(LanguageLib::getInstance()->init()) << name << " missing";
+        EXPECT_EQ(LanguageLib::getInstance()->getStringWithPlatform("Upgrade_DownaldFileInvalid"),
+                  "A downloaded file is damaged.")
+            << name << " missing";
+        EXPECT_EQ(LanguageLib::getInstance()->getStringWithPlatform("Upgrade_NoSuchKey"),
+                  "Upgrade_NoSuchKey");
     }
 }
 
@@ -362,7 +383,10 @@ TEST_F(LanguageLibTest, entriesOfAnotherTypeGiveNoTextInsteadOfThrowing) {
 
     archive.entries["config/language/lang.json"] = R"({"id": ["english"]})";
     archive.install();
-    EXPECT_FALSE(texts->init()) << "a language name that is no text names no table";
+    ASSERT_TRUE(texts->init()) << "a language name that is no text names no table";
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_DownaldFileInvalid"),
+              "A downloaded file is damaged.")
+        << "so the built-in English texts serve";
 }
 
 }  // namespace

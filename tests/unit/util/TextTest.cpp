@@ -87,22 +87,58 @@ TEST(WideTextTest, CountsAndRoundTripsCharacters) {
 }
 
 TEST(WideTextTest, DecodingNeverReadsPastTheGivenLength) {
-    // The bytes after the length would complete the character differently.
+    // The byte after the length would complete the character: cut off, it is
+    // one replacement character.
     const char bytes[] = "\xE4\xB8\xAD";
     char32_t out[4] = {1, 1, 1, 1};
     EXPECT_EQ(CGameUtility::myUTF8_to_UNICODE(out, bytes, 2), 1);
-    EXPECT_EQ(out[0], char32_t{0x4E00});
+    EXPECT_EQ(out[0], char32_t{0xFFFD});
     EXPECT_EQ(out[1], char32_t{0});
     EXPECT_EQ(CGameUtility::myUTF8_to_UNICODE(out, bytes, 3), 1);
     EXPECT_EQ(out[0], char32_t{0x4E2D});
 }
 
-TEST(WideTextTest, EncodingKeepsThreeBytesAtMost) {
+// Guards against characters beyond U+FFFF read or written as three bytes: the
+// emoji came out as bytes that are not UTF-8 and swallowed the next character.
+TEST(WideTextTest, CharactersOfFourBytesStayWhole) {
     const char32_t units[] = {U'A', 0x7FF, 0x800, 0x1F600};
-    char out[3 * 4 + 1];
+    char out[4 * 4 + 1];
     EXPECT_EQ(CGameUtility::myUNICODE_to_UTF8(out, units, 4), 4);
-    EXPECT_EQ(std::string(out), "A\xDF\xBF\xE0\xA0\x80\xEF\x98\x80");
+    EXPECT_EQ(std::string(out), "A\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80");
+
+    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+    char32_t decoded[8];
+    EXPECT_EQ(CGameUtility::myUTF8_to_UNICODE(decoded, emoji.data(), static_cast<int>(emoji.size())), 3);
+    EXPECT_EQ(decoded[1], char32_t{0x1F600});
+    EXPECT_EQ(decoded[2], U'b');
+    EXPECT_EQ(CGameUtility::getUTF8Length(emoji), 3);
+    EXPECT_EQ(CGameUtility::stringSubUTF8(emoji, 1, 1), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(CGameUtility::stringSubUTF8(emoji, 2, 2), "b");
+    engine::AutoreleasePool pool;
+    EXPECT_EQ(CGameUtility::w2u(CGameUtility::u2w(emoji))->bytes(), emoji);
 }
+
+struct MalformedCase {
+    std::string bytes;
+    std::u32string characters;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.bytes);
+}
+
+class MalformedUtf8Test : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedUtf8Test, BecomesReplacementCharactersAndKeepsWhatFollows) {
+    EXPECT_EQ(CGameUtility::u2w(GetParam().bytes), GetParam().characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedUtf8Test,
+    ::testing::Values(MalformedCase{"\xFF" "a", U"\uFFFDa"}, MalformedCase{"\xE4\x41", U"\uFFFDA"},
+                      MalformedCase{"\xC0\x80", U"\uFFFD\uFFFD"},
+                      MalformedCase{"\xF0\x9F\x98", U"\uFFFD"},
+                      MalformedCase{"x\xED\xA0\x80y", U"x\uFFFDy"}));
 
 TEST(CharsetTest, ConvertsBetweenGb2312AndUtf8) {
     EXPECT_EQ(CGameUtility::g2u(kGbChinese), kUtf8Chinese);

@@ -56,5 +56,8 @@ layer:registerScriptTouchHandler(function(event, x, y)
     end
 end)
 layer:setTouchEnabled(true)
+-- Pieces a release's own scripts add to the scene.
+for _, add in ipairs(DEMO_PIECES or {}) do add(layer, size) end
 
+if DEMO_ADD_SHOP then DEMO_ADD_SHOP(scene, size) end
 director:replaceScene(scene)

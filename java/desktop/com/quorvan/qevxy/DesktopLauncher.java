@@ -9,15 +9,19 @@ import java.util.List;
  * runs), hands a JavaTools instance over, calls the renderer's native init with the surface size,
  * then drives everything from one loop thread, the engine's main thread, at 60 frames a second
  * until the game ends or asks to exit, or the frame limit is reached. Prints a summary at the end.
- *
- * <p>Options: --assets DIR, --writable DIR, --answers a,b,... (see JavaTools), --size WxH
- * (default 640x960), --frames N, --screenshots DIR (a PNG at each change of the update screen's
- * status), --screenshot-every N (and every N frames), --touch X,Y@FRAME (a tap in screen pixels,
- * origin top left; repeatable), --event NAME@FRAME (pause, resume, lowmemory, background,
- * foreground, quit, shakebegin, shakeend, exitmenu; repeatable).
+ * The options are in {@link #OPTIONS}; every value is checked before anything runs.
  */
 public class DesktopLauncher {
     private static final long FRAME_NANOS = 1_000_000_000L / 60;
+
+    static final int EXIT_STARTED = 0;
+    static final int EXIT_NOT_STARTED = 1;
+    static final int EXIT_MISUSE = 2;
+
+    private static final String[] EVENTS = {
+        "pause", "resume", "lowmemory", "background", "foreground", "quit", "shakebegin", "shakeend",
+        "exitmenu"
+    };
 
     private static final class Scheduled {
         final long frame;
@@ -33,20 +37,84 @@ public class DesktopLauncher {
         }
     }
 
+    /** One command-line option: its name, its value's shape (null for a flag), its help. */
+    private static final class Option {
+        final String name;
+        final String value;
+        final String help;
+        final java.util.function.Consumer<String> apply;
+
+        Option(String name, String value, String help, java.util.function.Consumer<String> apply) {
+            this.name = name;
+            this.value = value;
+            this.help = help;
+            this.apply = apply;
+        }
+    }
+
     private static long frameLimit = -1;
     private static int width = 640;
     private static int height = 960;
+    private static String assets;
+    private static String game;
+    private static boolean offline;
+    private static boolean watch;
+    private static String writable;
     private static String screenshots;
     private static long screenshotEvery;
     private static final List<Scheduled> scheduled = new ArrayList<>();
     private static int exitStatus;
 
+    /** Add an option here: the parser, the usage text and the checks follow from this list. */
+    private static final List<Option> OPTIONS = List.of(
+        new Option("--assets", "DIR", "the release folder that stands in for the app package (it holds "
+            + "rvqapzd.bat and version.txt; make one with 'qevpack build')", v -> assets = v),
+        new Option("--game", "DIR", "run a release source folder directly (luaScript/, config/, img/, "
+            + "...): no release to build; in place of --assets", v -> game = v),
+        new Option("--offline", null, "with --game: no update check (also when the folder names no "
+            + "update server)", v -> offline = true),
+        new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
+            + "luaScript/ changes", v -> watch = true),
+        new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
+            + "folder, printed at start", v -> writable = v),
+        new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
+            + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
+        new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
+        new Option("--frames", "N", "stop after N frames; default: run until the game ends",
+            v -> frameLimit = number("--frames", v)),
+        new Option("--screenshots", "DIR", "a PNG at each change of the update screen's status",
+            v -> screenshots = v),
+        new Option("--screenshot-every", "N", "and one every N frames",
+            v -> screenshotEvery = number("--screenshot-every", v)),
+        new Option("--touch", "X,Y@FRAME", "a tap at frame FRAME, in screen pixels with the origin at "
+            + "the top left (y grows downwards, as the screen shows it); repeatable",
+            DesktopLauncher::touch),
+        new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
+            + "; repeatable", DesktopLauncher::event),
+        new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
+            + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
+            + "'/' lists outcomes of successive calls; repeatable", v -> {
+                StoreSandbox.checkOption(v);
+                String before = System.getProperty("qev.stores", "");
+                System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
+            }),
+        new Option("--help", null, "this text", v -> {
+            System.out.print(usage());
+            System.exit(EXIT_STARTED);
+        }),
+        new Option("--version", null, "the version of this tool", v -> {
+            System.out.println("qevdesktop " + System.getProperty("qev.version", "unknown"));
+            System.exit(EXIT_STARTED);
+        }));
+
     public static void main(String[] args) throws InterruptedException {
         try {
             parse(args);
+            check();
         } catch (IllegalArgumentException e) {
             System.err.println("qevdesktop: " + e.getMessage());
-            System.exit(2);
+            System.err.println("run 'qevdesktop --help' for usage");
+            System.exit(EXIT_MISUSE);
         }
         loadNativeLibrary();
         Thread loop = new Thread(DesktopLauncher::run, "qev-loop");
@@ -58,73 +126,154 @@ public class DesktopLauncher {
     /** The library's load hook runs here; natives bind to this class loader's classes. */
     public static void loadNativeLibrary() { System.loadLibrary("qevgame"); }
 
+    static String usage() {
+        StringBuilder text = new StringBuilder("usage: qevdesktop (--assets DIR | --game DIR) [OPTION...]\n"
+            + "Runs the app on the desktop: through the update screen into the game.\n");
+        for (Option o : OPTIONS) {
+            text.append("  " + o.name + (o.value != null ? " " + o.value : "") + "\n");
+            text.append("      " + o.help + "\n");
+        }
+        text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start\n"
+            + "(the reason is the last line on stderr), 2 misuse.\n");
+        return text.toString();
+    }
+
     private static void parse(String[] args) {
         for (int i = 0; i < args.length; i++) {
-            String option = args[i];
-            if (i + 1 >= args.length) throw new IllegalArgumentException(option + " needs a value");
-            String value = args[++i];
-            switch (option) {
-                case "--frames":
-                    frameLimit = parseNumber(option, value);
-                    break;
-                case "--assets":
-                    System.setProperty("qev.assets", value);
-                    break;
-                case "--writable":
-                    System.setProperty("qev.writable", value);
-                    break;
-                case "--answers":
-                    System.setProperty("qev.answers", value);
-                    break;
-                case "--size": {
-                    String[] parts = value.split("x");
-                    if (parts.length != 2) throw new IllegalArgumentException("--size: expected WxH, got " + value);
-                    width = (int) parseNumber(option, parts[0]);
-                    height = (int) parseNumber(option, parts[1]);
-                    break;
-                }
-                case "--screenshots":
-                    screenshots = value;
-                    break;
-                case "--screenshot-every":
-                    screenshotEvery = parseNumber(option, value);
-                    break;
-                case "--touch": {
-                    String[] at = value.split("@");
-                    String[] xy = at.length == 2 ? at[0].split(",") : new String[0];
-                    if (xy.length != 2) throw new IllegalArgumentException("--touch: expected X,Y@FRAME, got " + value);
-                    long frame = parseNumber(option, at[1]);
-                    float x = (float) Double.parseDouble(xy[0]);
-                    float y = (float) Double.parseDouble(xy[1]);
-                    scheduled.add(new Scheduled(frame, "touchbegin", x, y));
-                    scheduled.add(new Scheduled(frame + 1, "touchend", x, y));
-                    break;
-                }
-                case "--event": {
-                    String[] at = value.split("@");
-                    if (at.length != 2) throw new IllegalArgumentException("--event: expected NAME@FRAME, got " + value);
-                    scheduled.add(new Scheduled(parseNumber(option, at[1]), at[0], 0, 0));
-                    break;
-                }
-                default:
-                    throw new IllegalArgumentException("unknown option " + option);
+            Option found = null;
+            for (Option o : OPTIONS) {
+                if (o.name.equals(args[i])) found = o;
             }
+            if (found == null) throw new IllegalArgumentException("unknown option '" + args[i] + "'");
+            if (found.value == null) {
+                found.apply.accept(null);
+                continue;
+            }
+            if (i + 1 >= args.length) {
+                throw new IllegalArgumentException(found.name + " needs a value: " + found.value);
+            }
+            found.apply.accept(args[++i]);
         }
     }
 
-    private static long parseNumber(String option, String value) {
-        try {
-            return Long.parseLong(value.trim());
-        } catch (NumberFormatException e) {
-            throw new IllegalArgumentException(option + ": expected a number, got " + value);
+    // What the options name must be there before the JVM loads the core.
+    private static void check() {
+        if (game != null) {
+            if (assets != null) throw new IllegalArgumentException("--game and --assets exclude each other");
+            if (!new File(game, "luaScript/main.lua").isFile()) {
+                throw new IllegalArgumentException("--game: '" + game + "' is not a game folder (no "
+                    + "luaScript/main.lua); 'qevpack check " + game + "' tells what it lacks");
+            }
+            assets = game;
+        } else if (offline || watch) {
+            throw new IllegalArgumentException((offline ? "--offline" : "--watch") + " needs --game DIR");
         }
+        if (assets == null) throw new IllegalArgumentException("--assets DIR or --game DIR is required");
+        File folder = new File(assets);
+        if (!folder.isDirectory()) {
+            throw new IllegalArgumentException("--assets: '" + assets + "' is not a folder");
+        }
+        if (game == null && !new File(folder, "rvqapzd.bat").isFile()) {
+            throw new IllegalArgumentException("--assets: '" + assets + "' is not a release folder (no "
+                + "rvqapzd.bat); make one with 'qevpack build SRC OUT --version V'");
+        }
+        System.setProperty("qev.assets", assets);
+        if (writable == null) {
+            try {
+                writable = java.nio.file.Files.createTempDirectory("qevdesktop-").toString();
+            } catch (java.io.IOException e) {
+                throw new IllegalArgumentException("cannot make a temporary writable folder: " + e.getMessage());
+            }
+            System.out.println("qevdesktop: writable folder " + writable);
+        } else {
+            File w = new File(writable);
+            if (!w.isDirectory() && !w.mkdirs()) {
+                throw new IllegalArgumentException("--writable: cannot make the folder '" + writable + "'");
+            }
+        }
+        System.setProperty("qev.writable", writable);
+    }
+
+    private static void answers(String value) {
+        for (String a : value.split(",", -1)) {
+            switch (a.trim()) {
+                case "yes": case "ok": case "retry": case "1": case "no": case "cancel": case "2":
+                    break;
+                default:
+                    throw new IllegalArgumentException("--answers: '" + a + "' is not an answer (yes, ok, "
+                        + "retry, 1, no, cancel, 2)");
+            }
+        }
+        System.setProperty("qev.answers", value);
+    }
+
+    private static void size(String value) {
+        String[] parts = value.split("x", -1);
+        if (parts.length != 2) throw new IllegalArgumentException("--size: expected WxH, got '" + value + "'");
+        long w = number("--size", parts[0]);
+        long h = number("--size", parts[1]);
+        if (w < 1 || h < 1 || w > 8192 || h > 8192) {
+            throw new IllegalArgumentException("--size: " + value + " is outside 1x1 to 8192x8192");
+        }
+        width = (int) w;
+        height = (int) h;
+    }
+
+    // "WHAT@FRAME": WHAT and the frame number.
+    private static String[] at(String option, String value, String shape) {
+        int sign = value.lastIndexOf('@');
+        if (sign <= 0 || sign == value.length() - 1) {
+            throw new IllegalArgumentException(option + ": expected " + shape + ", got '" + value + "'");
+        }
+        return new String[] {value.substring(0, sign), value.substring(sign + 1)};
+    }
+
+    private static void touch(String value) {
+        String[] at = at("--touch", value, "X,Y@FRAME");
+        String[] xy = at[0].split(",", -1);
+        if (xy.length != 2) throw new IllegalArgumentException("--touch: expected X,Y@FRAME, got '" + value + "'");
+        float x = coordinate(xy[0], value);
+        float y = coordinate(xy[1], value);
+        long frame = number("--touch", at[1]);
+        scheduled.add(new Scheduled(frame, "touchbegin", x, y));
+        scheduled.add(new Scheduled(frame + 1, "touchend", x, y));
+    }
+
+    private static float coordinate(String text, String value) {
+        try {
+            float v = Float.parseFloat(text.trim());
+            if (Float.isFinite(v)) return v;
+        } catch (NumberFormatException e) {
+            // reported below
+        }
+        throw new IllegalArgumentException("--touch: '" + text + "' in '" + value + "' is not a number of pixels");
+    }
+
+    private static void event(String value) {
+        String[] at = at("--event", value, "NAME@FRAME");
+        if (!List.of(EVENTS).contains(at[0])) {
+            throw new IllegalArgumentException("--event: '" + at[0] + "' is not an event (" + String.join(", ", EVENTS) + ")");
+        }
+        scheduled.add(new Scheduled(number("--event", at[1]), at[0], 0, 0));
+    }
+
+    private static long number(String option, String value) {
+        try {
+            long n = Long.parseLong(value.trim());
+            if (n >= 0) return n;
+        } catch (NumberFormatException e) {
+            // reported below
+        }
+        throw new IllegalArgumentException(option + ": expected a whole number of 0 or more, got '" + value + "'");
     }
 
     private static void run() {
         // setJNIEnv on the loop thread, so the kept object and the frames share one thread.
         new JavaTools().setJNIEnv();
+        StoreSandbox.startAll();
         QevRenderer.nativeSetPaths(JavaTools.assets().toAbsolutePath().toString(),
                 JavaTools.writable().toAbsolutePath().toString());
+        if (game != null) QevRenderer.nativeSetGame(new File(game).getAbsolutePath(), offline, watch);
         QevRenderer.nativeInit(width, height);
         if (screenshots != null) new File(screenshots).mkdirs();
 
@@ -139,6 +288,10 @@ public class DesktopLauncher {
             }
             if (QevRenderer.nativeIsEnded()) {
                 reason = "the game ended";
+                break;
+            }
+            if (!QevRenderer.nativeStartFailure().isEmpty()) {
+                reason = "the game could not start";
                 break;
             }
             JavaTools.deliverAnswers();
@@ -171,6 +324,11 @@ public class DesktopLauncher {
         System.out.print(QevRenderer.nativeSummary());
         if (screenshots != null) System.out.println("screenshots: " + screenshots);
         System.out.flush();
+        String problem = QevRenderer.nativeStartProblem();
+        if (!problem.isEmpty() && !JavaTools.isExitRequested()) {
+            System.err.println("qevdesktop: the game did not start: " + problem);
+            exitStatus = EXIT_NOT_STARTED;
+        }
     }
 
     private static void deliver(Scheduled s) {
@@ -210,7 +368,7 @@ public class DesktopLauncher {
                 JavaTools.ExitMenu();
                 break;
             default:
-                System.err.println("qevdesktop: unknown event " + s.what);
+                throw new IllegalStateException("unchecked event " + s.what);
         }
     }
 }

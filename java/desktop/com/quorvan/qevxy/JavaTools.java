@@ -141,8 +141,12 @@ public class JavaTools {
         return exitRequested;
     }
 
-    /** Called by the loop thread once a frame: presses the buttons answered since. */
+    /**
+     * Called by the loop thread once a frame: the sandbox stores' answers due, then the buttons
+     * answered since.
+     */
     public static void deliverAnswers() {
+        StoreSandbox.deliverPending();
         while (true) {
             Integer button;
             synchronized (pendingButtons) {

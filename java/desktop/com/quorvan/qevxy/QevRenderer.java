@@ -11,6 +11,9 @@ public final class QevRenderer {
 
     public static native void nativeSetPaths(String assets, String writable);
 
+    /** A release source folder run directly; before nativeInit. */
+    public static native void nativeSetGame(String folder, boolean offline, boolean watch);
+
     public static native void nativeInit(int width, int height);
 
     public static native void nativeRender();
@@ -23,7 +26,7 @@ public final class QevRenderer {
 
     public static native void nativeOnLowMemory();
 
-    /** Screen pixels, origin top left. */
+    /** Screen pixels, origin top left, y downwards. */
     public static native void nativeTouchesBegin(int id, float x, float y);
 
     public static native void nativeTouchesEnd(int id, float x, float y);
@@ -34,4 +37,10 @@ public final class QevRenderer {
     public static native String nativeStatus();
 
     public static native String nativeSummary();
+
+    /** What stopped the way into the game for good; empty while nothing has. */
+    public static native String nativeStartFailure();
+
+    /** Empty once the game runs; else why it does not, in one line. */
+    public static native String nativeStartProblem();
 }

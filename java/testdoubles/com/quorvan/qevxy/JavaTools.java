@@ -81,7 +81,8 @@ public class JavaTools {
         AlertViewBack2();
     }
 
-    private static synchronized String record(String name, String... args) {
+    /** Also the store doubles' record. */
+    public static synchronized String record(String name, String... args) {
         calls.add(new Call(name, args));
         return results.get(name);
     }

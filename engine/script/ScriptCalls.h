@@ -1,8 +1,8 @@
 // The engine's calls into script functions, in one place so that the areas that
-// hold script handlers (scheduler, actions, nodes, input, notification) do not
-// include the script runtime. Every call does nothing when no script engine is
-// set or the handler is not above 0, and never raises into native code. Main
-// thread only.
+// hold script handlers (actions, nodes, notification) do not include the script
+// runtime; the scheduler, below this area, gets scriptCallWithFloat as its hook.
+// Every call does nothing when no script engine is set or the handler is not
+// above 0, and never raises into native code. Main thread only.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/sprites/Animate.h"
+#include "engine/actions/Animate.h"
 
 #include <cmath>
 

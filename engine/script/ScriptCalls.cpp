@@ -1,4 +1,4 @@
-#include "engine/scheduler/ScriptCalls.h"
+#include "engine/script/ScriptCalls.h"
 
 #include <cstring>
 

@@ -1,0 +1,273 @@
+// Frame times on the headless GL view (llvmpipe) of the core's effect nodes:
+// 1,000 CZSprites with a brightness effect against 1,000 plain engine sprites of
+// the same texture and size, each drawn by itself; and 200 nine-slices of
+// different sizes, drawn as they stand and laid out again after a size change
+// (the difference of the two is the layout's cost), and the layout alone.
+// Every frame ends with glFinish, so the time is the whole frame, rasterising
+// included. The shaders are the demo game's.
+//
+// The argument is the sprites' side in pixels: at 32 px the fragment work of the
+// colour matrix shows (llvmpipe draws the built-in texture-times-colour program
+// on a fast path that any program with more arithmetic leaves), at 2 px what is
+// left is the cost per draw call.
+//
+//   build/bin/effects_bench
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteBatchNode.h"
+#include "engine/platform/EGLView.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
+#include "nodes/CZScale9Sprite.h"
+#include "nodes/CZSprite.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 960;
+constexpr int kSprites = 1000;
+constexpr int kNineSlices = 200;
+
+engine::EGLView* view() {
+    static engine::EGLView* shared = [] {
+        engine::EGLView* made = engine::EGLView::create(kWidth, kHeight);
+        if (!made) return made;
+        made->retain();
+        made->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::EXACT_FIT);
+        engine::FrameRenderer::setGLDefaults();
+        engine::FileUtils::getInstance()->setResourceRoot(QEV_DEMO_RESOURCES);
+        return made;
+    }();
+    return shared;
+}
+
+// 16 x 16, opaque, a gradient so that the colour matrix has work on every texel.
+engine::Texture2D* spriteTexture() {
+    static engine::Texture2D* texture = [] {
+        std::vector<unsigned char> rgba(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                unsigned char* p = &rgba[(y * 16 + x) * 4];
+                p[0] = static_cast<unsigned char>(x * 16);
+                p[1] = static_cast<unsigned char>(y * 16);
+                p[2] = 128;
+                p[3] = 255;
+            }
+        }
+        engine::Image image;
+        image.initWithRawData(rgba.data(), 16, 16, true);
+        return engine::TextureCache::getInstance()->addImage(&image, "bench-effect-sprite");
+    }();
+    return texture;
+}
+
+void drawFrame(engine::Node* root) {
+    engine::FrameRenderer::beginFrame(view());
+    root->visit();
+    glFinish();
+}
+
+// The same positions, rotations and sizes for both kinds.
+void place(engine::Node* node, std::mt19937& random, float side) {
+    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight), angle(0, 360);
+    node->setPosition(engine::Point(x(random), y(random)));
+    node->setRotation(angle(random));
+    node->setScale(side / 16);
+}
+
+template <class Make>
+void spritesOneByOne(benchmark::State& state, Make make) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::mt19937 random(1);
+    engine::Node* root = engine::Node::create();
+    root->retain();
+    for (int i = 0; i < kSprites; ++i) {
+        engine::Sprite* sprite = make(i);
+        place(sprite, random, static_cast<float>(state.range(0)));
+        root->addChild(sprite);
+    }
+    engine::AutoreleasePool::current()->clear();
+    for (auto _ : state) drawFrame(root);
+    state.counters["sprites"] = kSprites;
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+
+void BM_PlainSprites(benchmark::State& state) {
+    spritesOneByOne(state, [](int) { return engine::Sprite::createWithTexture(spriteTexture()); });
+}
+BENCHMARK(BM_PlainSprites)->Arg(32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BrightnessSprites(benchmark::State& state) {
+    spritesOneByOne(state, [](int i) {
+        CZSprite* sprite = CZSprite::createWithTexture(spriteTexture());
+        sprite->setBrightness(static_cast<float>(i % 200 - 100));
+        return sprite;
+    });
+}
+BENCHMARK(BM_BrightnessSprites)->Arg(32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+engine::Texture2D* panelTexture() {
+    static engine::Texture2D* texture = [] {
+        std::vector<unsigned char> rgba(48 * 48 * 4, 200);
+        engine::Image image;
+        image.initWithRawData(rgba.data(), 48, 48, true);
+        return engine::TextureCache::getInstance()->addImage(&image, "bench-panel");
+    }();
+    return texture;
+}
+
+// Both kinds in one loop, a plain frame and an effect frame in turn, so that a
+// busy machine weighs on both alike; the counters are the mean frame times and
+// their ratio.
+void BM_BrightnessOverPlainInTurn(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const float side = static_cast<float>(state.range(0));
+    engine::Node* plain = engine::Node::create();
+    engine::Node* effect = engine::Node::create();
+    plain->retain();
+    effect->retain();
+    std::mt19937 plainRandom(1), effectRandom(1);
+    for (int i = 0; i < kSprites; ++i) {
+        engine::Sprite* a = engine::Sprite::createWithTexture(spriteTexture());
+        place(a, plainRandom, side);
+        plain->addChild(a);
+        CZSprite* b = CZSprite::createWithTexture(spriteTexture());
+        b->setBrightness(static_cast<float>(i % 200 - 100));
+        place(b, effectRandom, side);
+        effect->addChild(b);
+    }
+    engine::AutoreleasePool::current()->clear();
+    drawFrame(plain);
+    drawFrame(effect);
+    using Clock = std::chrono::steady_clock;
+    double plainSeconds = 0, effectSeconds = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        drawFrame(plain);
+        auto middle = Clock::now();
+        drawFrame(effect);
+        auto end = Clock::now();
+        plainSeconds += std::chrono::duration<double>(middle - start).count();
+        effectSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plainSeconds / frames * 1000;
+    state.counters["effect_ms"] = effectSeconds / frames * 1000;
+    state.counters["ratio"] = plainSeconds > 0 ? effectSeconds / plainSeconds : 0;
+    plain->release();
+    effect->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_BrightnessOverPlainInTurn)
+    ->Arg(32)
+    ->Arg(16)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// 200 nine-slices in a grid, each of its own size.
+engine::Node* nineSlices(std::vector<CZScale9Sprite*>& out) {
+    engine::Node* root = engine::Node::create();
+    root->retain();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> w(40, 200), h(40, 120);
+    for (int i = 0; i < kNineSlices; ++i) {
+        auto* node = new CZScale9Sprite();
+        node->initWithBatchNode(engine::SpriteBatchNode::createWithTexture(panelTexture(), 9),
+                                engine::Rect(0, 0, 48, 48), engine::Rect(16, 16, 16, 16));
+        node->autorelease();
+        node->setPreferredSize(engine::Size(w(random), h(random)));
+        node->setPosition(engine::Point(static_cast<float>(40 + (i % 10) * 60),
+                                        static_cast<float>(40 + (i / 10) * 45)));
+        root->addChild(node);
+        out.push_back(node);
+    }
+    return root;
+}
+
+void BM_NineSlicesFrame(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<CZScale9Sprite*> nodes;
+    engine::Node* root = nineSlices(nodes);
+    drawFrame(root);  // the first layout
+    for (auto _ : state) drawFrame(root);
+    state.counters["nine-slices"] = kNineSlices;
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_NineSlicesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NineSlicesResizedFrame(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<CZScale9Sprite*> nodes;
+    engine::Node* root = nineSlices(nodes);
+    drawFrame(root);
+    float grow = 1;
+    for (auto _ : state) {
+        grow = -grow;
+        for (CZScale9Sprite* node : nodes) {
+            engine::Size size = node->getPreferredSize();
+            node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
+        }
+        drawFrame(root);
+    }
+    state.counters["nine-slices"] = kNineSlices;
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_NineSlicesResizedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layout alone: the batches are hidden, so the visit lays the pieces out
+// and draws nothing.
+void BM_NineSlicesLayoutOnly(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<CZScale9Sprite*> nodes;
+    engine::Node* root = nineSlices(nodes);
+    for (CZScale9Sprite* node : nodes) node->getScale9Image()->setVisible(false);
+    root->visit();
+    float grow = 1;
+    for (auto _ : state) {
+        grow = -grow;
+        for (CZScale9Sprite* node : nodes) {
+            engine::Size size = node->getPreferredSize();
+            node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
+        }
+        root->visit();
+    }
+    state.counters["nine-slices"] = kNineSlices;
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_NineSlicesLayoutOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+package com.quorvan.qev.downjoy;
+
+import com.quorvan.qevxy.StoreSandbox;
+
+/** The desktop's Downjoy store: logins and payments as scripted, see {@link StoreSandbox}. */
+public class SDKDJ {
+    private static final StoreSandbox store = StoreSandbox.of("dj");
+
+    public native void setJNIEnv();
+
+    public static native void LoginCallBack(int code, String mid, String userName, String token);
+
+    public static native void PayCallBack(int code, String orderId);
+
+    public static void start() {
+        new SDKDJ().setJNIEnv();
+    }
+
+    public static void Login() {
+        store.log("Login()");
+        String outcome = store.nextLogin();
+        if (outcome.equals("ok")) {
+            String token = store.sessionToken();
+            store.answer("login " + store.userId(), () -> {
+                store.setLoggedIn(true);
+                LoginCallBack(0, store.userId(), store.userName(), token);
+            });
+        } else {
+            int code = outcome.equals("cancel") ? -1 : 1;
+            store.answer("login " + code, () -> LoginCallBack(code, null, null, null));
+        }
+    }
+
+    public static void logout() {
+        store.log("logout()");
+        store.setLoggedIn(false);
+    }
+
+    public static void Pay(String productName, String extra, float amount) {
+        store.log("Pay(" + productName + ", " + extra + ", " + amount + ")");
+        String outcome = store.nextPay();
+        if (outcome.equals("ok")) {
+            String order = store.newOrderId();
+            store.answer("pay ok " + order, () -> PayCallBack(0, order));
+        } else {
+            int code = outcome.equals("fail") ? 1 : Integer.parseInt(outcome);
+            store.answer("pay error " + code, () -> PayCallBack(code, null));
+        }
+    }
+}

@@ -1,0 +1,64 @@
+package com.quorvan.qevYYH;
+
+import com.quorvan.qevxy.JavaTools;
+
+/**
+ * Records every static call the native core makes on the store's wrapper as "YYHBaseSDK.method" in
+ * the JavaTools record, and answers with the value a test set for that name. Same names and
+ * signatures as the store's wrapper.
+ */
+public class YYHBaseSDK {
+    public native void setJNIEnv();
+
+    public static native void LoginCallBack(boolean p0, String p1, String p2, String p3);
+    public static native void PayCallBack(boolean p0, String p1);
+
+    /** Hands an instance to the native side, as the store's wrapper does at start. */
+    public static void install() {
+        new YYHBaseSDK().setJNIEnv();
+    }
+
+    public static void doLogin() {
+        JavaTools.record("YYHBaseSDK.doLogin");
+    }
+
+    public static boolean isLogin() {
+        return Boolean.parseBoolean(JavaTools.record("YYHBaseSDK.isLogin"));
+    }
+
+    public static void doLogout() {
+        JavaTools.record("YYHBaseSDK.doLogout");
+    }
+
+    public static void setUserID(String p0) {
+        JavaTools.record("YYHBaseSDK.setUserID", p0);
+    }
+
+    public static void setProductPrice(String p0) {
+        JavaTools.record("YYHBaseSDK.setProductPrice", p0);
+    }
+
+    public static void setUserName(String p0) {
+        JavaTools.record("YYHBaseSDK.setUserName", p0);
+    }
+
+    public static void setProductID(String p0) {
+        JavaTools.record("YYHBaseSDK.setProductID", p0);
+    }
+
+    public static void setProductName(String p0) {
+        JavaTools.record("YYHBaseSDK.setProductName", p0);
+    }
+
+    public static void setPaydes(String p0) {
+        JavaTools.record("YYHBaseSDK.setPaydes", p0);
+    }
+
+    public static void doPay() {
+        JavaTools.record("YYHBaseSDK.doPay");
+    }
+
+    public static void accountManager() {
+        JavaTools.record("YYHBaseSDK.accountManager");
+    }
+}

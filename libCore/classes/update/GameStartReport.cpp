@@ -1,0 +1,25 @@
+#include "update/GameStartReport.h"
+
+#include "engine/base/Log.h"
+
+namespace {
+
+std::string& stored() {
+    static std::string reason;
+    return reason;
+}
+
+}  // namespace
+
+void GameStartReport::fail(const std::string& reason) {
+    engine::platformLog(engine::LogPriority::Error, "update", "%s", reason.c_str());
+    if (stored().empty()) stored() = reason;
+}
+
+const std::string& GameStartReport::reason() {
+    return stored();
+}
+
+void GameStartReport::clear() {
+    stored().clear();
+}

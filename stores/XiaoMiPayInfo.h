@@ -1,0 +1,13 @@
+// A Xiaomi payment as scripts fill it in.
+#pragma once
+
+#include <string>
+
+class XiaoMiPayInfo {
+public:
+    std::string user_id;
+    std::string product_price;
+    std::string user_name;
+    std::string product_id;
+    std::string product_name;
+};

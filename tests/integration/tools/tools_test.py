@@ -1,0 +1,480 @@
+#!/usr/bin/python3
+"""What a game developer meets around the tools, end to end: each mistake gives
+its exit status and a first line that names it. The fixture is the demo's
+releases and update server (served on 127.0.0.1); each case changes one thing.
+
+    tools_test.py QEVDESKTOP QEVRUN QEVPACK SOURCE_DIR
+"""
+import http.server
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+QEVDESKTOP, QEVRUN, QEVPACK, SOURCE_DIR = sys.argv[1:5]
+del sys.argv[1:5]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+# A touch handler that fails on its first touch, below a label so the scene draws.
+TOUCH_ERROR = """local layer = Layer:create()
+local scene = Scene:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(event, x, y)
+    if event == "began" then
+        local nothing = nil
+        return nothing.field
+    end
+end)
+layer:setTouchEnabled(true)
+Director:getInstance():replaceScene(scene)
+"""
+
+
+class Fixture:
+    """Releases and the server; variants are copies with one change."""
+
+    def __init__(self):
+        self.work = tempfile.TemporaryDirectory(prefix="qev-tools-")
+        port = free_port()
+        subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "demo/tools/make_releases.py"),
+                        self.work.name, "127.0.0.1:%d" % port, QEVPACK], check=True,
+                       stdout=subprocess.DEVNULL)
+        directory = os.path.join(self.work.name, "server")
+        handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
+        self.port = port
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.count = 0
+
+    def close(self):
+        self.server.shutdown()
+        self.work.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.work.name, *parts)
+
+    def release(self):
+        return self.path("releases", "1.0.0.0")
+
+    def fresh(self, name):
+        self.count += 1
+        return self.path("%s-%d" % (name, self.count))
+
+    def variant(self, **entries):
+        """A copy of the first release whose archive has entries replaced
+        (text) or removed (None)."""
+        copy = self.fresh("variant")
+        shutil.copytree(self.release(), copy)
+        archive = os.path.join(copy, "rvqapzd.bat")
+        for name, text in entries.items():
+            name = name.replace("__", "/").replace("_lua", ".lua").replace("_json", ".json")
+            if text is None:
+                subprocess.run([QEVPACK, "rm", archive, name], check=True, capture_output=True)
+            else:
+                source = copy + ".entry"
+                with open(source, "w") as f:
+                    f.write(text)
+                subprocess.run([QEVPACK, "add", archive, name, source], check=True,
+                               capture_output=True)
+        return copy
+
+    def served_from(self, folder, change):
+        """A release whose update server path is a copy of the demo's with a
+        change made to it."""
+        served = self.path("server", folder)
+        if not os.path.exists(served):
+            shutil.copytree(self.path("server", "qevdemo"), served)
+            change(served)
+        platform = ('{"id": "qevdemo", "params": {"platform_qevdemo": '
+                    '{"upgradeserver": "127.0.0.1:%d", "upgradepath": "/%s"}}}' % (self.port, folder))
+        return self.variant(config__platform_json=platform)
+
+    def script(self, text):
+        path = self.fresh("script") + ".lua"
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def main_script(self):
+        """The demo's main.lua as a file, for qevrun."""
+        text = subprocess.run([QEVPACK, "cat", os.path.join(self.release(), "rvqapzd.bat"),
+                               "luaScript/main.lua"], check=True, capture_output=True).stdout
+        path = self.fresh("main") + ".lua"
+        with open(path, "wb") as f:
+            f.write(text)
+        return path
+
+    def folder_with_file(self):
+        folder = self.fresh("full")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "stale.txt"), "w") as f:
+            f.write("left over")
+        return folder
+
+    def sources(self):
+        folder = self.fresh("src")
+        os.makedirs(os.path.join(folder, "luaScript"))
+        os.makedirs(os.path.join(folder, "config"))
+        with open(os.path.join(folder, "luaScript", "main.lua"), "w") as f:
+            f.write("print('hello')\n")
+        with open(os.path.join(folder, "config", "platform.json"), "w") as f:
+            f.write('{"id": "t", "params": {"platform_t": {}}}\n')
+        return folder
+
+
+F = None
+
+
+def desktop(*options, frames=240, private=False):
+    """A run with its writable folder inside the fixture, unless the case is
+    about the private one qevdesktop makes."""
+    writable = [] if private else ["--writable", F.fresh("writable")]
+    return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + writable + list(options)
+
+
+def corrupt(served):
+    path = os.path.join(served, "1_0_0_1.dat")
+    with open(path, "r+b") as f:
+        f.seek(100)
+        byte = f.read(1)
+        f.seek(100)
+        f.write(bytes([byte[0] ^ 0xFF]))
+
+
+def remove_package(served):
+    os.remove(os.path.join(served, "1_0_0_1.dat"))
+
+
+def archive(release):
+    return os.path.join(release, "rvqapzd.bat")
+
+
+# (what was seen, command maker, exit status, pattern of the telling line, where)
+# "where" is "stderr-last" (the tool's own closing line), "stderr-first",
+# "stdout-first" or "stdout" (any line: the summary).
+CASES = [
+    ("desktop: a syntax error in the main script",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua="local x = \n")),
+     1, r"^qevdesktop: the game did not start: the main script failed: luaScript/main\.lua:2: ",
+     "stderr-last"),
+    ("desktop: the main script raises",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua="\n\nerror('no start')\n")),
+     1, r"^qevdesktop: the game did not start: the main script failed: luaScript/main\.lua:3: no start",
+     "stderr-last"),
+    ("desktop: no main script",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua=None)),
+     1, r"^qevdesktop: the game did not start: luaScript/main\.lua: not in the main archive",
+     "stderr-last"),
+    ("desktop: a JSON syntax error in config/platform.json",
+     lambda: desktop("--assets", F.variant(config__platform_json='{"id": "qevdemo",\n "params": {]\n')),
+     1, r"^qevdesktop: the game did not start: config/platform\.json: Line 2, Column 13: Missing '}'",
+     "stderr-last"),
+    ("desktop: an assets folder that is not a release",
+     lambda: desktop("--assets", F.path("server")),
+     2, r"^qevdesktop: --assets: '.*server' is not a release folder \(no rvqapzd\.bat\)",
+     "stderr-first"),
+    ("desktop: a run-time error in a touch handler has a traceback",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR), "--touch", "100,100@40",
+                     frames=60),
+     0, r"^lua errors: 1 \(first: luaScript/main\.lua:7: attempt to index local 'nothing'", "stdout"),
+    ("desktop: a damaged package names its URL, sizes and both MD5s",
+     lambda: desktop("--answers", "yes", "--assets", F.served_from("damaged", corrupt), frames=300),
+     1, r"^E/update: package 127\.0\.0\.1:\d+/damaged/1_0_0_1\.dat is damaged: expected \d+ bytes "
+        r"with MD5 [0-9a-f]{32}, got \d+ bytes with MD5 [0-9a-f]{32}", "stderr"),
+    ("desktop: a package the server does not have names its URL",
+     lambda: desktop("--answers", "yes", "--assets", F.served_from("missing", remove_package),
+                     frames=300),
+     1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
+    ("desktop: a missing dofile target is a warning that names it",
+     lambda: desktop("--assets", F.variant(luaScript__main_lua=
+                     "CZLuaEngine:defaultEngine():dofile('luaScript/nothere.lua')\n")),
+     0, r"^W/lua: can not get file data of luaScript/nothere\.lua$", "stderr"),
+    ("desktop: --help",
+     lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+    ("desktop: --version",
+     lambda: [QEVDESKTOP, "--version"], 0, r"^qevdesktop \d+\.\d+\.\d+$", "stdout-first"),
+    ("desktop: no arguments",
+     lambda: [QEVDESKTOP], 2, r"^qevdesktop: --assets DIR or --game DIR is required", "stderr-first"),
+    ("desktop: a touch that is not numbers",
+     lambda: desktop("--assets", F.release(), "--touch", "a,b@5"),
+     2, r"^qevdesktop: --touch: 'a' in 'a,b@5' is not a number of pixels", "stderr-first"),
+    ("desktop: an unknown event",
+     lambda: desktop("--assets", F.release(), "--event", "explode@5"),
+     2, r"^qevdesktop: --event: 'explode' is not an event \(pause, ", "stderr-first"),
+    ("desktop: no writable folder makes a private one and says where",
+     lambda: desktop("--assets", F.release(), frames=60, private=True),
+     0, r"^qevdesktop: writable folder /.*qevdesktop-", "stdout-first"),
+    ("run: --version",
+     lambda: [QEVRUN, "--version"], 0, r"^qevrun \d+\.\d+\.\d+$", "stdout-first"),
+    ("run: the demo's main script with its looping animation ends",
+     lambda: [QEVRUN, "--assets", F.release(), "--timeout", "20", F.main_script()],
+     0, r"^I/lua: demo: main\.lua of release 1\.0\.0\.0$", "stderr-first"),
+    ("run: --frames ends whatever is scheduled",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "5",
+              F.script("Director:getInstance():getScheduler():scheduleScriptFunc("
+                       "function() print('tick') end, 0, false)\n")],
+     0, r"^I/lua: tick$", "stderr-first"),
+    ("run: an unknown event",
+     lambda: [QEVRUN, "--assets", F.release(), "--event", "explode@5", F.script("")],
+     2, r"^qevrun: --event: 'explode' is not an event", "stderr-first"),
+    ("pack: --version",
+     lambda: [QEVPACK, "--version"], 0, r"^qevpack \d+\.\d+\.\d+$", "stdout-first"),
+    ("pack: build --help",
+     lambda: [QEVPACK, "build", "--help"], 0, r"^usage: qevpack build SRC OUT --version V",
+     "stdout-first"),
+    ("pack: index of an archive that is not a package",
+     lambda: [QEVPACK, "index", archive(F.release())],
+     2, r"^qevpack: .*rvqapzd\.bat: not an update package", "stderr-first"),
+    ("pack: build into a folder that is not empty",
+     lambda: [QEVPACK, "build", F.sources(), F.folder_with_file(), "--version", "1.0.0.0"],
+     2, r"^qevpack: .*: not empty; a release holds only what its sources hold", "stderr-first"),
+    ("pack: release --min that is not a version writes nothing",
+     lambda: [QEVPACK, "release", "--out", F.path("unwritten"), "--min", "2",
+              F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
+     1, r"^qevpack: --min: '2' is not a version", "stderr-first"),
+    ("pack: build says what it wrote",
+     lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version", "1.0.0.0"],
+     0, r"^qevpack: wrote release 1\.0\.0\.0 to .*: 2 entries in rvqapzd\.bat", "stdout-first"),
+    ("pack: list of a folder",
+     lambda: [QEVPACK, "list", F.release()],
+     2, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
+    ("pack: check of sources without a main script",
+     lambda: [QEVPACK, "check", F.path("releases")],
+     2, r"^missing: luaScript/main\.lua", "stdout-first"),
+]
+
+
+def telling_line(result, where):
+    lines = {"stdout": result.stdout, "stderr": result.stderr}[where.split("-")[0]]
+    lines = [line for line in lines.splitlines() if line.strip()]
+    if where.endswith("-first"):
+        return lines[:1]
+    if where.endswith("-last"):
+        return lines[-1:]
+    return lines
+
+
+class ToolCasesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        global F
+        F = Fixture()
+
+    @classmethod
+    def tearDownClass(cls):
+        F.close()
+
+    def test_every_case_gives_its_status_and_names_the_mistake(self):
+        for name, command, status, pattern, where in CASES:
+            with self.subTest(name):
+                result = subprocess.run(command(), capture_output=True, text=True, timeout=120)
+                shown = "status %d\nstdout:\n%s\nstderr:\n%s" % (
+                    result.returncode, result.stdout[-2000:], result.stderr[-2000:])
+                self.assertEqual(result.returncode, status, shown)
+                made = re.match(r"qevdesktop: writable folder (/\S+)", result.stdout)
+                if made:
+                    shutil.rmtree(made.group(1), ignore_errors=True)
+                lines = telling_line(result, where)
+                self.assertTrue(any(re.search(pattern, line) for line in lines),
+                                "no %s line matches %r\n%s" % (where, pattern, shown))
+        self.assertFalse(os.path.exists(F.path("unwritten")),
+                         "a refused release leaves no server folder behind")
+
+    def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
+        result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),
+                                        "--touch", "100,100@40", frames=60),
+                                capture_output=True, text=True, timeout=120)
+        self.assertIn("E/lua: [LUA ERROR] luaScript/main.lua:7: attempt to index local 'nothing'",
+                      result.stderr)
+        self.assertIn("stack traceback:", result.stderr)
+
+    def test_a_three_file_game_runs_on_the_update_screens_defaults_with_one_warning(self):
+        source = F.fresh("three")
+        os.makedirs(os.path.join(source, "luaScript"))
+        os.makedirs(os.path.join(source, "config"))
+        os.makedirs(os.path.join(source, "img"))
+        with open(os.path.join(source, "luaScript", "main.lua"), "w") as f:
+            f.write("local scene = Scene:create()\n"
+                    "local hero = Sprite:create('img/hero.png')\n"
+                    "hero:setPosition(Point(320, 480))\n"
+                    "scene:addChild(hero)\n"
+                    "Director:getInstance():replaceScene(scene)\n"
+                    "print('three files')\n")
+        with open(os.path.join(source, "config", "platform.json"), "w") as f:
+            f.write('{"id": "qevdemo", "params": {"platform_qevdemo": '
+                    '{"upgradeserver": "127.0.0.1:%d", "upgradepath": "/qevdemo"}}}' % F.port)
+        shutil.copyfile(os.path.join(F.release(), "img", "game", "hero.png"),
+                        os.path.join(source, "img", "hero.png"))
+        release = F.fresh("three-release")
+        subprocess.run([QEVPACK, "build", source, release, "--version", "1.0.0.0"], check=True,
+                       capture_output=True)
+        result = subprocess.run(desktop("--assets", release, frames=200), capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertIn("update: finished, game started", result.stdout)
+        self.assertIn("I/lua: three files", result.stderr)
+        warnings = [l for l in result.stderr.splitlines() if l.startswith("W/")]
+        self.assertEqual(len(warnings), 1, result.stderr[-3000:])
+        for lacking in ("config/language/lang.json", "font/hbgz.TTF", "img/ui/startgame/bkgrnd.jpg",
+                        "img/ui/loadingform.plist"):
+            self.assertIn(lacking, warnings[0])
+        self.assertTrue(warnings[0].startswith(
+            "W/update: the update screen uses plain defaults for what the release lacks: "))
+        self.assertEqual([l for l in result.stderr.splitlines() if l.startswith("E/")], [])
+
+    def test_the_console_shows_the_games_output_and_not_the_engines_tracing(self):
+        writable = F.fresh("writable")
+        result = subprocess.run(desktop("--assets", F.release(), "--writable", writable, frames=120),
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertIn("I/lua: demo: main.lua of release 1.0.0.0", result.stderr)
+        self.assertNotIn("D/", result.stderr)
+        with open(os.path.join(writable, "logs", "engine.log")) as f:
+            trace = f.read()
+        self.assertIn("D/qev: dofile luaScript/main.lua", trace)
+        # Per-tag levels bring one tag's tracing back to the console.
+        result = subprocess.run(desktop("--assets", F.release(), frames=120),
+                                capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, QEV_LOG="qev=debug"))
+        self.assertIn("D/qev: dofile luaScript/main.lua", result.stderr)
+        result = subprocess.run(desktop("--assets", F.release(), frames=120),
+                                capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, QEV_LOG="lua=warn"))
+        self.assertNotIn("I/lua: demo:", result.stderr)
+        # One area's tracing alone: the update's, not the bridge's or the engine's.
+        result = subprocess.run(desktop("--assets", F.release(), frames=120),
+                                capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, QEV_LOG="update=debug"))
+        tags = {line.split(":", 1)[0] for line in result.stderr.splitlines()
+                if line.startswith("D/")}
+        self.assertEqual(tags, {"D/update"}, result.stderr[-2000:])
+
+
+MARKING_MAIN = """local path = FileUtils:getInstance():getWritablePath() .. "mark.txt"
+local mark = io.open(path, "w")
+mark:write("%s")
+mark:close()
+print("marked %s")
+%s
+"""
+
+
+def wait_for(predicate, process, seconds=60):
+    """Until predicate() holds or the process ends; a deadline, not a measure."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and process.poll() is None:
+        if predicate():
+            return True
+        time.sleep(0.05)
+    return predicate()
+
+
+class GameFolderTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory(prefix="qev-game-")
+        self.game = os.path.join(self.work.name, "game")
+        self.writable = os.path.join(self.work.name, "writable")
+        os.makedirs(os.path.join(self.game, "luaScript"))
+        os.makedirs(os.path.join(self.game, "config"))
+        with open(os.path.join(self.game, "config", "platform.json"), "w") as f:
+            f.write('{"id": "g", "params": {"platform_g": {"upgradeserver": "127.0.0.1:9"}}}\n')
+
+    def tearDown(self):
+        self.work.cleanup()
+
+    def write_main(self, text):
+        # Written beside and renamed, as editors save.
+        path = os.path.join(self.game, "luaScript", "main.lua")
+        with open(path + ".new", "w") as f:
+            f.write(text)
+        os.replace(path + ".new", path)
+
+    def mark(self):
+        try:
+            with open(os.path.join(self.writable, "mark.txt")) as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def test_watch_runs_the_main_script_again_after_an_edit(self):
+        self.write_main(MARKING_MAIN % ("1", "1", ""))
+        process = subprocess.Popen(
+            [QEVDESKTOP, "--game", self.game, "--offline", "--watch", "--writable", self.writable,
+             "--frames", "6000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertTrue(wait_for(lambda: self.mark() == "1", process), "the first run marks 1")
+            self.write_main(MARKING_MAIN % ("2", "2", "CGameUtility:exitgame(0)"))
+            out, err = process.communicate(timeout=120)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(self.mark(), "2", err[-2000:])
+        self.assertEqual(process.returncode, 0, err[-2000:])
+        self.assertRegex(err, r"I/qev: watch: .*luaScript/main\.lua changed; luaScript/main\.lua runs again")
+        self.assertIn("stopped after", out)
+
+    def test_qevrun_delivers_touches_events_and_screenshots_by_frame(self):
+        self.write_main("""local scene = Scene:create()
+local layer = Layer:create()
+scene:addChild(layer)
+layer:registerScriptTouchHandler(function(event, x, y)
+    if event == "began" then print(string.format("touched %d,%d", x, y)) end
+    return true
+end)
+layer:setTouchEnabled(true)
+Director:getInstance():replaceScene(scene)
+""")
+        with open(os.path.join(self.game, "luaScript", "enterbackground.lua"), "w") as f:
+            f.write("print('to the background')\n")
+        shot = os.path.join(self.work.name, "shot.png")
+        result = subprocess.run([QEVRUN, "--game", self.game, "--frames", "8", "--touch", "100,200@2",
+                                 "--event", "pause@4", "--screenshot", shot + "@5"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        # Screen pixels, origin top left: y 200 of 960 is 760 up from the bottom.
+        lines = [l for l in result.stderr.splitlines() if l.startswith("I/lua: ")]
+        self.assertEqual(lines, ["I/lua: touched 100,760", "I/lua: to the background"])
+        with open(shot, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_a_game_folder_needs_its_main_script(self):
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "5"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 2)
+        self.assertRegex(result.stderr.splitlines()[0],
+                         r"^qevdesktop: --game: '.*game' is not a game folder \(no luaScript/main\.lua\)")
+
+    def test_offline_reads_the_folders_scripts_without_an_update_check(self):
+        self.write_main(MARKING_MAIN % ("folder", "folder", "require('luaScript.helper')"))
+        with open(os.path.join(self.game, "luaScript", "helper.lua"), "w") as f:
+            f.write("print('helper from the folder')\n")
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "30"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual(self.mark(), "folder")
+        self.assertIn("I/lua: helper from the folder", result.stderr)
+        self.assertIn("update: finished, game started", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,92 @@
+// What reaches the console by tag and level, and what the log file keeps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/base/Log.h"
+
+namespace {
+
+using engine::LogPriority;
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = engine::logPriority();
+        engine::setLogPriority(LogPriority::Info);
+    }
+    void TearDown() override {
+        engine::setLogFile("");
+        engine::setTagPriority("update", saved_);
+        engine::setTagPriority("jni", saved_);
+        engine::setLogPriority(saved_);
+    }
+    LogPriority saved_ = LogPriority::Info;
+};
+
+TEST_F(LogTest, TracingStaysOffTheConsoleAtTheDefaultLevel) {
+    ::testing::internal::CaptureStderr();
+    engine::log("a trace line");
+    engine::logWarning("a warning %d", 7);
+    engine::platformLog(LogPriority::Info, "lua", "the game speaks");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ("W/qev: a warning 7\nI/lua: the game speaks\n", shown);
+}
+
+struct SpecCase {
+    const char* spec;
+    LogPriority fallback;
+    LogPriority update;
+    LogPriority jni;
+};
+
+class LogSpecTest : public LogTest, public ::testing::WithParamInterface<SpecCase> {};
+
+TEST_P(LogSpecTest, SetsTheDefaultAndEachTag) {
+    std::string error;
+    ASSERT_TRUE(engine::applyLogSpec(GetParam().spec, &error)) << error;
+    EXPECT_EQ(GetParam().fallback, engine::tagPriority("other"));
+    EXPECT_EQ(GetParam().update, engine::tagPriority("update"));
+    EXPECT_EQ(GetParam().jni, engine::tagPriority("jni"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Specs, LogSpecTest,
+                         ::testing::Values(SpecCase{"debug", LogPriority::Debug, LogPriority::Debug,
+                                                    LogPriority::Debug},
+                                           SpecCase{"update=debug,jni=warn", LogPriority::Info,
+                                                    LogPriority::Debug, LogPriority::Warn},
+                                           SpecCase{"error,update=verbose", LogPriority::Error,
+                                                    LogPriority::Verbose, LogPriority::Error},
+                                           SpecCase{"*=silent,jni=info", LogPriority::Silent,
+                                                    LogPriority::Silent, LogPriority::Info}));
+
+TEST_F(LogTest, RefusesABadSpecAndChangesNothing) {
+    for (const char* spec : {"loud", "update=", "=debug", "update=debug,jni=often"}) {
+        std::string error;
+        EXPECT_FALSE(engine::applyLogSpec(spec, &error)) << spec;
+        EXPECT_NE(std::string::npos, error.find("is not LEVEL or TAG=LEVEL")) << error;
+        EXPECT_EQ(LogPriority::Info, engine::tagPriority("update")) << spec;
+    }
+}
+
+TEST_F(LogTest, TheLogFileKeepsEveryLevel) {
+    const std::string path = ::testing::TempDir() + "qev-log-test.log";
+    std::remove(path.c_str());
+    ASSERT_TRUE(engine::setLogFile(path));
+    ::testing::internal::CaptureStderr();
+    engine::log("traced %s", "here");
+    engine::logError("went wrong");
+    ::testing::internal::GetCapturedStderr();
+    engine::setLogFile("");
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    EXPECT_EQ("D/qev: traced here\nE/qev: went wrong\n", text.str());
+    EXPECT_FALSE(engine::setLogFile("/nonexistent-folder/x.log"));
+}
+
+}  // namespace
