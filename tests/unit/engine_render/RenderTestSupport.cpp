@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <png.h>
 
 #include "engine/platform/EGLView.h"
@@ -65,6 +68,23 @@ engine::Color4B pixelAt(const engine::Image& frame, int x, int y) {
     const unsigned char* p = frame.pixelAt(x, frame.getHeight() - 1 - y);
     return engine::Color4B(p[0], p[1], p[2], p[3]);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Mesa's rendering threads wind down while the process exits, and the leak
+// check, which stops every thread to scan it, can then crash. Checked once the
+// tests are done instead, while those threads are idle.
+class LeakCheckAfterTheTests : public ::testing::Environment {
+public:
+    void TearDown() override { __lsan_do_leak_check(); }
+};
+
+::testing::Environment* const leakCheck =
+    ::testing::AddGlobalTestEnvironment(new LeakCheckAfterTheTests);
+
+}  // namespace
+#endif
 
 namespace {
 
