@@ -31,11 +31,11 @@ static long writes;
 static void configure(void) {
     if (configured) return;
     configured = 1;
-    const char* spec = getenv("QEV_KILL_AT");
-    if (!spec) return;
-    const char* colon = strchr(spec, ':');
-    if (!colon || (size_t)(colon - spec) >= sizeof point) return;
-    memcpy(point, spec, (size_t)(colon - spec));
+    const char* setting = getenv("QEV_KILL_AT");
+    if (!setting) return;
+    const char* colon = strchr(setting, ':');
+    if (!colon || (size_t)(colon - setting) >= sizeof point) return;
+    memcpy(point, setting, (size_t)(colon - setting));
     const char* rest = colon + 1;
     const char* count = strrchr(rest, ':');
     size_t length = count ? (size_t)(count - rest) : strlen(rest);
