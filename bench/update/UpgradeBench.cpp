@@ -112,7 +112,7 @@ void BM_UpgradeTenPackages(benchmark::State& state) {
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
-        FilePacker archive(qev::settings::kMainArchiveKey, f.writable.path());
+        FilePacker archive(qev::settings::kMainArchiveKey, f.writable.path() + "/");
         if (!archive.Load(f.document + "/rvqapzd.bat"))
             return state.SkipWithError("document archive");
         for (int p = 0; p < kPackages; ++p) {

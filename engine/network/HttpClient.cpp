@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -24,13 +25,21 @@ struct Transfer {
     // libcurl reads the POST body from here until the transfer ends.
     std::vector<char> body;
     std::vector<char> data;
+    std::size_t maxResponseSize = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 size_t appendData(char* bytes, size_t size, size_t count, void* userData) {
     auto* transfer = static_cast<Transfer*>(userData);
-    transfer->data.insert(transfer->data.end(), bytes, bytes + size * count);
-    return size * count;
+    const size_t length = size * count;
+    if (transfer->maxResponseSize && transfer->data.size() + length > transfer->maxResponseSize) {
+        // Fewer bytes taken than given makes libcurl end the transfer.
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->data.insert(transfer->data.end(), bytes, bytes + length);
+    return length;
 }
 
 }  // namespace
@@ -84,7 +93,8 @@ void HttpClient::send(HttpRequest* request) {
             request->getUrl(),
             request->getRequestData(),
             static_cast<long>(connectTimeout_),
-            static_cast<long>(readTimeout_)};
+            static_cast<long>(readTimeout_),
+            request->getMaxResponseSize()};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -115,6 +125,7 @@ void HttpClient::workerLoop() {
         for (Job& job : fresh) {
             auto transfer = std::make_unique<Transfer>();
             transfer->id = job.id;
+            transfer->maxResponseSize = job.maxResponseSize;
             transfer->easy = curl_easy_init();
             if (!transfer->easy) {
                 postResult(Result{job.id, false, 0, "could not create a transfer", {}});
@@ -129,6 +140,10 @@ void HttpClient::workerLoop() {
             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
             // Loopback never goes through a proxy from the environment.
             curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+            // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
+            if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
+                curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+            }
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
             curl_easy_setopt(easy, CURLOPT_TIMEOUT, job.readTimeout);
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
@@ -166,7 +181,10 @@ void HttpClient::workerLoop() {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             std::string error;
-            if (code != CURLE_OK) {
+            if (transfer.tooLarge) {
+                error = "the response is larger than " + std::to_string(transfer.maxResponseSize) +
+                        " bytes";
+            } else if (code != CURLE_OK) {
                 error = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
             }
             postResult(Result{transfer.id, code == CURLE_OK, status, std::move(error),

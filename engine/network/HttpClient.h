@@ -55,6 +55,7 @@ private:
         std::vector<char> body;
         long connectTimeout;
         long readTimeout;
+        std::size_t maxResponseSize;
     };
     struct Result {
         std::uint64_t id;

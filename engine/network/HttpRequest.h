@@ -36,6 +36,10 @@ public:
     // Not owned; handed back unchanged with the response.
     void setUserData(void* userData) { userData_ = userData; }
     void* getUserData() const { return userData_; }
+    // A body larger than this many bytes ends the transfer as a failure; 0, the
+    // default, takes any size.
+    void setMaxResponseSize(std::size_t bytes) { maxResponseSize_ = bytes; }
+    std::size_t getMaxResponseSize() const { return maxResponseSize_; }
 
     // Called on the main thread with the response. The target (may be null) is
     // retained until the callback is replaced or the request dies, so it outlives
@@ -50,6 +54,7 @@ private:
     std::vector<char> data_;
     std::string tag_;
     void* userData_ = nullptr;
+    std::size_t maxResponseSize_ = 0;
     Ref* target_ = nullptr;
     Callback callback_;
 };

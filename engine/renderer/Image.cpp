@@ -16,6 +16,10 @@ namespace engine {
 
 namespace {
 
+// Larger sides are refused before any pixel memory is taken: a few hundred
+// bytes of header could otherwise ask for gigabytes.
+constexpr unsigned kMaxSide = 16384;
+
 struct PngReadSource {
     const unsigned char* bytes;
     std::size_t length;
@@ -104,7 +108,7 @@ bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
     }
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -129,14 +133,17 @@ bool Image::decodeJPEG(const unsigned char* bytes, std::size_t length) {
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
+    // Declared before the jump point, so a decoding error still frees them.
     std::vector<unsigned char> pixels;
+    std::vector<unsigned char> row;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
+        info.image_height == 0 || info.image_width > kMaxSide || info.image_height > kMaxSide) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -144,7 +151,7 @@ bool Image::decodeJPEG(const unsigned char* bytes, std::size_t length) {
     jpeg_start_decompress(&info);
     const unsigned width = info.output_width, height = info.output_height;
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    row.resize(static_cast<std::size_t>(width) * 3);
     while (info.output_scanline < height) {
         unsigned y = info.output_scanline;
         JSAMPROW rowPointer = row.data();

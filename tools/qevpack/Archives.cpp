@@ -107,7 +107,7 @@ void saveArchive(FilePacker& archive, const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, error);
     if (!archive.Save(path)) {
-        throw inputError(path + ": cannot write the archive (over 32 MiB, or the folder is not writable)");
+        throw inputError(path + ": cannot write the archive: " + archive.GetLastError());
     }
 }
 

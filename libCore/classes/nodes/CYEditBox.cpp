@@ -14,7 +14,15 @@ CYEditBox* CYEditBox::create() {
 CYEditBox::~CYEditBox() {
     // The edit box does not retain its delegate: make sure it forgets us.
     if (m_editBox && m_editBox->getDelegate() == this) m_editBox->setDelegate(nullptr);
+    if (m_editBox) m_editBox->release();
     if (m_nativeTarget) m_nativeTarget->release();
+}
+
+void CYEditBox::setCCEditBox(engine::EditBox* editBox) {
+    if (m_editBox && m_editBox != editBox && m_editBox->getDelegate() == this) {
+        m_editBox->setDelegate(nullptr);
+    }
+    engine::assignRetained(m_editBox, editBox);
 }
 
 void CYEditBox::setDelegate() {

@@ -15,8 +15,9 @@ public:
     static CYEditBox* create();
     ~CYEditBox() override;
 
-    // Not retained.
-    void setCCEditBox(engine::EditBox* editBox) { m_editBox = editBox; }
+    // Retained until replaced or until this object goes: forgetting the box as
+    // its delegate needs the box alive.
+    void setCCEditBox(engine::EditBox* editBox);
     engine::EditBox* getCCEditBox() const { return m_editBox; }
     // Makes this object the edit box's delegate, once one is set.
     void setDelegate();

@@ -18,3 +18,7 @@ protected:
 
     engine::Dictionary* m_dictionary = nullptr;
 };
+
+// The script form of create: autoreleased, since a script has no way to give up
+// the one reference create hands out.
+CZExtentInfoComponent* CZExtentInfoComponent_create();

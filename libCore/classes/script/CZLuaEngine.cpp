@@ -1,5 +1,6 @@
 #include "script/CZLuaEngine.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -45,6 +46,12 @@ CZLuaEngine* CZLuaEngine::defaultEngine() {
     if (!defaultInstance) {
         defaultInstance = new CZLuaEngine();
         defaultInstance->init();
+        // Closing the state at the end runs the collectors of what scripts still
+        // hold; values kept only in the script heap would otherwise never be freed.
+        std::atexit([] {
+            delete defaultInstance;
+            defaultInstance = nullptr;
+        });
     }
     return defaultInstance;
 }
@@ -82,7 +89,8 @@ const unsigned char* CZLuaEngine::peekfiledata(const char* path, unsigned int* s
     return CZFileUtils::shareFileUtils()->peekEncryptedFileData(path, size);
 }
 
-bool CZLuaEngine::runFile(const char* path, std::string* error) {
+bool CZLuaEngine::runFile(const char* path, std::string* error, bool* missing) {
+    if (missing) *missing = false;
     engine::log("dofile %s", path);
     engine::log("dofile1");
     unsigned long size = 0;
@@ -90,7 +98,9 @@ bool CZLuaEngine::runFile(const char* path, std::string* error) {
     engine::log("dofile2");
     if (!data) {
         engine::platformLog(engine::LogPriority::Warn, "lua", "can not get file data of %s", path);
-        return true;
+        if (error) *error = std::string("can not get file data of ") + (path ? path : "");
+        if (missing) *missing = true;
+        return false;
     }
     engine::log("dofile3");
     lua_State* state = getLuaState();
@@ -132,7 +142,9 @@ int CZLuaEngine::dofile(const char* path) {
 int dofile(CZLuaEngine* engine, lua_State* state, const char* path) {
     {
         std::string error;
-        if (engine->runFile(path, &error)) return 1;
+        bool missing = false;
+        // A missing file is only logged: scripts test for optional files this way.
+        if (engine->runFile(path, &error, &missing) || missing) return 1;
         lua_pushlstring(state, error.data(), error.size());
     }
     // The message is on the stack and no C++ object is alive in this frame.

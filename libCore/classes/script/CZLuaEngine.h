@@ -71,8 +71,9 @@ public:
     int executeDJSDKPayResponse(int handler, int number, const char* text) override;
 
     // dofile's work: false with the formatted error text on a compile or run
-    // error. The script stack is left as it was found.
-    bool runFile(const char* path, std::string* error);
+    // error, and false with missing set when the file cannot be read. The script
+    // stack is left as it was found.
+    bool runFile(const char* path, std::string* error, bool* missing = nullptr);
 
     lua_State* getLuaState();
 

@@ -166,6 +166,8 @@ bool CGameUtility_IsUTF8(lua_State* state, void* bytes, long length) {
 
 bool CZFileUtils_writeFileData(CZFileUtils* self, lua_State* state, const char* name,
                                const char* data, unsigned long length) {
+    // No data with a length is refused as such, not cut to an empty write.
+    if (!data) return self->writeFileData(name, nullptr, length);
     // Arguments: the object, the name, the data.
     const unsigned long available = static_cast<unsigned long>(scriptStringLength(state, 3));
     return self->writeFileData(name, data, length < available ? length : available);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -163,6 +164,7 @@ bool FilePacker::Load(const std::string& path) {
     m_log.writelineformat("load file packet %s began ---------------", path.c_str());
     engine::log("load file packet  began1");
     engine::log("load file packet  began2");
+    removeStaleTemporaries(path);
     engine::Data file = storage_platform::readWholeFile(path);
     engine::log("load file packet  began4");
     m_log.writelineformat("size of encryptyed %d", static_cast<int>(file.size()));
@@ -302,20 +304,36 @@ bool FilePacker::writeTo(std::FILE* file) const {
 bool FilePacker::Save(const std::string& path) {
     const std::string target = path.empty() ? m_path : path;
     if (target.empty()) return false;
+    m_lastError.clear();
+    bool fits = archiveBytes(m_table) <= archive_format::kMaxArchiveBytes;
     for (const auto& entry : m_table) {
-        if (entry->name.size() > archive_format::kMaxNameBytes) return false;
+        if (entry->name.size() > archive_format::kMaxNameBytes) fits = false;
     }
-    if (archiveBytes(m_table) > archive_format::kMaxArchiveBytes) return false;
+    if (!fits) {
+        m_lastError = "over 32 MiB or an entry name over 32767 bytes";
+        return false;
+    }
 
+    removeStaleTemporaries(target);
     const std::string temporary = temporaryPathBeside(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb+");
-    if (!file) return false;
-    bool written = writeTo(file);
-    written = std::fflush(file) == 0 && written;
-    written = ::fsync(::fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!file) {
+        m_lastError = std::strerror(errno);
+        return false;
+    }
+    // The first failing step's errno is the reason worth telling.
+    int reason = 0;
+    auto step = [&reason](bool ok) {
+        if (!ok && !reason) reason = errno ? errno : EIO;
+        return ok;
+    };
+    bool written = step(writeTo(file));
+    written = step(std::fflush(file) == 0) && written;
+    written = step(::fsync(::fileno(file)) == 0) && written;
+    written = step(std::fclose(file) == 0) && written;
+    if (!written || !step(std::rename(temporary.c_str(), target.c_str()) == 0)) {
         std::remove(temporary.c_str());
+        m_lastError = std::strerror(reason);
         return false;
     }
     if (!path.empty()) m_path = path;
@@ -361,6 +379,13 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
         if (seen.insert(entry->name).second) entries.push_back({entry->name, entry->size});
     }
     return true;
+}
+
+void FilePacker::removeStaleTemporaries(const std::string& target) {
+    for (const std::string& name : storage_platform::removeStaleTemporaries(target)) {
+        m_log.writelineformat("removed the temporary %s of a save that did not finish",
+                              name.c_str());
+    }
 }
 
 unsigned char* FilePacker::getfiledata(std::string_view name, unsigned int* size) {

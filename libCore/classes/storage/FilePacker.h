@@ -45,8 +45,11 @@ public:
     bool Load(const std::string& path);
     // Writes a temporary file beside the target and renames it over the target,
     // so a failed save leaves the old file whole. An empty path means the
-    // remembered one. Entries are unchanged on failure.
+    // remembered one. Entries are unchanged on failure. Load and Save both remove
+    // the temporaries that saves of a dead process left beside the file.
     bool Save(const std::string& path = std::string());
+    // Why the last Save failed, in the system's words; empty after a success.
+    const std::string& GetLastError() const { return m_lastError; }
 
     // The entry's bytes, owned by the archive, valid until the entry is rewritten
     // or removed or the archive is cleared, reloaded or destroyed. Null when
@@ -72,6 +75,7 @@ public:
 private:
     bool parse(unsigned char* bytes, size_t length);
     bool writeTo(std::FILE* file) const;
+    void removeStaleTemporaries(const std::string& target);
 
     std::string m_key;
     std::string m_magic;
@@ -80,6 +84,7 @@ private:
     int m_count;
     std::string m_path;
     engine::Data m_loaded;
+    std::string m_lastError;
     std::vector<std::unique_ptr<FileInfo>> m_table;
     // Keys view the entries' own names.
     std::unordered_map<std::string_view, FileInfo*> m_lookup;

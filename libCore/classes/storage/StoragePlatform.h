@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/base/Data.h"
 
@@ -27,5 +28,10 @@ bool writeFileData(const std::string& path, const void* data, size_t length);
 // 32 lowercase hexadecimal digits and the byte count; empty when unreadable
 // (size untouched).
 std::string fileMD5(const std::string& path, unsigned long* size = nullptr);
+
+// Removes the temporaries that saves of target left when their process died
+// (target + ".saving-PID-N" with no process PID) and returns their names. This
+// process's own are kept: another thread may be saving. Any thread.
+std::vector<std::string> removeStaleTemporaries(const std::string& target);
 
 }  // namespace storage_platform

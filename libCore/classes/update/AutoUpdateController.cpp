@@ -1,11 +1,11 @@
 #include "update/AutoUpdateController.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-
-#include <json/reader.h>
 
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -21,6 +21,7 @@
 #include "update/AutoUpdateViewDelegate.h"
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
+#include "update/UpdateManifest.h"
 #include "update/UpdatePaths.h"
 
 namespace {
@@ -30,14 +31,8 @@ constexpr float kDelaySeconds = 0.1f;
 // The answer to the new-app question, kept until its delayed handling.
 int _result = 0;
 
-bool parseJson(const char* body, Json::Value& value) {
-    if (!body) return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    const size_t length = std::char_traits<char>::length(body);
-    return reader->parse(body, body + length, &value, &errors);
+size_t bodyLength(const char* body) {
+    return body ? std::char_traits<char>::length(body) : 0;
 }
 
 std::string text(const char* key) {
@@ -168,18 +163,15 @@ void AutoUpdateController::onCheckNewVersion(bool success, int status, const cha
                                              const char* body, int tag) {
     NOTIFY(notifyCheckNewVersionResponse(success, status, error, body, tag));
     if (!success) return stopWithError("Upgrade_ErrorNetwork");
-    Json::Value root;
-    if (!parseJson(body, root)) return stopWithError("Upgrade_ErrorData");
+    UpdateManifest::Versions versions;
+    if (!UpdateManifest::parseVersions(body, bodyLength(body), versions)) {
+        return stopWithError("Upgrade_ErrorData");
+    }
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
-    const Json::Value ver = root.isObject() ? root["ver"] : Json::Value();
-    const Json::Value min = root.isObject() ? root["min"] : Json::Value();
-    environment->setServerVersion(ver.isString() ? ver.asCString() : "");
-    environment->setServerMinVersion(min.isString() ? min.asCString() : "");
-    const Json::Value tests = root.isObject() ? root["testversions"] : Json::Value();
-    if (tests.isArray()) {
-        for (const Json::Value& entry : tests) {
-            if (entry.isString()) environment->addTestVersion(entry.asCString());
-        }
+    environment->setServerVersion(versions.ver.c_str());
+    environment->setServerMinVersion(versions.min.c_str());
+    for (const std::string& test : versions.testVersions) {
+        environment->addTestVersion(test.c_str());
     }
     switch (m_autoUpdateServ->compareWithServerVersion()) {
         case 0:
@@ -214,8 +206,8 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
                                                    const char* body, int tag) {
     NOTIFY(notifyCheckVersionDetailResponse(success, status, error, body, tag));
     if (!success) return stopWithError("Upgrade_ErrorNetwork");
-    Json::Value root;
-    if (!parseJson(body, root) || !root.isObject() || root["h"].isNull()) {
+    std::vector<UpdateManifest::Release> releases;
+    if (!UpdateManifest::parseReleases(body, bodyLength(body), releases)) {
         return stopWithError("Upgrade_ErrorData");
     }
     bool reset = false;
@@ -223,30 +215,27 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
     m_totalBytes = m_doneBytes = m_currentFileBytes = 0;
     clearPackages();
 
+    // The counters are ints: a total they cannot hold is no real update.
+    int64_t total = 0;
+    for (const UpdateManifest::Release& release : releases) {
+        if (release.version > current && !release.app) total += release.size;
+    }
+    if (total > INT_MAX) return stopWithError("Upgrade_ErrorData");
+
     const std::string writable = engine::FileUtils::getInstance()->getWritablePath();
     bool newApp = false;
-    const Json::Value& history = root["h"];
-    for (Json::ArrayIndex i = 0; history.isArray() && i < history.size(); ++i) {
-        const Json::Value& element = history[i];
-        if (!element.isObject()) continue;
-        CZVersion version;
-        const Json::Value& v = element["v"];
-        version.fromString(v.isString() ? v.asCString() : "");
+    for (const UpdateManifest::Release& release : releases) {
+        const CZVersion& version = release.version;
         if (!(version > current)) continue;
-        const Json::Value& m = element["m"];
-        const Json::Value& s = element["s"];
-        const Json::Value& a = element["a"];
-        const bool app = a.isBool() && a.asBool();
-        if (app) {
-            const Json::Value& u = element["u"];
-            m_homePageUrl = u.isString() ? u.asString() : std::string();
+        if (release.app) {
+            m_homePageUrl = release.url;
             newApp = true;
             continue;
         }
         auto* info = new VersionDetailInfo();
         info->version = version;
-        info->size = s.isInt() ? s.asInt() : 0;
-        info->md5 = m.isString() ? m.asString() : std::string();
+        info->size = release.size;
+        info->md5 = release.md5;
         char name[96];
         std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", version.m_major, version.m_minor,
                       version.m_revision, version.m_build);
@@ -366,8 +355,12 @@ void AutoUpdateController::startPackageDownload() {
     NOTIFY(notifyStartPackageDownload(m_packageIndex));
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     const std::string remote = joinUrlPath(environment->getUpgradePath(), info->fileName);
-    m_httpGetFile->download(environment->getUpgradeServer().c_str(), 80, remote.c_str(),
-                            info->localPath.c_str(), false);
+    m_httpGetFile->setExpectedSize(info->size);
+    // Without a scheme the transfer is plain HTTP.
+    const std::string scheme = environment->getUpgradeScheme();
+    const std::string host =
+        (scheme == "http" ? std::string() : scheme + "://") + environment->getUpgradeServer();
+    m_httpGetFile->download(host.c_str(), 80, remote.c_str(), info->localPath.c_str(), false);
 }
 
 void AutoUpdateController::nextDownloadPackage() {

@@ -32,6 +32,23 @@ public:
     virtual bool addTestVersion(const char* text) = 0;
     virtual bool isTestVersion(const CZVersion& version) = 0;
 
+    // "http", or "https" where the platform file asks for it: the scheme of every
+    // manifest and package request.
+    virtual std::string getUpgradeScheme() { return "http"; }
+
     // The service deletes the environment it owns through this base.
     virtual ~AutoUpdateEnvironment() = default;
 };
+
+// The script forms of setServerVersion and setServerMinVersion, which give the
+// script its text back.
+inline const char* AutoUpdateEnvironment_setServerVersion(AutoUpdateEnvironment* self,
+                                                          const char* text) {
+    self->setServerVersion(text);
+    return text;
+}
+inline const char* AutoUpdateEnvironment_setServerMinVersion(AutoUpdateEnvironment* self,
+                                                             const char* text) {
+    self->setServerMinVersion(text);
+    return text;
+}

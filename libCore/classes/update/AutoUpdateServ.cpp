@@ -188,8 +188,25 @@ bool AutoUpdateServ::init() {
     }
     if (!m_environment->init()) return false;
     m_environment->refreshDocumentVersion();
+    checkDocumentArchive();
     m_initialized = true;
     return true;
+}
+
+void AutoUpdateServ::checkDocumentArchive() {
+    m_documentDamaged = false;
+    const CZVersion& document = m_environment->getDocumentVersion();
+    if (document.empty() || !(document > m_environment->getClientVersion())) return;
+    const std::string path = getDocumentDirectory() + "/" + archive_format::kMainArchiveName;
+    FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
+    if (archive.Load(path)) return;
+    // Counting it as no copy at all sends the next update down the reset path,
+    // which rebuilds the copy from the app and applies every package again.
+    m_documentDamaged = true;
+    m_log.writelineformat("the document archive %s does not load: the document copy is rebuilt",
+                          path.c_str());
+    engine::log("the document archive %s does not load: the document copy is rebuilt",
+                path.c_str());
 }
 
 void AutoUpdateServ::addVersionInfo(const char* version, const char* packagePath, uint32_t size,
@@ -204,7 +221,8 @@ void AutoUpdateServ::addVersionInfo(const char* version, const char* packagePath
 
 CZVersion AutoUpdateServ::getClientVersionInfo(bool& reset) const {
     const CZVersion& client = m_environment->getClientVersion();
-    const CZVersion& document = m_environment->getDocumentVersion();
+    const CZVersion document =
+        m_documentDamaged ? CZVersion() : m_environment->getDocumentVersion();
     if (document.empty() || document == client || client > document) {
         reset = true;
         return client;
@@ -255,6 +273,8 @@ bool AutoUpdateServ::copyAppResourceToDocument() {
 void AutoUpdateServ::upgradeLocalVersion(bool resetDocument) {
     if (!m_helper) m_helper = new Helper(this);
     m_resetDocument = resetDocument;
+    // The run rebuilds the copy; whatever it leaves is judged on the next launch.
+    if (resetDocument) m_documentDamaged = false;
     std::sort(m_versionInfos.begin(), m_versionInfos.end(),
               [](const VersionInfo& a, const VersionInfo& b) { return a.version < b.version; });
     std::thread([this, resetDocument, infos = m_versionInfos] {

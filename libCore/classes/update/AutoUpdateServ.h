@@ -85,7 +85,8 @@ public:
     void upgradeLocalVersion(bool resetDocument);
 
     // The version of the resources in use; reset tells that the document copy is
-    // not newer than the app's own and must be rebuilt before applying.
+    // not newer than the app's own, or its archive did not load at init, and must
+    // be rebuilt before applying.
     CZVersion getClientVersionInfo(bool& reset) const;
     // 0 up to date (or a test version), -1 newer than the server, 2 update
     // allowed to wait, 1 update required.
@@ -109,6 +110,7 @@ public:
 private:
     AutoUpdateServ() = default;
     void run(bool reset, std::vector<VersionInfo> infos);
+    void checkDocumentArchive();
     void deliver(const _Message& message);
 
     Helper* m_helper = nullptr;
@@ -119,6 +121,8 @@ private:
     std::string m_writablePath;
     std::unique_ptr<AutoUpdateEnvironment> m_environment;
     bool m_initialized = false;
+    // The document copy is newer than the app but its archive does not load.
+    bool m_documentDamaged = false;
 
     friend class Helper;
 };

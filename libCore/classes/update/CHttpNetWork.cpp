@@ -11,7 +11,7 @@
 namespace {
 
 bool submit(engine::HttpRequest::Type type, const char* url, const char* data,
-            requestOwnerData* owner) {
+            requestOwnerData* owner, size_t maxBytes = 0) {
     if (!url || (type == engine::HttpRequest::Type::POST && !data)) {
         delete owner;
         return false;
@@ -20,6 +20,7 @@ bool submit(engine::HttpRequest::Type type, const char* url, const char* data,
     auto* request = new engine::HttpRequest();
     request->setRequestType(type);
     request->setUrl(url);
+    request->setMaxResponseSize(maxBytes);
     if (data) request->setRequestData(data, std::strlen(data));
     request->setResponseCallback(
         network, [network](engine::HttpClient* client, engine::HttpResponse* response) {
@@ -38,12 +39,13 @@ CHttpNetWork* CHttpNetWork::shareHttpNetWork() {
     return instance;
 }
 
-bool CHttpNetWork::Get(const char* url, int tag, engine::Ref* target, SEL_HttpResponse selector) {
+bool CHttpNetWork::Get(const char* url, int tag, engine::Ref* target, SEL_HttpResponse selector,
+                       size_t maxBytes) {
     auto* owner = new requestOwnerData();
     owner->tag = tag;
     owner->target = target;
     owner->selector = selector;
-    return _Get(url, owner);
+    return _Get(url, owner, maxBytes);
 }
 
 bool CHttpNetWork::Get(const char* url, int tag, int handler) {
@@ -69,8 +71,8 @@ bool CHttpNetWork::Send(const char* url, const char* data, int tag, int handler)
     return _Send(url, data, owner);
 }
 
-bool CHttpNetWork::_Get(const char* url, requestOwnerData* owner) {
-    return submit(engine::HttpRequest::Type::GET, url, nullptr, owner);
+bool CHttpNetWork::_Get(const char* url, requestOwnerData* owner, size_t maxBytes) {
+    return submit(engine::HttpRequest::Type::GET, url, nullptr, owner, maxBytes);
 }
 
 bool CHttpNetWork::_Send(const char* url, const char* data, requestOwnerData* owner) {

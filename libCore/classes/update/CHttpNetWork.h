@@ -3,6 +3,8 @@
 // only; responses arrive in a later frame.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -27,14 +29,16 @@ public:
     static CHttpNetWork* shareHttpNetWork();
 
     // False, sending nothing, when url (or data) is null.
-    bool Get(const char* url, int tag, engine::Ref* target, SEL_HttpResponse selector);
+    // maxBytes above 0: a longer body fails the request.
+    bool Get(const char* url, int tag, engine::Ref* target, SEL_HttpResponse selector,
+             size_t maxBytes = 0);
     bool Get(const char* url, int tag, int handler);
     bool Send(const char* url, const char* data, int tag, engine::Ref* target,
               SEL_HttpResponse selector);
     bool Send(const char* url, const char* data, int tag, int handler);
 
     // Take ownership of owner, freed once the response is routed.
-    bool _Get(const char* url, requestOwnerData* owner);
+    bool _Get(const char* url, requestOwnerData* owner, size_t maxBytes = 0);
     bool _Send(const char* url, const char* data, requestOwnerData* owner);
 
     void testGetCallbackMethod(engine::HttpClient* client, engine::HttpResponse* response);

@@ -10,8 +10,9 @@ public:
     CZVersion(const CZVersion& other) = default;
     CZVersion& operator=(const CZVersion& other) = default;
 
-    // Finds the first "(\d+)\.(\d+)\.(\d+)\.(\d+)" anywhere in text. Without a
-    // match every field becomes 0 and the result is false.
+    // Finds the first "(\d+)\.(\d+)\.(\d+)\.(\d+)" anywhere in text; a digit run
+    // beyond an int makes no match. Without a match every field becomes 0 and the
+    // result is false.
     bool fromString(const char* text);
     // Caller-owned; null when the text holds no version.
     static CZVersion* createWithString(const char* text);

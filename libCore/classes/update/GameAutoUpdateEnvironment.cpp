@@ -4,12 +4,12 @@
 #include <memory>
 #include <sstream>
 
-#include <json/reader.h>
-
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "storage/CZFileUtils.h"
 #include "update/GameStartReport.h"
+#include "update/JsonText.h"
+#include "update/UpdateManifest.h"
 #include "util/CZHost.h"
 
 namespace {
@@ -40,11 +40,6 @@ std::string oneLine(const std::string& errors) {
     return line;
 }
 
-std::string stringMember(const Json::Value& object, const char* key) {
-    const Json::Value& value = object[key];
-    return value.isString() ? value.asString() : std::string();
-}
-
 }  // namespace
 
 bool GameAutoUpdateEnvironment::init() {
@@ -57,16 +52,13 @@ bool GameAutoUpdateEnvironment::init() {
     if (!CZFileUtils::shareFileUtils()->readArchiveEntry(config, bytes)) {
         return refuse(std::string(config) + ": not in the main archive rvqapzd.bat");
     }
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)) {
+    if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root, &errors)) {
         return refuse(std::string(config) + ": " + oneLine(errors));
     }
     if (!root.isObject()) return refuse(std::string(config) + ": not a JSON object");
-    m_platformID = stringMember(root, "id");
+    m_platformID = jsonStringMember(root, "id");
     if (m_platformID.empty()) return refuse(std::string(config) + ": no \"id\" text");
     const Json::Value& params = root["params"];
     const std::string section = "platform_" + m_platformID;
@@ -74,8 +66,16 @@ bool GameAutoUpdateEnvironment::init() {
         return refuse(std::string(config) + ": no object \"params\"." + section);
     }
     const Json::Value& entry = params[section];
-    m_upgradeServer = stringMember(entry, "upgradeserver");
-    m_upgradePath = stringMember(entry, "upgradepath");
+    m_upgradeServer = jsonStringMember(entry, "upgradeserver");
+    m_upgradePath = jsonStringMember(entry, "upgradepath");
+    std::string scheme = jsonStringMember(entry, "scheme");
+    if (scheme.empty()) scheme = jsonStringMember(root, "scheme");
+    if (scheme.empty()) scheme = "http";
+    if (scheme != "http" && scheme != "https") {
+        return refuse(std::string(config) + ": \"scheme\" is \"" + scheme +
+                      "\"; use \"http\" or \"https\"");
+    }
+    m_upgradeScheme = scheme;
 
     if (!files->isFileExist("version.txt")) {
         return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");
@@ -99,37 +99,46 @@ void GameAutoUpdateEnvironment::refreshDocumentVersion() {
 }
 
 std::string GameAutoUpdateEnvironment::versionUrl(bool testMode, long now) const {
-    return format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
-                  m_upgradeServer, m_upgradePath, now);
+    return withScheme(
+        format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
+               m_upgradeServer, m_upgradePath, now));
 }
 
 std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now) const {
-    return format(
+    return withScheme(format(
         testMode ? "http://%s%s/verdetail_test.txt?t=%ld" : "http://%s%s/verdetail.txt?t=%ld",
-        m_upgradeServer, m_upgradePath, now);
+        m_upgradeServer, m_upgradePath, now));
+}
+
+std::string GameAutoUpdateEnvironment::withScheme(const std::string& url) const {
+    return m_upgradeScheme == "http" ? url : m_upgradeScheme + url.substr(4);
 }
 
 void GameAutoUpdateEnvironment::checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::checkNewVersionTestMode(engine::Ref* target,
                                                         SEL_HttpResponse selector) {
     const std::string url = versionUrl(true, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
                                                             SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
     engine::trace("update", "versiondetailurl.getCString() %s", url.c_str());
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector);
+    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
 }
 
 bool GameAutoUpdateEnvironment::setServerVersion(const char* text) {

@@ -27,6 +27,7 @@ public:
     const CZVersion& getDocumentVersion() const override { return m_documentVersion; }
     std::string getUpgradeServer() override { return m_upgradeServer; }
     std::string getUpgradePath() override { return m_upgradePath; }
+    std::string getUpgradeScheme() override { return m_upgradeScheme; }
     bool setServerVersion(const char* text) override;
     bool setServerMinVersion(const char* text) override;
     CZVersion& getServerVersion() override { return m_serverVersion; }
@@ -39,12 +40,16 @@ public:
     // The manifest addresses at a given time, in seconds since 1970.
     std::string versionUrl(bool testMode, long now) const;
     std::string versionDetailUrl(bool testMode, long now) const;
+    // The protocol's http:// form turned to the chosen scheme.
+    std::string withScheme(const std::string& url) const;
 
 private:
     bool m_inTestMode = false;
     std::string m_platformID;
     std::string m_upgradeServer;
     std::string m_upgradePath;
+    // "scheme" of the platform entry, else of the whole file; "http" without one.
+    std::string m_upgradeScheme = "http";
     CZVersion m_clientVersion;
     CZVersion m_documentVersion;
     CZVersion m_serverVersion;

@@ -40,6 +40,9 @@ public:
     // Below one byte a second for this long, a transfer fails with eReceiveFailed.
     static constexpr int kDefaultStallSeconds = 60;
     static constexpr int kConnectTimeoutSeconds = 15;
+    // A package of known size must arrive within this plus its time at kSlowestRate.
+    static constexpr int kDefaultDeadlineBaseSeconds = 60;
+    static constexpr int kSlowestRate = 8 * 1024;
 
     // Main thread: schedules the helper's per-frame delivery.
     HttpGetFile();
@@ -59,11 +62,18 @@ public:
     // Retains target (null allowed) and releases the previous one.
     void setSelector(engine::Ref* target, Listener selector);
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    // For the next downloads, a file of this many bytes: the transfer fails with
+    // eReceiveFailed when the answer's status is not 200, as soon as more bytes
+    // arrive, or when the deadline passes. Below 0 (the default): none of these.
+    void setExpectedSize(long long bytes) { m_expectedSize = bytes; }
+    void setDeadlineBaseSeconds(int seconds) { m_deadlineBaseSeconds = seconds; }
 
     const std::string& getHost() const { return m_host; }
     const std::string& getRemotePath() const { return m_remotePath; }
     const std::string& getLocalPath() const { return m_localPath; }
     int getStallSeconds() const { return m_stallSeconds; }
+    long long getExpectedSize() const { return m_expectedSize; }
+    int getDeadlineBaseSeconds() const { return m_deadlineBaseSeconds; }
     HttpThreadHelper* getHelper() const { return m_helper; }
 
     static const char* eventName(int kind);
@@ -79,6 +89,8 @@ private:
     Listener m_selector = nullptr;
     int scriptHandler = 0;
     int m_stallSeconds = kDefaultStallSeconds;
+    long long m_expectedSize = -1;
+    int m_deadlineBaseSeconds = kDefaultDeadlineBaseSeconds;
     // A listener may delete the job it hears from; this tells the caller.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

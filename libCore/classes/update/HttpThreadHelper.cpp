@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct HttpThreadHelper::Transfer {
     std::string localPath;
     std::string writablePath;
     int stallSeconds = HttpGetFile::kDefaultStallSeconds;
+    long long expectedSize = -1;
+    int deadlineBaseSeconds = HttpGetFile::kDefaultDeadlineBaseSeconds;
+    // Worker only.
+    std::FILE* file = nullptr;
+    CURL* curl = nullptr;
+    long long written = 0;
+    std::string refusal;
 
     void post(int kind, int total, int received, int code) {
         auto message = std::make_unique<HttpMessage>();
@@ -59,6 +67,8 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     transfer->localPath = job->getLocalPath();
     transfer->writablePath = m_writablePath;
     transfer->stallSeconds = job->getStallSeconds();
+    transfer->expectedSize = job->getExpectedSize();
+    transfer->deadlineBaseSeconds = job->getDeadlineBaseSeconds();
     ++workers;
     try {
         std::thread(threadEntry, transfer).detach();
@@ -90,8 +100,25 @@ void HttpThreadHelper::update(float) {
     release();
 }
 
-size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void* file) {
-    return std::fwrite(bytes, size, count, static_cast<std::FILE*>(file));
+size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void* data) {
+    auto* transfer = static_cast<Transfer*>(data);
+    // Taking fewer bytes than given makes libcurl end the transfer.
+    if (transfer->expectedSize >= 0) {
+        long status = 0;
+        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 200) {
+            transfer->refusal = "status " + std::to_string(status);
+            return 0;
+        }
+        const long long length = static_cast<long long>(size) * static_cast<long long>(count);
+        if (transfer->written + length > transfer->expectedSize) {
+            transfer->refusal = "more than the " + std::to_string(transfer->expectedSize) +
+                                " bytes the manifest gives";
+            return 0;
+        }
+        transfer->written += length;
+    }
+    return std::fwrite(bytes, size, count, transfer->file);
 }
 
 int HttpThreadHelper::progress(void* data, long long total, long long received, long long,
@@ -138,10 +165,16 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     // Packages are megabytes; fewer, larger writes keep up with a local network.
     std::vector<char> buffer(1 << 20);
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+    transfer->file = file;
+    transfer->curl = curl;
     curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
+    if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
+    }
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
     // A stalled server must not hold the worker for ever.
@@ -149,13 +182,30 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
                      static_cast<long>(HttpGetFile::kConnectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(transfer->stallSeconds));
+    if (transfer->expectedSize >= 0) {
+        // A trickle just above the stall limit must not keep the update for ever.
+        const long long deadline = transfer->deadlineBaseSeconds * 1000LL +
+                                   transfer->expectedSize * 1000 / HttpGetFile::kSlowestRate;
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline));
+    }
     // Timer signals would hit whichever thread runs; name resolution blocks instead.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode result = curl_easy_perform(curl);
+    CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
+    transfer->curl = nullptr;
+    // An error page with no body never reaches the write callback.
+    if (result == CURLE_OK && transfer->expectedSize >= 0 && status != 200) {
+        transfer->refusal = "status " + std::to_string(status);
+        result = CURLE_WRITE_ERROR;
+    }
 
     if (result != CURLE_OK) {
+        const std::string reason =
+            !transfer->refusal.empty() ? transfer->refusal : curl_easy_strerror(result);
         log.writelineformat("error download file url %s", transfer->url.c_str());
+        log.writelineformat("reason: %s", reason.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed);
         std::fclose(file);
         return;

@@ -51,7 +51,7 @@ public:
 private:
     struct Transfer;
     static void threadEntry(std::shared_ptr<Transfer> transfer);
-    static size_t writeData(char* bytes, size_t size, size_t count, void* file);
+    static size_t writeData(char* bytes, size_t size, size_t count, void* transfer);
     static int progress(void* transfer, long long total, long long received, long long, long long);
 
     HttpGetFile* m_job;

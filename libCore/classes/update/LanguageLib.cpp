@@ -9,6 +9,7 @@
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "storage/CZFileUtils.h"
+#include "update/JsonText.h"
 #include "update/UpdateScreenDefaults.h"
 
 namespace {
@@ -18,17 +19,19 @@ enum class Read { Ok, Missing, Broken };
 Read readJsonFile(const std::string& name, Json::Value& value) {
     std::string bytes;
     if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return Read::Missing;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors)) return Read::Ok;
+    if (parseJsonText(bytes.data(), bytes.data() + bytes.size(), value, &errors)) return Read::Ok;
     engine::logError("%s does not parse: %s", name.c_str(), errors.c_str());
     return Read::Broken;
 }
 
 bool readJson(const std::string& name, Json::Value& value) {
     return readJsonFile(name, value) == Read::Ok;
+}
+
+// Entries of another type read as no text rather than throwing from jsoncpp.
+std::string textOf(const Json::Value& value) {
+    return value.isString() ? value.asString() : std::string();
 }
 
 }  // namespace
@@ -47,7 +50,7 @@ bool LanguageLib::init() {
     Read read = readJsonFile(name, lang);
     if (read == Read::Ok) {
         const std::string language =
-            lang.isObject() && lang.isMember("id") ? lang["id"].asString() : std::string("chinese");
+            lang.isObject() && lang.isMember("id") ? textOf(lang["id"]) : std::string("chinese");
         name = "config/language/" + language + ".json";
         read = readJsonFile(name, table);
     }
@@ -75,15 +78,16 @@ std::string LanguageLib::getString(const char* key, const char* variant) const {
     if (entry->isObject()) {
         if (variant) {
             const Json::Value* chosen = entry->find(variant, variant + std::strlen(variant));
-            if (chosen && !chosen->isNull()) return chosen->asString();
+            if (chosen && !chosen->isNull()) return textOf(*chosen);
         }
         const Json::Value* fallback = entry->find("default", "default" + 7);
         if (!fallback) {
             QEV_ASSERT(false, "text entry without a default");
             return std::string();
         }
-        return fallback->asString();
+        return textOf(*fallback);
     }
+    // Numbers and booleans print as themselves.
     return entry->isConvertibleTo(Json::stringValue) ? entry->asString() : std::string();
 }
 

@@ -299,13 +299,17 @@ void UpgradeLayer::doUpgradeComplete() {
     AutoUpdateEnvironment* environment = m_offline ? nullptr : m_autoUpdateServ->getEnvironment();
     if (environment) {
         environment->refreshDocumentVersion();
-        const CZVersion& document = environment->getDocumentVersion();
-        if (!document.empty() && document > environment->getClientVersion()) {
+        bool reset = false;
+        m_autoUpdateServ->getClientVersionInfo(reset);
+        if (!reset) {
             if (m_controller) m_controller->setSearchPathWithDocument();
             const std::string archive = engine::FileUtils::getInstance()->getWritablePath() + "/" +
                                         environment->getPlatformID() + "/" +
                                         archive_format::kMainArchiveName;
-            CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str());
+            if (!CZFileUtils::shareFileUtils()->reloadFilePacker(archive.c_str())) {
+                // The next launch finds it damaged and rebuilds the document copy.
+                GameStartReport::fail(archive + ": the document archive does not load");
+            }
         }
     }
 

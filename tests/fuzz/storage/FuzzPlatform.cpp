@@ -19,4 +19,7 @@ engine::Data readWholeFile(const std::string&) { return engine::Data::copy(g_byt
 
 bool createDirectory(const std::string&) { return true; }
 
+// No file lies beside the input.
+std::vector<std::string> removeStaleTemporaries(const std::string&) { return {}; }
+
 }  // namespace storage_platform

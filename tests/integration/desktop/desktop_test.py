@@ -3,7 +3,7 @@
 headless GL) on the demo's first release, against the demo's update server
 served on 127.0.0.1.
 
-    desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR
+    desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR KILLPOINT
 """
 import filecmp
 import http.server
@@ -13,10 +13,12 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
-QEVDESKTOP, QEVPACK, SOURCE_DIR = sys.argv[1:4]
-del sys.argv[1:4]
+QEVDESKTOP, QEVPACK, SOURCE_DIR, KILLPOINT = sys.argv[1:5]
+del sys.argv[1:5]
+NGINX = "/usr/sbin/nginx"
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -61,14 +63,68 @@ def plain_files(root):
     return files
 
 
+def make_releases(work, port):
+    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "demo/tools/make_releases.py"),
+                    work, "127.0.0.1:%d" % port, QEVPACK], check=True, stdout=subprocess.DEVNULL)
+
+
+class Nginx:
+    """nginx serving folder on 127.0.0.1:port, in the foreground as this user,
+    with a configuration and logs of its own in work; stopped by stop()."""
+
+    def __init__(self, work, folder, port):
+        self.work = work
+        os.makedirs(os.path.join(work, "temp"), exist_ok=True)
+        config = os.path.join(work, "nginx.conf")
+        temp = os.path.join(work, "temp")
+        with open(config, "w") as f:
+            f.write("""daemon off;
+master_process off;
+pid %(work)s/nginx.pid;
+error_log %(work)s/error.log warn;
+events {}
+http {
+    access_log off;
+    client_body_temp_path %(temp)s/body;
+    proxy_temp_path %(temp)s/proxy;
+    fastcgi_temp_path %(temp)s/fastcgi;
+    uwsgi_temp_path %(temp)s/uwsgi;
+    scgi_temp_path %(temp)s/scgi;
+    server {
+        listen 127.0.0.1:%(port)d;
+        root %(folder)s;
+    }
+}
+""" % {"work": work, "temp": temp, "port": port, "folder": folder})
+        self.process = subprocess.Popen([NGINX, "-p", work, "-c", config, "-e",
+                                         os.path.join(work, "error.log")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        for _ in range(500):
+            if self.process.poll() is not None:
+                raise RuntimeError("nginx ended at start: " + self.process.stderr.read().decode())
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", port)) == 0:
+                    return
+            time.sleep(0.01)
+        self.stop()
+        raise RuntimeError("nginx did not start listening on %d" % port)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stderr.close()
+
+
 class DesktopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory(prefix="qev-desktop-")
         port = free_port()
-        subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "demo/tools/make_releases.py"),
-                        cls.work.name, "127.0.0.1:%d" % port, QEVPACK], check=True,
-                       stdout=subprocess.DEVNULL)
+        make_releases(cls.work.name, port)
         directory = os.path.join(cls.work.name, "server")
         handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
@@ -84,14 +140,28 @@ class DesktopTest(unittest.TestCase):
 
     # Frame numbers leave the flow ample frames to finish on a busy machine; the
     # frames are counted, not timed.
-    def run_app(self, *options, frames=900):
-        writable = tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
+    def run_app(self, *options, frames=900, writable=None, env=None):
+        writable = writable or tempfile.mkdtemp(dir=self.work.name, prefix="writable-")
         shots = tempfile.mkdtemp(dir=self.work.name, prefix="shots-")
         result = subprocess.run(
             [QEVDESKTOP, "--assets", self.release("1.0.0.0"), "--writable", writable,
              "--screenshots", shots, "--frames", str(frames)] + list(options),
-            capture_output=True, text=True, timeout=240)
+            capture_output=True, text=True, timeout=240, env=env)
         return result, writable, shots
+
+    def assert_document_is_release(self, writable, version):
+        document = os.path.join(writable, "qevdemo")
+        newest = self.release(version)
+        self.assertEqual(archive_entries(os.path.join(document, "rvqapzd.bat")),
+                         archive_entries(os.path.join(newest, "rvqapzd.bat")))
+        ours, theirs = plain_files(document), plain_files(newest)
+        ours.pop("version.txt", None)
+        theirs.pop("version.txt", None)
+        self.assertEqual(sorted(ours), sorted(theirs))
+        for name, path in theirs.items():
+            if path:
+                self.assertTrue(filecmp.cmp(ours[name], path, shallow=False), name)
+        self.assertEqual(self.read(os.path.join(document, "version.txt")), version)
 
     def read(self, path):
         with open(path) as f:
@@ -102,15 +172,7 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n",
                          result.stdout[-3000:])
-        document = os.path.join(writable, "qevdemo")
-        newest = self.release("1.0.0.2")
-        self.assertEqual(archive_entries(os.path.join(document, "rvqapzd.bat")),
-                         archive_entries(os.path.join(newest, "rvqapzd.bat")))
-        ours, theirs = plain_files(document), plain_files(newest)
-        self.assertEqual(sorted(ours), sorted(theirs))
-        for name, path in theirs.items():
-            if path:
-                self.assertTrue(filecmp.cmp(ours[name], path, shallow=False), name)
+        self.assert_document_is_release(writable, "1.0.0.2")
         self.assertIn("version: 1.0.0.2", result.stdout)
         self.assertIn("logs: ", result.stdout)
         self.assertGreaterEqual(len(os.listdir(shots)), 3, "a screenshot per status")
@@ -165,6 +227,51 @@ class DesktopTest(unittest.TestCase):
                                 text=True, timeout=60)
         self.assertEqual(result.returncode, 2)
         self.assertIn("xy.pay=maybe is not ok, fail or an error code", result.stderr)
+
+
+    def test_an_app_killed_while_updating_finishes_the_update_on_the_next_launch(self):
+        # Where the kill lands: the first package's download, the second
+        # package's archive save, just after the first archive save (before its
+        # version is recorded), and a plain file the first package writes.
+        points = ["write:/upgrade/1_0_0_1.dat", "write:rvqapzd.bat.saving:2",
+                  "renamed:rvqapzd.bat", "write:/qevdemo/img/"]
+        for point in points:
+            with self.subTest(point=point):
+                env = dict(os.environ, LD_PRELOAD=KILLPOINT, QEV_KILL_AT=point)
+                # A sanitizer runtime must otherwise come first.
+                env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+                killed, writable, _ = self.run_app("--answers", "yes", frames=1200, env=env)
+                self.assertIn(killed.returncode, (-9, 137), killed.stdout[-2000:])
+                result, _, _ = self.run_app("--answers", "yes", frames=1200, writable=writable)
+                self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+                self.assertEqual(self.read(os.path.join(writable, "demo_mark.txt")), "1.0.0.2\n",
+                                 result.stdout[-3000:])
+                self.assert_document_is_release(writable, "1.0.0.2")
+                leftovers = [name for folder, _, names in os.walk(writable) for name in names
+                             if ".saving-" in name]
+                self.assertEqual(leftovers, [])
+
+
+class NginxDesktopTest(DesktopTest):
+    """The update against a production web server instead of Python's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix="qev-desktop-nginx-")
+        port = free_port()
+        make_releases(cls.work.name, port)
+        cls.nginx = Nginx(os.path.join(cls.work.name, "nginx"),
+                          os.path.join(cls.work.name, "server"), port)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.stop()
+        cls.work.cleanup()
+
+    # Only the update itself is the server's business.
+    test_answering_no_starts_the_game_on_the_shipped_release = None
+    test_touching_quit_in_the_game_ends_the_app_with_status_zero = None
+    test_an_app_killed_while_updating_finishes_the_update_on_the_next_launch = None
 
 
 if __name__ == "__main__":

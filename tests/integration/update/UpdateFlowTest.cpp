@@ -9,6 +9,13 @@
 //   1.0.0.1  main.lua and img/a.png change, only1.lua added, gone.lua and img/old.png gone
 //   1.0.0.2  main.lua and img/a.png change again, img/new/b.png added
 // The app carries 1.0.0.0 unless a test says otherwise.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -104,8 +111,10 @@ protected:
 
     std::string platformJson(int port) const {
         return R"({"id": "demo", "params": {"platform_demo": {"upgradeserver": "127.0.0.1:)" +
-               std::to_string(port) + R"(", "upgradepath": "/rel"}}})";
+               std::to_string(port) + R"(", "upgradepath": "/rel")" + schemeMember + "}}}";
     }
+    // Added to the platform entry, such as , "scheme": "https".
+    std::string schemeMember;
 
     void writeSources(const std::string& v, int port) {
         const std::string src = root / ("src/" + v);
@@ -455,6 +464,28 @@ struct ManifestFault {
 
 class ManifestFaults : public UpdateFlowTest, public testing::WithParamInterface<ManifestFault> {};
 
+// A rule that serves body (a JSON text, written into the rule as a string) for file.
+std::string servedAs(const std::string& file, const std::string& body) {
+    std::string quoted;
+    for (char c : body) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return R"({"path": "/*/)" + file + R"(", "body": ")" + quoted + R"(", "times": 1})";
+}
+
+const std::string kDeep = std::string(1001, '[') + std::string(1001, ']');
+const std::string kVerDeep = servedAs("ver.txt", R"({"ver": "1.0.0.2", "x": )" + kDeep + "}");
+const std::string kDetailDeep = servedAs("verdetail.txt", R"({"h": )" + kDeep + "}");
+const std::string kSizesWrap =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 2147483647},)"
+                              R"( {"v": "1.0.0.2", "m": "b", "s": 2147483647}]})");
+const std::string kSizeNegative =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": -5}]})");
+const std::string kSizeBeyondInt =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 4294967296}]})");
+const std::string kHistoryNotArray = servedAs("verdetail.txt", R"({"h": 5})");
+const std::string kVerTooLarge =
+    servedAs("ver.txt", R"({"ver": "1.0.0.2", "min": "1.0.0.2", "pad": ")" +
+                            std::string(1 << 20, 'x') + "\"}");
+
 TEST_P(ManifestFaults, stopWithTheirErrorAndARetrySucceeds) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
     install("1.0.0.0");
@@ -489,6 +520,15 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"detailWithoutH",
                       R"({"path": "/*/verdetail.txt", "body": "{\"x\": 1}", "times": 1})",
                       "[Upgrade_ErrorData]"},
+        ManifestFault{"verNestedTooDeep", kVerDeep.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"detailNestedTooDeep", kDetailDeep.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizesThatWrapAnInt", kSizesWrap.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"negativeSize", kSizeNegative.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizeBeyondAnInt", kSizeBeyondInt.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"historyNotAnArray", kHistoryNotArray.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"verLargerThanAnyManifest", kVerTooLarge.c_str(), "[Upgrade_ErrorNetwork]"},
+        ManifestFault{"packageNotFound", R"({"path": "/*/1_0_0_1.dat", "status": 404, "times": 1})",
+                      "[Upgrade_FailedDownload]"},
         ManifestFault{"packageWrongMd5",
                       R"({"path": "/*/1_0_0_2.dat", "body": "not the package", "times": 1})",
                       "[Upgrade_DownaldFileInvalid]"},
@@ -511,6 +551,18 @@ TEST_F(UpdateFlowTest, aStalledPackageFailsAndARetrySucceeds) {
     install("1.0.0.0");
     controller->getHttpGetFile()->setStallSeconds(2);
     server->setRules(R"([{"path": "/*/1_0_0_1.dat", "stall": -1, "stall_after": 50, "times": 1}])");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+TEST_F(UpdateFlowTest, aTricklingPackageFailsAtItsDeadlineAndARetrySucceeds) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    install("1.0.0.0");
+    controller->getHttpGetFile()->setDeadlineBaseSeconds(1);
+    server->setRules(R"([{"path": "/*/1_0_0_1.dat", "throttle": 2, "times": 1}])");
     runFlow();
     EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
     runFlow();
@@ -574,24 +626,67 @@ TEST_F(BadPackages, hostileEntryNames) {
     expectFailureThenRetry("1.0.0.1");
 }
 
-TEST_F(UpdateFlowTest, aDocumentArchiveThatCannotBeLoadedFailsAndARebuildRecovers) {
+// Guards against a damaged document copy that was never repaired: the game
+// then started on nothing, launch after launch.
+struct Damage {
+    const char* name;
+    void (*apply)(const std::string& archive);
+};
+
+class DamagedDocumentArchive : public UpdateFlowTest, public testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedDocumentArchive, isRebuiltFromTheAppAndUpdatedAgainOnTheNextLaunch) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    install("1.0.0.0");
+    runFlow();
+    expectDocumentIsRelease("1.0.0.2");
+
+    GetParam().apply(document() + "/rvqapzd.bat");
+    AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
+    ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    bool reset = false;
+    EXPECT_EQ(AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString(), "1.0.0.0")
+        << "a copy that does not load is no copy";
+    EXPECT_TRUE(reset);
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete") << GetParam().name;
+    expectDocumentIsRelease("1.0.0.2");
+    const std::string log = readFileBytes(writable + "/logs/autoupgrade.log");
+    EXPECT_NE(log.find("does not load: the document copy is rebuilt"), std::string::npos) << log;
+    EXPECT_NE(log.find("upgrade need reset document version"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedDocumentArchive,
+    testing::Values(Damage{"deleted", [](const std::string& archive) { fs::remove(archive); }},
+                    Damage{"emptied",
+                           [](const std::string& archive) { writeFileBytes(archive, ""); }},
+                    Damage{"truncated",
+                           [](const std::string& archive) {
+                               const std::string bytes = readFileBytes(archive);
+                               writeFileBytes(archive, bytes.substr(0, bytes.size() / 2 / 16 * 16));
+                           }},
+                    Damage{"headerOverwritten",
+                           [](const std::string& archive) {
+                               std::string bytes = readFileBytes(archive);
+                               for (size_t i = 0; i < 64 && i < bytes.size(); ++i)
+                                   bytes[i] = '\x5a';
+                               writeFileBytes(archive, bytes);
+                           }}),
+    [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateFlowTest, aDamagedDocumentArchiveCountsAsNoDocumentCopy) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
     // A document copy newer than the app but with a damaged archive.
     writeFileBytes(document() + "/version.txt", "1.0.0.1");
     writeFileBytes(document() + "/rvqapzd.bat", "damaged");
     install("1.0.0.0");
-    runFlow();
-    EXPECT_EQ(view.lines.back(), "localVersionError 4");
-    EXPECT_EQ(readFileBytes(document() + "/version.txt"), "1.0.0.1") << "nothing applied";
-    // The package file stays for the next attempt, which is skipped as verified.
-    EXPECT_TRUE(fs::exists(writable + "/upgrade/1_0_0_2.dat"));
-
-    fs::remove(document() + "/version.txt");  // the screen's recovery: back to the app's copy
-    AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
-    ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    bool reset = false;
+    EXPECT_EQ(AutoUpdateServ::getInstance()->getClientVersionInfo(reset).toString(), "1.0.0.0");
+    EXPECT_TRUE(reset);
     runFlow();
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
-    expectDocumentIsRelease("1.0.0.2");
+    expectDocumentIsRelease("1.0.0.1");
 }
 
 TEST_F(UpdateFlowTest, aDownloadDirectoryThatCannotBeMadeStops) {
@@ -612,6 +707,160 @@ TEST_F(UpdateFlowTest, aServerOlderThanTheAppIsAnInvalidVersion) {
     runFlow();
     EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_InvalidVersion")) << "no ver: 0.0.0.0";
 }
+
+// nginx over TLS on 127.0.0.1, in the foreground as a child of the test, with a
+// certificate for the given names signed by a CA the test makes; stopped with
+// the object.
+class TlsServer {
+public:
+    // subjectAltName of the server certificate, as openssl writes it.
+    TlsServer(const std::string& work, const std::string& root, const std::string& names,
+              bool signedByTheBundledCa)
+        : work_(work) {
+        fs::create_directories(work + "/temp");
+        const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        bool made = run("openssl req -x509 " + key + " -keyout " + work + "/ca.key -out " + work +
+                        "/ca.pem -days 1 -subj /CN=qev-test-ca") &&
+                    run("openssl req -x509 " + key + " -keyout " + work + "/other.key -out " +
+                        work + "/other.pem -days 1 -subj /CN=qev-other-ca") &&
+                    run("openssl req " + key + " -keyout " + work + "/server.key -out " + work +
+                        "/server.csr -subj /CN=qev-test-server");
+        writeFileBytes(work + "/names.ext", "subjectAltName=" + names + "\n");
+        const std::string ca = signedByTheBundledCa ? "ca" : "other";
+        made = made && run("openssl x509 -req -in " + work + "/server.csr -CA " + work + "/" + ca +
+                           ".pem -CAkey " + work + "/" + ca + ".key -CAcreateserial -days 1 -out " +
+                           work + "/server.pem -extfile " + work + "/names.ext");
+        if (!made) {
+            error_ = "openssl could not make the certificates";
+            return;
+        }
+        port_ = freePort();
+        writeFileBytes(work + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + work +
+                                                 "/nginx.pid;\n"
+                                                 "error_log " +
+                                                 work +
+                                                 "/error.log warn;\nevents {}\nhttp {\n"
+                                                 "  access_log " +
+                                                 work +
+                                                 "/access.log;\n"
+                                                 "  client_body_temp_path " +
+                                                 work +
+                                                 "/temp/body;\n"
+                                                 "  proxy_temp_path " +
+                                                 work +
+                                                 "/temp/proxy;\n"
+                                                 "  fastcgi_temp_path " +
+                                                 work +
+                                                 "/temp/fastcgi;\n"
+                                                 "  uwsgi_temp_path " +
+                                                 work +
+                                                 "/temp/uwsgi;\n"
+                                                 "  scgi_temp_path " +
+                                                 work +
+                                                 "/temp/scgi;\n"
+                                                 "  server {\n    listen 127.0.0.1:" +
+                                                 std::to_string(port_) +
+                                                 " ssl;\n"
+                                                 "    ssl_certificate " +
+                                                 work +
+                                                 "/server.pem;\n"
+                                                 "    ssl_certificate_key " +
+                                                 work +
+                                                 "/server.key;\n"
+                                                 "    root " +
+                                                 root + ";\n  }\n}\n");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/usr/sbin/nginx", "nginx", "-p", work.c_str(), "-c",
+                    (work + "/nginx.conf").c_str(), "-e", (work + "/error.log").c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Bounded by tries, not by time: the server answers or the test fails.
+        for (int attempt = 0; attempt < 500 && !listening(); ++attempt) ::usleep(10000);
+        if (!listening()) error_ = "nginx did not listen: " + readFileBytes(work + "/error.log");
+    }
+    ~TlsServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& error() const { return error_; }
+    int port() const { return port_; }
+    std::string bundle() const { return work_ + "/ca.pem"; }
+    std::string accessLog() const { return readFileBytes(work_ + "/access.log"); }
+
+private:
+    static int freePort() {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(s);
+        return ntohs(address.sin_port);
+    }
+    bool listening() const {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        return ok;
+    }
+
+    std::string work_;
+    std::string error_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+struct TlsCase {
+    const char* name;
+    const char* certificateNames;
+    bool bundledCa;
+    const char* last;  // the flow's last line
+};
+
+class HttpsUpdates : public UpdateFlowTest, public testing::WithParamInterface<TlsCase> {
+protected:
+    void TearDown() override {
+        UpdateFlowTest::TearDown();
+        ::unsetenv("QEV_CA_BUNDLE");
+    }
+};
+
+TEST_P(HttpsUpdates, verifyTheServerCertificateAgainstTheCaBundle) {
+    const TlsCase& c = GetParam();
+    TlsServer tls(root / "tls", root / "server", c.certificateNames, c.bundledCa);
+    ASSERT_EQ(tls.error(), "");
+    schemeMember = R"(, "scheme": "https")";
+    for (const char* v : {"1.0.0.0", "1.0.0.1", "1.0.0.2"}) buildRelease(v, tls.port());
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    ::setenv("QEV_CA_BUNDLE", tls.bundle().c_str(), 1);
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), c.last) << c.name;
+    if (std::string(c.last) == "upgradeComplete") {
+        expectDocumentIsRelease("1.0.0.2");
+        // Only nginx's TLS port serves this run, so the packages came that way too.
+        EXPECT_NE(tls.accessLog().find("1_0_0_2.dat"), std::string::npos) << tls.accessLog();
+    } else {
+        EXPECT_FALSE(fs::exists(document())) << "nothing touched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, HttpsUpdates,
+    testing::Values(TlsCase{"goodCertificate", "IP:127.0.0.1", true, "upgradeComplete"},
+                    TlsCase{"wrongHostName", "DNS:example.invalid", true,
+                            "error [Upgrade_ErrorNetwork]"},
+                    TlsCase{"unknownCa", "IP:127.0.0.1", false, "error [Upgrade_ErrorNetwork]"}),
+    [](const testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateControllerSizes, formatsDownloadSizes) {
     struct Case {

@@ -120,6 +120,15 @@ t.equal("writeFileData never reads past the string it is given", true,
 local check = io.open(written, "rb")
 t.equal("only the string's own bytes are written", "xyz", check and check:read("*a"))
 if check then check:close() end
+t.equal("no data with a length is refused", false, files:writeFileData(written, nil, 3))
+check = io.open(written, "rb")
+t.equal("and the file is left as it was", "xyz", check and check:read("*a"))
+if check then check:close() end
+local emptied = arg[1] .. "/emptied.txt"
+t.equal("no data with no length writes an empty file", true, files:writeFileData(emptied, nil, 0))
+check = io.open(emptied, "rb")
+t.equal("which is empty", "", check and check:read("*a"))
+if check then check:close() end
 t.equal("recurseDirectory answers true", true, files:recurseDirectory(function() end, arg[1], "*"))
 
 -- Objects the script owns.

@@ -84,6 +84,7 @@ TEST_F(LogTest, TheLogFileKeepsEveryLevel) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
+    std::remove(path.c_str());
     EXPECT_EQ("D/qev: traced here\nE/qev: went wrong\n", text.str());
     EXPECT_FALSE(engine::setLogFile("/nonexistent-folder/x.log"));
 }

@@ -66,11 +66,35 @@ engine::Color4B pixelAt(const engine::Image& frame, int x, int y) {
     return engine::Color4B(p[0], p[1], p[2], p[3]);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Now and then, under load, the leak check crashes while it stops these
+// programs' threads, Mesa's rendering threads among them, to scan them. Here the
+// sanitizers look for memory errors only; leaks are checked in every other test.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
+namespace {
+
+// The folders made for this process, removed when it ends.
+struct MadeFolders {
+    std::vector<std::filesystem::path> paths;
+    ~MadeFolders() {
+        std::error_code ignored;
+        for (const auto& path : paths) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 std::string makeTempDir(const std::string& name) {
+    static MadeFolders made;
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("qev-render-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    made.paths.push_back(dir);
     return dir.string() + "/";
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "RenderTestSupport.h"
 #include "engine/base/AutoreleasePool.h"
@@ -252,6 +253,39 @@ TEST_F(RendererTest, RefusesFilesThatAreNotImages) {
     std::string logged = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("cannot decode fake.png"), std::string::npos) << logged;
     EXPECT_NE(logged.find("missing.png"), std::string::npos) << logged;
+}
+
+// Guards against a few hundred bytes of JPEG asking for gigabytes: the sides in
+// the header are checked as a PNG's are, before any decoding.
+TEST_F(RendererTest, RefusesAJPEGWhoseHeaderGivesASideOver16384) {
+    render_test::writeSolidJPEG(dir_ + "small.jpg", 10, 7, engine::Color3B(1, 2, 3));
+    std::ifstream in(dir_ + "small.jpg", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    // Baseline frame header: FF C0, length (2), precision (1), height (2), width (2).
+    const size_t frame = original.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    struct Case {
+        unsigned width;
+        unsigned height;
+        bool loads;
+    };
+    for (const Case& c : {Case{10, 7, true}, Case{16384, 7, true}, Case{16385, 7, false},
+                          Case{10, 16385, false}, Case{65535, 65535, false}}) {
+        std::string bytes = original;
+        bytes[frame + 5] = static_cast<char>(c.height >> 8);
+        bytes[frame + 6] = static_cast<char>(c.height & 0xff);
+        bytes[frame + 7] = static_cast<char>(c.width >> 8);
+        bytes[frame + 8] = static_cast<char>(c.width & 0xff);
+        engine::Image image;
+        EXPECT_EQ(image.initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          bytes.size()),
+                  c.loads)
+            << c.width << " x " << c.height;
+        if (c.loads) {
+            EXPECT_EQ(image.getWidth(), static_cast<int>(c.width));
+        }
+    }
 }
 
 TEST_F(RendererTest, CachesTexturesByPathAndRemovesThemByKey) {

@@ -106,6 +106,48 @@ TEST_F(ScriptNodesTest, ReturnWithNothingSetDoesNothing) {
     EXPECT_EQ(number("edits"), 0);
 }
 
+// Guards against the delegate's destructor reading an edit box that had already
+// gone: the box must live as long as the delegate that serves it.
+TEST_F(ScriptNodesTest, TheEditBoxLivesAsLongAsItsDelegate) {
+    // A first box fills the caches every box shares, so counts below are its own.
+    engine::EditBox::create(engine::Size(200, 40));
+    engine::AutoreleasePool::current()->clear();
+    const long before = engine::Ref::liveObjectCount();
+    CYEditBox* delegate = CYEditBox::create();
+    delegate->retain();
+    delegate->setCCEditBox(engine::EditBox::create(engine::Size(200, 40)));
+    delegate->setDelegate();
+    engine::AutoreleasePool::current()->clear();
+    EXPECT_GT(engine::Ref::liveObjectCount(), before + 1) << "the box outlived its pool";
+    EXPECT_EQ(delegate->getCCEditBox()->getDelegate(), delegate);
+
+    engine::EditBox* other = engine::EditBox::create(engine::Size(10, 10));
+    engine::EditBox* first = delegate->getCCEditBox();
+    first->retain();
+    delegate->setCCEditBox(other);
+    EXPECT_EQ(first->getDelegate(), nullptr) << "a replaced box forgets the delegate";
+    first->release();
+    delegate->release();
+    engine::AutoreleasePool::current()->clear();
+    EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "box and delegate both gone";
+}
+
+// Guards against every script-made component staying alive for ever: a script
+// cannot give up the reference that the native create hands out.
+TEST_F(ScriptNodesTest, AComponentAScriptMakesGoesWithItsLastHolder) {
+    engine::AutoreleasePool::current()->clear();
+    const long before = engine::Ref::liveObjectCount();
+    ASSERT_EQ(luaL_dostring(state_,
+                            "local c = CZExtentInfoComponent:create(); "
+                            "held = c:getDictionary() ~= nil"),
+              0)
+        << lua_tostring(state_, -1);
+    EXPECT_TRUE(isTrue("held"));
+    engine::AutoreleasePool::current()->clear();
+    lua_gc(state_, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "component and dictionary freed";
+}
+
 TEST_F(ScriptNodesTest, CallFuncGivesTheScriptItsNodeAndItsObject) {
     const int handler = handlerFor(
         "return function(node, object) seenNode = node:getTag(); "

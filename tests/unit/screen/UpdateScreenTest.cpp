@@ -27,10 +27,13 @@
 #include "engine/sprites/AnimationCache.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "nodes/WallpaperLayer.h"
+#include "qev/BuildSettings.h"
 #include "storage/CZFileUtils.h"
+#include "storage/FilePacker.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 #include "update/AutoUpdateController.h"
+#include "update/GameStartReport.h"
 #include "update/NetworkLoadingForm.h"
 #include "update/UpgradeLayer.h"
 #include "update/UpgradeScene.h"
@@ -74,6 +77,11 @@ protected:
     static void SetUpTestSuite() {
         server_ = new testing_support::TestHttpServer(
             testing_support::TestHttpServer::Options{"", "[]", 300});
+    }
+    // Takes the server's work folder with it.
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
     }
 
     void SetUp() override {
@@ -376,6 +384,46 @@ TEST_F(UpdateScreenTest, WithNothingNewerTheGameStartsOnTheAppsOwnResources) {
         << scene->getLayer()->getStatusLabel()->getString();
     EXPECT_EQ(readFile(writable_ / "demo_mark.txt"), "1.0.0.0\n");
     EXPECT_EQ(engine::FileUtils::getInstance()->getSearchPaths(), pathsBefore);
+}
+
+// Guards against "game started" with no game: a main script that is missing or
+// does not compile used to be logged and then handed over as a success.
+TEST_F(UpdateScreenTest, AMainScriptThatCannotRunIsReportedAsAGameThatDidNotStart) {
+    struct Case {
+        const char* name;
+        const char* mainScript;  // null: no main script in the archive
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"does not compile", "this is ( not lua", "the main script failed: "},
+          Case{"missing", nullptr, "luaScript/main.lua: not in the main archive"}}) {
+        GameStartReport::clear();
+        serveDemo(
+            R"([{"path": "/qevdemo/ver.txt", "body": "{\"ver\": \"1.0.0.0\", \"min\": \"1.0.0.0\"}"}])");
+        FilePacker archive(qev::settings::kMainArchiveKey, std::string());
+        ASSERT_TRUE(archive.Load(releases_->release("1.0.0.0") + "/rvqapzd.bat"));
+        if (c.mainScript) {
+            ASSERT_TRUE(archive.RewriteFile(
+                "luaScript/main.lua", reinterpret_cast<const unsigned char*>(c.mainScript),
+                static_cast<unsigned int>(std::string(c.mainScript).size())));
+        } else {
+            ASSERT_TRUE(archive.RemoveFile("luaScript/main.lua"));
+        }
+        const std::string path = writable_ / "app.bat";
+        ASSERT_TRUE(archive.Save(path));
+        ASSERT_TRUE(CZFileUtils::shareFileUtils()->reloadFilePacker(path.c_str()));
+
+        GameApplication app;
+        UpgradeScene* scene = UpgradeScene::create([&app] { app.onEnterGameAfterUpgrade(); });
+        ASSERT_NE(scene, nullptr);
+        engine::Director::getInstance()->runWithScene(scene);
+        EXPECT_TRUE(runFramesUntil([&] { return !GameStartReport::reason().empty(); })) << c.name;
+        EXPECT_EQ(GameStartReport::reason().find(c.reason), 0u)
+            << c.name << ": " << GameStartReport::reason();
+        GameStartReport::clear();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(UpdateScreenTest, ATouchRestartsOnlyAStoppedFlowWithNoBusyPeriod) {

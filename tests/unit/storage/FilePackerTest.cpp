@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -275,16 +277,77 @@ TEST_F(FilePackerTest, failedSaveLeavesTheOldArchiveWhole) {
         if (!archive.Load(dir / "doc.bat")) ::_exit(3);
         const std::string big(64 * 1024, 'n');
         archive.RewriteFile("main.lua", bytesOf(big), static_cast<unsigned int>(big.size()));
-        ::_exit(archive.Save() ? 1 : 0);
+        if (archive.Save()) ::_exit(1);
+        ::_exit(archive.GetLastError() == std::strerror(EFBIG) ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save should have failed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save should have failed with the system's reason";
     EXPECT_EQ(readFileBytes(dir / "doc.bat"), before);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().filename(), "doc.bat") << "temporary file left behind";
     }
+}
+
+TEST_F(FilePackerTest, aFailedSaveTellsTheReason) {
+    FilePacker archive("key", "");
+    archive.AddFile("a", bytesOf("1"), 1);
+    EXPECT_FALSE(archive.Save(dir / "no/such/folder/a.bat"));
+    EXPECT_EQ(archive.GetLastError(), std::strerror(ENOENT));
+    ASSERT_TRUE(archive.Save(dir / "a.bat"));
+    EXPECT_EQ(archive.GetLastError(), "");
+    const std::string big(32 * 1024 * 1024, 'b');
+    archive.AddFile("big", bytesOf(big), static_cast<unsigned int>(big.size()));
+    EXPECT_FALSE(archive.Save());
+    EXPECT_NE(archive.GetLastError().find("32 MiB"), std::string::npos) << archive.GetLastError();
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Guards against killed saves leaving their temporaries for ever: the next load
+// or save beside them removes those of dead processes, and only those.
+TEST_F(FilePackerTest, loadAndSaveRemoveTheTemporariesOfDeadSavers) {
+    FilePacker archive("key", logDir());
+    archive.AddFile("a", bytesOf("1"), 1);
+    ASSERT_TRUE(archive.Save(dir / "a.bat"));
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"a.bat.saving-" + gone + "-0", true},   {"a.bat.saving-" + gone + "-17", true},
+        {"a.bat.saving-" + alive + "-0", false}, {"a.bat.saving-" + self + "-3", false},
+        {"b.bat.saving-" + gone + "-0", false},  {"a.bat.saving-" + gone, false},
+        {"a.bat.saving-" + gone + "-1x", false}, {"a.bat.saving--" + gone + "-1", false},
+        {"xa.bat.saving-" + gone + "-0", false}, {"a.bat.saving-" + gone + "-0.keep", false},
+    };
+    for (const char* operation : {"load", "save"}) {
+        for (const Case& c : cases) writeFileBytes(dir / c.name, "partial");
+        if (std::string(operation) == "load") {
+            FilePacker reader("key", "");
+            ASSERT_TRUE(reader.Load(dir / "a.bat"));
+        } else {
+            ASSERT_TRUE(archive.Save());
+        }
+        for (const Case& c : cases) {
+            EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed)
+                << operation << " " << c.name;
+        }
+    }
+    EXPECT_NE(log().find("removed the temporary " + dir / ("a.bat.saving-" + gone + "-0")),
+              std::string::npos)
+        << log();
 }
 
 TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {

@@ -1,4 +1,9 @@
 // qevpack end to end: the real binary on small trees made by the tests.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/wait.h>
@@ -216,6 +221,73 @@ TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
         const Result r = qevpack(dir, c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+}
+
+// Guards against every write failure being told as "over 32 MiB, or the folder
+// is not writable": the system's reason is what the user can act on.
+TEST(Qevpack, aFailedWriteSaysTheSystemsReason) {
+    TempDir dir;
+    writeFileBytes(dir / "in/a", std::string(64 * 1024, 'a'));
+    // Files above 4 KiB fail to grow, as on a full disk; the signal is ignored
+    // so that the write itself reports it.
+    const Result r = qevpack(dir, "create " + dir / "out.bat " + dir / "in" + "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string limited = "bash -c \"trap '' XFSZ; ulimit -f 4; exec " +
+                                std::string(QEVPACK_PATH) + " create " + dir / "big.bat " +
+                                dir / "in" + "\" 2>" + dir / "err.txt";
+    const int status = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    const std::string err = readFileBytes(dir / "err.txt");
+    EXPECT_NE(err.find(dir / "big.bat: cannot write the archive: " + std::strerror(EFBIG)),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.bat"));
+}
+
+// A qevpack add killed at each step of its save leaves the old archive or the
+// new one, never a mix; its temporary goes with the next save beside it.
+TEST(Qevpack, aKilledAddLeavesTheOldOrTheNewArchiveAndNoTemporaryAfterTheNextSave) {
+    struct Case {
+        const char* point;
+        bool newArchive;
+    };
+    const Case cases[] = {
+        {"write:e.bat.saving", false},
+        {"rename:e.bat", false},
+        {"renamed:e.bat", true},
+    };
+    // Sanitizer runtimes insist on coming first; this library must come before them.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFileBytes(dir / "old", std::string(300000, 'o'));
+        writeFileBytes(dir / "new", std::string(300000, 'n'));
+        const std::string bat = dir / "e.bat";
+        ASSERT_EQ(qevpack(dir, "add " + bat + " a.lua " + dir / "old").status, 0);
+        const std::string killed = asan + " LD_PRELOAD=" + QEV_KILLPOINT +
+                                   " QEV_KILL_AT=" + c.point + " " + QEVPACK_PATH + " add " + bat +
+                                   " a.lua " + dir / "new" + " 2>/dev/null";
+        const int status = std::system(killed.c_str());
+        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
+            << c.point << ": " << status;
+        int temporaries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            temporaries += entry.path().filename().string().find(".saving-") != std::string::npos;
+        }
+        EXPECT_EQ(temporaries, c.newArchive ? 0 : 1) << c.point << ": the kill left its temporary";
+        const Result cat = qevpack(dir, "cat " + bat + " a.lua");
+        ASSERT_EQ(cat.status, 0) << c.point << "\n" << cat.err;
+        EXPECT_EQ(cat.out, readFileBytes(dir / (c.newArchive ? "new" : "old"))) << c.point;
+
+        ASSERT_EQ(qevpack(dir, "add " + bat + " b.lua " + dir / "old").status, 0) << c.point;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos)
+                << c.point << ": " << entry.path();
+        }
     }
 }
 

@@ -37,6 +37,23 @@ INSTANTIATE_TEST_SUITE_P(Texts, CZVersionParse,
                                          ParseCase{"a.b.c.d", false, "0.0.0.0"},
                                          ParseCase{"", false, "0.0.0.0"}));
 
+// Server texts: a long digit run must neither exhaust the stack nor wrap around.
+const std::string kLongNines = "1.0.0." + std::string(4000, '9');
+const std::string kLongTail = std::string(100000, '1') + ".2.3 and then 5.6.7.8";
+const std::string kManyDots = std::string(50000, '.') + "1.2.3.4";
+
+INSTANTIATE_TEST_SUITE_P(ServerTexts, CZVersionParse,
+                         testing::Values(ParseCase{kLongNines.c_str(), false, "0.0.0.0"},
+                                         ParseCase{"1.0.0.99999999999", false, "0.0.0.0"},
+                                         ParseCase{"1.0.0.2147483648", false, "0.0.0.0"},
+                                         ParseCase{"1.0.0.2147483647", true, "1.0.0.2147483647"},
+                                         ParseCase{"0002147483647.0.0.1", true, "2147483647.0.0.1"},
+                                         ParseCase{"99999999999.1.2.3 4.5.6.7", true, "4.5.6.7"},
+                                         ParseCase{kLongTail.c_str(), true, "5.6.7.8"},
+                                         ParseCase{kManyDots.c_str(), true, "1.2.3.4"},
+                                         ParseCase{"1..2.3.4 1.2.3..4 1.2.3.x", false, "0.0.0.0"},
+                                         ParseCase{"12.34.56.78", true, "12.34.56.78"}));
+
 CZVersion v(const char* text) {
     CZVersion version;
     version.fromString(text);

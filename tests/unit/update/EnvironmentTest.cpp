@@ -5,6 +5,11 @@
 #include <string>
 
 #include <gtest/gtest.h>
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
 
 #include "DesktopJavaSide.h"
 #include "TempDir.h"
@@ -13,6 +18,7 @@
 #include "qev/BuildSettings.h"
 #include "storage/CZFileUtils.h"
 #include "storage/FilePacker.h"
+#include "script/CZLuaEngine.h"
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/LanguageLib.h"
 
@@ -45,6 +51,9 @@ public:
 private:
     TempDir folder;
 };
+
+// Deeper than the JSON reader's nesting limit, which it reports by throwing.
+const std::string kDeepJson = "{\"id\": " + std::string(1001, '[') + std::string(1001, ']') + "}";
 
 const char kPlatformJson[] = R"({
     // comments are allowed
@@ -108,6 +117,7 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
     const Case cases[] = {
         {"no platform file", nullptr, "1.0.0.0", ""},
         {"platform file not JSON", "{ id: ", "1.0.0.0", ""},
+        {"platform file nested too deep", kDeepJson.c_str(), "1.0.0.0", ""},
         {"empty id", R"({"id": "", "params": {}})", "1.0.0.0", ""},
         {"no params", R"({"id": "demo"})", "1.0.0.0", "demo"},
         {"no entry for the platform", R"({"id": "demo", "params": {"platform_other": {}}})",
@@ -133,6 +143,42 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
             EXPECT_EQ(fresh.getUpgradePath(), "") << c.what;
         }
     }
+}
+
+// Guards against two departures scripts met: the const version a getter gives
+// refused its const methods, and the server setters gave the native bool.
+TEST_F(EnvironmentTest, scriptsUseConstVersionsAndGetTheServerTextsBack) {
+    ASSERT_TRUE(environment.init());
+    lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
+    tolua_pushusertype(state, static_cast<AutoUpdateEnvironment*>(&environment),
+                       "AutoUpdateEnvironment");
+    lua_setglobal(state, "env");
+    const char* chunk = R"(
+        local client = env:getClientVersion()
+        local checks = {
+            {"empty", client:empty(), false},
+            {"toString", client:toString(), "1.0.0.3"},
+            {"equal", client:equal(env:getClientVersion()), true},
+            {"gretthan", client:gretthan(CZVersion:new_local()), true},
+            {"a plain version against a const one", CZVersion:new_local():gretthan(client), false},
+            {"setServerVersion", env:setServerVersion("server 2.0.0.1"), "server 2.0.0.1"},
+            {"setServerMinVersion", env:setServerMinVersion("no version"), "no version"},
+            {"server version", env:getServerVersion():toString(), "2.0.0.1"},
+            {"minimum version", env:getServerMinVersion():toString(), "0.0.0.0"},
+        }
+        local failed = {}
+        for _, c in ipairs(checks) do
+            if c[2] ~= c[3] then
+                failed[#failed + 1] = c[1] .. ": " .. tostring(c[2]) .. " ~= " .. tostring(c[3])
+            end
+        end
+        return table.concat(failed, "; ")
+    )";
+    ASSERT_EQ(luaL_dostring(state, chunk), 0) << lua_tostring(state, -1);
+    EXPECT_STREQ(lua_tostring(state, -1), "");
+    lua_settop(state, 0);
+    lua_pushnil(state);
+    lua_setglobal(state, "env");
 }
 
 TEST_F(EnvironmentTest, theDocumentVersionIsTheFirstWordOfTheDocumentVersionFile) {
@@ -164,6 +210,41 @@ TEST_F(EnvironmentTest, manifestUrlsJoinServerPathFileAndTime) {
               "http://127.0.0.1:8080/qev/demo/verdetail.txt?t=42");
     EXPECT_EQ(environment.versionDetailUrl(true, 42),
               "http://127.0.0.1:8080/qev/demo/verdetail_test.txt?t=42");
+}
+
+TEST_F(EnvironmentTest, theSchemeOfThePlatformFileIsHttpUnlessHttpsIsAsked) {
+    struct Case {
+        const char* json;
+        bool initialises;
+        const char* scheme;
+    };
+    const Case cases[] = {
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p"}}})",
+         true, "http"},
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
+            "scheme": "https"}}})",
+         true, "https"},
+        {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
+            "upgradepath": "/p"}}})",
+         true, "https"},
+        {R"({"id": "d", "scheme": "https", "params": {"platform_d": {"upgradeserver": "h",
+            "upgradepath": "/p", "scheme": "http"}}})",
+         true, "http"},
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "h", "upgradepath": "/p",
+            "scheme": "ftp"}}})",
+         false, "http"},
+    };
+    for (const Case& c : cases) {
+        archive.entries["config/platform.json"] = c.json;
+        archive.install();
+        GameAutoUpdateEnvironment fresh;
+        EXPECT_EQ(fresh.init(), c.initialises) << c.json;
+        EXPECT_EQ(fresh.getUpgradeScheme(), c.scheme) << c.json;
+        if (!c.initialises) continue;
+        const std::string prefix = std::string(c.scheme) + "://h/p/";
+        EXPECT_EQ(fresh.versionUrl(false, 7), prefix + "ver.txt?d=t=7");
+        EXPECT_EQ(fresh.versionDetailUrl(true, 7), prefix + "verdetail_test.txt?t=7");
+    }
 }
 
 TEST_F(EnvironmentTest, serverVersionsAndTestVersions) {
@@ -254,7 +335,10 @@ TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsBrokenOrTheConfiguratio
     for (const Case& c : {Case{"config/language/lang.json", "{ broken"},
                           Case{"config/language/english.json", "{ broken"},
                           Case{"config/platform.json", "{ broken"},
-                          Case{"config/platform.json", nullptr}}) {
+                          Case{"config/platform.json", nullptr},
+                          Case{"config/language/lang.json", kDeepJson.c_str()},
+                          Case{"config/language/english.json", kDeepJson.c_str()},
+                          Case{"config/platform.json", kDeepJson.c_str()}}) {
         SetUp();
         if (c.content) {
             archive.entries[c.name] = c.content;
@@ -280,6 +364,29 @@ TEST_F(LanguageLibTest, aMissingTextTableGivesTheBuiltInEnglishTexts) {
         EXPECT_EQ(LanguageLib::getInstance()->getStringWithPlatform("Upgrade_NoSuchKey"),
                   "Upgrade_NoSuchKey");
     }
+}
+
+TEST_F(LanguageLibTest, entriesOfAnotherTypeGiveNoTextInsteadOfThrowing) {
+    archive.entries["config/language/english.json"] = R"({
+        "Upgrade_List": [1, 2],
+        "Upgrade_Number": 7,
+        "Upgrade_VariantList": {"default": "Failed", "": [1]},
+        "Upgrade_DefaultObject": {"default": {"a": 1}}
+    })";
+    archive.install();
+    LanguageLib* texts = LanguageLib::getInstance();
+    ASSERT_TRUE(texts->init());
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_List"), "");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_Number"), "7");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_VariantList"), "");
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_DefaultObject"), "");
+
+    archive.entries["config/language/lang.json"] = R"({"id": ["english"]})";
+    archive.install();
+    ASSERT_TRUE(texts->init()) << "a language name that is no text names no table";
+    EXPECT_EQ(texts->getStringWithPlatform("Upgrade_DownaldFileInvalid"),
+              "A downloaded file is damaged.")
+        << "so the built-in English texts serve";
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ protected:
         options.rules = R"([
             {"path": "/pkg/cut.dat", "body": "0123456789abcdef", "truncate": 6},
             {"path": "/pkg/stalled.dat", "body": "0123456789", "stall": -1, "stall_after": 4},
-            {"path": "/pkg/slow.dat", "body": "0123456789", "throttle": 4}
+            {"path": "/pkg/slow.dat", "body": "0123456789", "throttle": 4},
+            {"path": "/pkg/trickle.dat", "body": "0123456789012345678901234567890123456789", "throttle": 2},
+            {"path": "/pkg/gone.dat", "status": 404, "body": "not found here"},
+            {"path": "/pkg/moved.dat", "status": 302, "headers": {"Location": "/pkg/big.dat"}, "body": ""}
         ])";
         server = std::make_unique<TestHttpServer>(options);
         ASSERT_TRUE(server->isRunning()) << server->error();
@@ -176,6 +179,55 @@ TEST_F(HttpGetFileTest, aStalledTransferFailsWithReceiveFailed) {
     EXPECT_EQ(listener->events.back().name, "error");
     EXPECT_EQ(listener->events.back().code, HttpGetFile::eReceiveFailed);
     EXPECT_EQ(readFileBytes(local), "0123");
+}
+
+// Guards against a hostile server holding the update for ever (a trickle just
+// above the stall limit), filling the disk (a body beyond the size the manifest
+// gave) or having its error page saved as the package.
+TEST_F(HttpGetFileTest, aFileOfKnownSizeFailsAtItsStatusItsSizeOrItsDeadline) {
+    struct Case {
+        const char* what;
+        const char* remote;
+        long long expected;
+        const char* event;
+        const char* reason;  // in the log; null for none
+        size_t maxSaved;
+    };
+    const Case cases[] = {
+        {"exactly the size", "pkg/big.dat", static_cast<long long>(big.size()), "receiveended",
+         nullptr, big.size()},
+        {"an error status", "pkg/gone.dat", 14, "error", "reason: status 404", 0},
+        {"a redirect", "pkg/moved.dat", static_cast<long long>(big.size()), "error",
+         "reason: status 302", 0},
+        {"larger than expected", "pkg/big.dat", 1000, "error",
+         "reason: more than the 1000 bytes the manifest gives", 1000},
+        {"a trickle past its deadline", "pkg/trickle.dat", 40, "error", "reason: ", 40},
+    };
+    job().setDeadlineBaseSeconds(1);
+    for (const Case& c : cases) {
+        listener->events.clear();
+        listener->finished = false;
+        job().setExpectedSize(c.expected);
+        const std::string local = writable / "known.dat";
+        ASSERT_TRUE(job().download(host.c_str(), 80, c.remote, local.c_str(), false)) << c.what;
+        ASSERT_TRUE(runFramesUntil([&] { return listener->finished; })) << c.what;
+        EXPECT_EQ(listener->events.back().name, c.event) << c.what;
+        if (std::string(c.event) == "error") {
+            EXPECT_EQ(listener->events.back().code, HttpGetFile::eReceiveFailed) << c.what;
+        }
+        const std::string log = readFileBytes(writable / "logs/httpgetfile.log");
+        if (c.reason) {
+            EXPECT_NE(log.find(c.reason), std::string::npos) << c.what << "\n" << log;
+        }
+        EXPECT_LE(readFileBytes(local).size(), c.maxSaved) << c.what;
+        EXPECT_EQ(readFileBytes(local).find("not found"), std::string::npos) << c.what;
+    }
+    job().setExpectedSize(-1);
+    listener->finished = false;
+    ASSERT_TRUE(
+        job().download(host.c_str(), 80, "pkg/gone.dat", (writable / "page.dat").c_str(), false));
+    ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+    EXPECT_EQ(listener->events.back().name, "receiveended") << "without a size, as before";
 }
 
 TEST_F(HttpGetFileTest, deliversOnlyTheNewestOfUpToTenMessagesAFrame) {
