@@ -435,10 +435,12 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR) {
         if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
             VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+            const std::string& reason = m_httpGetFile->getLastFailure();
             engine::platformLog(engine::LogPriority::Error, "update",
-                                "download of package %s failed: %s (%d of %d bytes; see "
+                                "download of package %s failed: %s%s%s (%d of %d bytes; see "
                                 "logs/httpgetfile.log)",
-                                packageUrl(info).c_str(), downloadErrorText(code), received, total);
+                                packageUrl(info).c_str(), downloadErrorText(code),
+                                reason.empty() ? "" : ": ", reason.c_str(), received, total);
         }
         stopWithError("Upgrade_FailedDownload");
     }

@@ -75,6 +75,9 @@ public:
     long long getExpectedSize() const { return m_expectedSize; }
     int getDeadlineBaseSeconds() const { return m_deadlineBaseSeconds; }
     HttpThreadHelper* getHelper() const { return m_helper; }
+    // The reason of the last "error" delivered, in words ("status 404", libcurl's
+    // text); empty when it gave none.
+    const std::string& getLastFailure() const { return m_lastFailure; }
 
     static const char* eventName(int kind);
 
@@ -90,6 +93,7 @@ private:
     int scriptHandler = 0;
     int m_stallSeconds = kDefaultStallSeconds;
     long long m_expectedSize = -1;
+    std::string m_lastFailure;
     int m_deadlineBaseSeconds = kDefaultDeadlineBaseSeconds;
     // A listener may delete the job it hears from; this tells the caller.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

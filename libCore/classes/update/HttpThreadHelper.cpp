@@ -35,12 +35,13 @@ struct HttpThreadHelper::Transfer {
     long long written = 0;
     std::string refusal;
 
-    void post(int kind, int total, int received, int code) {
+    void post(int kind, int total, int received, int code, std::string reason = std::string()) {
         auto message = std::make_unique<HttpMessage>();
         message->kind = kind;
         message->total = total;
         message->received = received;
         message->code = code;
+        message->reason = std::move(reason);
         std::lock_guard<std::mutex> lock(channel->mutex);
         channel->queue.push_back(std::move(message));
     }
@@ -206,7 +207,8 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
             !transfer->refusal.empty() ? transfer->refusal : curl_easy_strerror(result);
         log.writelineformat("error download file url %s", transfer->url.c_str());
         log.writelineformat("reason: %s", reason.c_str());
-        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed);
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed,
+                       reason);
         std::fclose(file);
         return;
     }

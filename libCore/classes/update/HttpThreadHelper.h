@@ -21,6 +21,8 @@ struct HttpMessage {
     int total = 0;
     int received = 0;
     int code = 0;
+    // Why an error happened, in words ("status 404", libcurl's text); empty otherwise.
+    std::string reason;
 };
 
 class HttpThreadHelper : public engine::Ref {

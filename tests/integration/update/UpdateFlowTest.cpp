@@ -27,6 +27,7 @@
 
 #include "RecordingView.h"
 #include "TempDir.h"
+#include "engine/base/Log.h"
 #include "TestHttpServer.h"
 #include "engine/platform/FileUtils.h"
 #include "qev/BuildSettings.h"
@@ -537,6 +538,26 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"packageDropped", R"({"path": "/*/1_0_0_1.dat", "drop": true, "times": 1})",
                       "[Upgrade_FailedDownload]"}),
     [](const testing::TestParamInfo<ManifestFault>& info) { return std::string(info.param.name); });
+
+// The log names the package's URL and why it failed, so a release engineer can
+// tell a missing package from a damaged one.
+TEST_F(UpdateFlowTest, aFailedPackageDownloadIsLoggedWithItsUrlAndStatus) {
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    install("1.0.0.0");
+    const std::string logFile = root / "engine.log";
+    ASSERT_TRUE(engine::setLogFile(logFile));
+    server->setRules(R"([{"path": "/*/1_0_0_1.dat", "status": 404, "times": 1}])");
+    runFlow();
+    engine::setLogFile("");
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    const std::string log = testing_support::readFileBytes(logFile);
+    const size_t line = log.find("download of package ");
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::string text = log.substr(line, log.find('\n', line) - line);
+    EXPECT_NE(text.find("/1_0_0_1.dat failed: "), std::string::npos) << text;
+    EXPECT_NE(text.find(": status 404 ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("//1_0_0_1.dat"), std::string::npos) << "no doubled separator: " << text;
+}
 
 TEST_F(UpdateFlowTest, theServerDownStopsWithANetworkError) {
     buildRelease("1.0.0.0", 1);  // nothing listens on port 1
