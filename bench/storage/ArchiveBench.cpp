@@ -30,8 +30,9 @@ constexpr int kEntries = 10000;
 constexpr size_t kLimit = 33554432;
 
 std::string archivePath() {
-    static const std::string path = std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
-                                    "/qev-bench-archive-" + std::to_string(::getpid()) + ".bat";
+    static const std::string path =
+        std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") +
+        "/qev-bench-archive-" + std::to_string(::getpid()) + ".bat";
     return path;
 }
 
@@ -127,7 +128,8 @@ void BM_WriteFloor(benchmark::State& state) {
         bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         ok = file && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
         if (file) std::fclose(file);
-        if (!ok || std::rename(temporary.c_str(), out.c_str()) != 0) state.SkipWithError("write failed");
+        if (!ok || std::rename(temporary.c_str(), out.c_str()) != 0)
+            state.SkipWithError("write failed");
     }
     std::remove(out.c_str());
 }
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
         makeArchive(argv[2]);
         return 0;
     }
-    if (argc == 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--resave") == 0)) {
+    if (argc == 3 &&
+        (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--resave") == 0)) {
         engine::setLogPriority(engine::LogPriority::Warn);
         FilePacker archive("bench", "");
         bool ok = archive.Load(argv[2]);

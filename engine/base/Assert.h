@@ -17,7 +17,7 @@ void reportAssert(const char* message, const char* file, const char* function, i
 
 }  // namespace engine
 
-#define QEV_ASSERT(condition, message)                                                 \
-    do {                                                                               \
+#define QEV_ASSERT(condition, message)                                                     \
+    do {                                                                                   \
         if (!(condition)) ::engine::reportAssert((message), __FILE__, __func__, __LINE__); \
     } while (0)

@@ -20,7 +20,9 @@ ThreadPools& threadPools() {
 
 }  // namespace
 
-AutoreleasePool::AutoreleasePool() { threadPools().stack.push_back(this); }
+AutoreleasePool::AutoreleasePool() {
+    threadPools().stack.push_back(this);
+}
 
 AutoreleasePool::AutoreleasePool(BottomTag) : isBottom_(true) {}
 
@@ -32,7 +34,9 @@ AutoreleasePool::~AutoreleasePool() {
     if (it != stack.end()) stack.erase(it);
 }
 
-void AutoreleasePool::addObject(Ref* object) { objects_.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    objects_.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     // Releasing may autorelease more objects into this pool; those wait for the next drain.

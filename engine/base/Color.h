@@ -28,7 +28,8 @@ struct Color4F {
     constexpr Color4F() = default;
     constexpr Color4F(float red, float green, float blue, float alpha)
         : r(red), g(green), b(blue), a(alpha) {}
-    explicit Color4F(const Color4B& c) : r(c.r / 255.f), g(c.g / 255.f), b(c.b / 255.f), a(c.a / 255.f) {}
+    explicit Color4F(const Color4B& c)
+        : r(c.r / 255.f), g(c.g / 255.f), b(c.b / 255.f), a(c.a / 255.f) {}
 };
 
 }  // namespace engine

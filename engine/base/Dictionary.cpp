@@ -8,7 +8,9 @@ Array* Array::create() {
     return array;
 }
 
-Array::~Array() { removeAllObjects(); }
+Array::~Array() {
+    removeAllObjects();
+}
 
 void Array::addObject(Ref* object) {
     if (!object) return;
@@ -32,7 +34,9 @@ Dictionary* Dictionary::create() {
     return dictionary;
 }
 
-Dictionary::~Dictionary() { removeAllObjects(); }
+Dictionary::~Dictionary() {
+    removeAllObjects();
+}
 
 void Dictionary::setObject(Ref* object, const std::string& key) {
     if (!object) {

@@ -15,7 +15,7 @@ public:
     static Array* create();  // autoreleased
 
     ~Array() override;
-    void addObject(Ref* object);  // retains
+    void addObject(Ref* object);                  // retains
     Ref* objectAtIndex(std::size_t index) const;  // null when out of range
     std::size_t count() const { return objects_.size(); }
     void removeAllObjects();

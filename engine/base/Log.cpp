@@ -58,7 +58,8 @@ void readEnvironment() {
         }
     }
     if (const char* spec = std::getenv("QEV_LOG")) {
-        if (!applyLogSpec(spec, &error)) std::fprintf(stderr, "W/qev: QEV_LOG: %s\n", error.c_str());
+        if (!applyLogSpec(spec, &error))
+            std::fprintf(stderr, "W/qev: QEV_LOG: %s\n", error.c_str());
     }
 }
 
@@ -69,12 +70,18 @@ void ensureEnvironment() {
 
 char letterFor(LogPriority priority) {
     switch (priority) {
-        case LogPriority::Verbose: return 'V';
-        case LogPriority::Debug: return 'D';
-        case LogPriority::Info: return 'I';
-        case LogPriority::Warn: return 'W';
-        case LogPriority::Error: return 'E';
-        default: return 'S';
+        case LogPriority::Verbose:
+            return 'V';
+        case LogPriority::Debug:
+            return 'D';
+        case LogPriority::Info:
+            return 'I';
+        case LogPriority::Warn:
+            return 'W';
+        case LogPriority::Error:
+            return 'E';
+        default:
+            return 'S';
     }
 }
 

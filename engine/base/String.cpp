@@ -35,12 +35,18 @@ String* String::createWithFormat(const char* format, ...) {
     return create(text);
 }
 
-int String::intValue() const { return std::atoi(bytes_.c_str()); }
+int String::intValue() const {
+    return std::atoi(bytes_.c_str());
+}
 unsigned int String::uintValue() const {
     return static_cast<unsigned int>(std::strtoul(bytes_.c_str(), nullptr, 10));
 }
-float String::floatValue() const { return std::strtof(bytes_.c_str(), nullptr); }
-double String::doubleValue() const { return std::strtod(bytes_.c_str(), nullptr); }
+float String::floatValue() const {
+    return std::strtof(bytes_.c_str(), nullptr);
+}
+double String::doubleValue() const {
+    return std::strtod(bytes_.c_str(), nullptr);
+}
 
 bool String::boolValue() const {
     if (bytes_ == "true" || bytes_ == "yes") return true;

@@ -47,7 +47,7 @@ void makeDirectory(const std::string& directory) {
     std::filesystem::create_directories(directory, error);
     if (error)
         logError("writable path %s could not be created: %s", directory.c_str(),
-            error.message().c_str());
+                 error.message().c_str());
 }
 
 }  // namespace
@@ -212,7 +212,8 @@ Dictionary* FileUtils::dictionaryWithContentsOfFile(const std::string& filename)
         return nullptr;
     }
     Dictionary* dictionary = PlistReader::dictionaryFromBytes(data.bytes(), data.size());
-    if (!dictionary) logWarning("%s is not a property list with a dict at its root", filename.c_str());
+    if (!dictionary)
+        logWarning("%s is not a property list with a dict at its root", filename.c_str());
     return dictionary;
 }
 

@@ -58,7 +58,7 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status) return true;
     logError("GLProgram: failed to compile the %s shader: %s",
-        type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str());
+             type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str());
     glDeleteShader(*shader);
     *shader = 0;
     return false;

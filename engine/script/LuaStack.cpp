@@ -206,8 +206,8 @@ int LuaStack::executeString(const char* code) {
 int LuaStack::executeGlobalFunction(const char* name) {
     lua_getglobal(state_, name);
     if (!lua_isfunction(state_, -1)) {
-        platformLog(LogPriority::Error, "lua", "[LUA ERROR] name '%s' does not represent a Lua function",
-                    name);
+        platformLog(LogPriority::Error, "lua",
+                    "[LUA ERROR] name '%s' does not represent a Lua function", name);
         lua_pop(state_, 1);
         return 0;
     }

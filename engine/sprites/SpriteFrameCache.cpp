@@ -95,7 +95,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     Texture2D* texture = TextureCache::getInstance()->addImage(textureFile);
     if (!texture) {
         logWarning("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
-            plist.c_str());
+                   plist.c_str());
         return;
     }
     addSpriteFramesWithDictionary(dictionary, texture);
@@ -107,7 +107,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
     Texture2D* texture = TextureCache::getInstance()->addImage(textureFile);
     if (!texture) {
         logWarning("SpriteFrameCache: cannot load the texture %s of %s", textureFile.c_str(),
-            plist.c_str());
+                   plist.c_str());
         return;
     }
     addSpriteFramesWithFile(plist, texture);

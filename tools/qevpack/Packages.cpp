@@ -29,9 +29,13 @@ bool isReleaseOwnFile(const std::string& relative) {
     return relative == archive_format::kMainArchiveName || relative == kVersionFile;
 }
 
-std::string md5Of(const std::string& bytes) { return md5Hex(bytes.data(), bytes.size()); }
+std::string md5Of(const std::string& bytes) {
+    return md5Hex(bytes.data(), bytes.size());
+}
 
-unsigned int sizeOf(const std::string& bytes) { return static_cast<unsigned int>(bytes.size()); }
+unsigned int sizeOf(const std::string& bytes) {
+    return static_cast<unsigned int>(bytes.size());
+}
 
 struct Tree {
     std::map<std::string, std::string> files;
@@ -50,7 +54,8 @@ Tree plainTree(const std::string& release) {
 }
 
 std::map<std::string, std::string> archiveEntries(const std::string& release) {
-    auto archive = loadArchive(release + "/" + archive_format::kMainArchiveName, qev::settings::kMainArchiveKey);
+    auto archive = loadArchive(release + "/" + archive_format::kMainArchiveName,
+                               qev::settings::kMainArchiveKey);
     std::map<std::string, std::string> entries;
     for (int i = 0; i < archive->GetFileCount(); ++i) {
         const std::string name = archive->GetFileNameByIndex(i);
@@ -100,7 +105,8 @@ public:
         CMemoryStream stream(&block, CMemoryStream::LittleEndian);
         list.SaveToStream(stream);
         std::map<std::string, std::string> entries = std::move(contents);
-        entries.emplace(PacketDifference::kIndexEntryName, std::string(block.rd_ptr(), block.length()));
+        entries.emplace(PacketDifference::kIndexEntryName,
+                        std::string(block.rd_ptr(), block.length()));
         writeArchive(out, qev::settings::kPackageKey, entries);
         std::error_code error;
         return {list.count(), static_cast<size_t>(fs::file_size(out, error))};
@@ -111,8 +117,9 @@ private:
     // file that became a folder, cannot both be said.
     void claim(const std::string& name) {
         if (!names.insert(name).second) {
-            throw inputError(name + ": changes both as a file and as a folder (or in the archive and "
-                                    "on disk); split the change over two releases");
+            throw inputError(name +
+                             ": changes both as a file and as a folder (or in the archive and "
+                             "on disk); split the change over two releases");
         }
     }
 
@@ -134,7 +141,8 @@ CZVersion releaseVersion(const std::string& releaseDir) {
 
 std::string packageFileName(const CZVersion& v) {
     char name[80];
-    std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", v.m_major, v.m_minor, v.m_revision, v.m_build);
+    std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", v.m_major, v.m_minor, v.m_revision,
+                  v.m_build);
     return name;
 }
 
@@ -151,8 +159,9 @@ SourceCheck checkSource(const std::string& source) {
     }
     const fs::path config = root / "config/platform.json";
     if (!fs::is_regular_file(config, error)) {
-        check.warnings.push_back("config/platform.json (the platform id and update server): the app "
-                                 "does not start without it");
+        check.warnings.push_back(
+            "config/platform.json (the platform id and update server): the app "
+            "does not start without it");
     } else {
         const std::string text = readFile(config.string());
         Json::CharReaderBuilder builder;
@@ -168,20 +177,21 @@ SourceCheck checkSource(const std::string& source) {
             check.warnings.push_back("config/platform.json has no \"id\" text");
         } else if (!root["params"]["platform_" + root["id"].asString()].isObject()) {
             check.warnings.push_back("config/platform.json has no object \"params\".\"platform_" +
-                                   root["id"].asString() + "\"");
+                                     root["id"].asString() + "\"");
         }
     }
     // What the update screen shows; the app stands in plain defaults for them.
-    for (const char* name : {"config/language/lang.json", "config/Effects.json",
-                             "img/ui/startgame/bkgrnd.jpg", "img/ui/loadingform.plist",
-                             "img/ui/netloadingform.plist", "img/effect/loading.plist",
-                             "font/hbgz.TTF"}) {
+    for (const char* name :
+         {"config/language/lang.json", "config/Effects.json", "img/ui/startgame/bkgrnd.jpg",
+          "img/ui/loadingform.plist", "img/ui/netloadingform.plist", "img/effect/loading.plist",
+          "font/hbgz.TTF"}) {
         if (!fs::exists(root / name, error)) check.screenFiles.push_back(std::string(name));
     }
     return check;
 }
 
-BuildSummary buildRelease(const std::string& source, const std::string& out, const CZVersion& version) {
+BuildSummary buildRelease(const std::string& source, const std::string& out,
+                          const CZVersion& version) {
     std::map<std::string, std::string> archived;
     std::map<std::string, std::string> plain;
     for (auto& [name, bytes] : collectFiles(source)) {
@@ -195,7 +205,8 @@ BuildSummary buildRelease(const std::string& source, const std::string& out, con
     std::error_code error;
     fs::create_directories(out, error);
     if (error) throw inputError(out + ": cannot create: " + error.message());
-    writeArchive(out + "/" + archive_format::kMainArchiveName, qev::settings::kMainArchiveKey, archived);
+    writeArchive(out + "/" + archive_format::kMainArchiveName, qev::settings::kMainArchiveKey,
+                 archived);
     for (const auto& [name, bytes] : plain) writeFile(out + "/" + name, bytes);
     // Empty folders are part of a release too.
     std::vector<std::string> folders;
@@ -209,7 +220,8 @@ BuildSummary buildRelease(const std::string& source, const std::string& out, con
     return {archived.size(), plain.size()};
 }
 
-PackageSummary makePackage(const std::string& older, const std::string& newer, const std::string& out) {
+PackageSummary makePackage(const std::string& older, const std::string& newer,
+                           const std::string& out) {
     PackageBuilder package;
 
     const auto oldEntries = archiveEntries(older);
@@ -269,8 +281,8 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < ordered.size(); ++i) {
         if (ordered[i].first == ordered[i - 1].first) {
-            throw inputError(ordered[i - 1].second + " and " + ordered[i].second + ": both are version " +
-                             ordered[i].first.toString());
+            throw inputError(ordered[i - 1].second + " and " + ordered[i].second +
+                             ": both are version " + ordered[i].first.toString());
         }
     }
 

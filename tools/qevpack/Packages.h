@@ -24,14 +24,16 @@ struct BuildSummary {
 };
 // A release folder from release sources: luaScript/ and config/ into the
 // archive, every other top-level file and folder copied, version.txt holding V.
-BuildSummary buildRelease(const std::string& source, const std::string& out, const CZVersion& version);
+BuildSummary buildRelease(const std::string& source, const std::string& out,
+                          const CZVersion& version);
 
 struct PackageSummary {
     int records = 0;
     size_t bytes = 0;
 };
 // An update package that takes release `older` to release `newer`.
-PackageSummary makePackage(const std::string& older, const std::string& newer, const std::string& out);
+PackageSummary makePackage(const std::string& older, const std::string& newer,
+                           const std::string& out);
 
 struct AppBuild {
     CZVersion version;
@@ -51,7 +53,8 @@ struct ServerSummary {
     std::string minimum;
 };
 // The files of an update server for a series of release folders, in any order.
-ServerSummary makeServerRelease(const std::vector<std::string>& releases, const ReleaseOptions& options);
+ServerSummary makeServerRelease(const std::vector<std::string>& releases,
+                                const ReleaseOptions& options);
 
 CZVersion releaseVersion(const std::string& releaseDir);
 std::string packageFileName(const CZVersion& version);

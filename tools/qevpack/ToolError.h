@@ -12,5 +12,9 @@ struct ToolError : std::runtime_error {
     ExitCode code;
 };
 
-inline ToolError usageError(const std::string& message) { return {ExitCode::Usage, message}; }
-inline ToolError inputError(const std::string& message) { return {ExitCode::BadInput, message}; }
+inline ToolError usageError(const std::string& message) {
+    return {ExitCode::Usage, message};
+}
+inline ToolError inputError(const std::string& message) {
+    return {ExitCode::BadInput, message};
+}

@@ -106,7 +106,8 @@ int doCreate(const Arguments& args) {
     auto files = collectFiles(args.positional[1]);
     if (files.empty()) throw inputError(args.positional[1] + ": no files to archive");
     writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
-    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) + " entries");
+    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) +
+        " entries");
     return 0;
 }
 
@@ -174,13 +175,16 @@ int doRmdir(const Arguments& args) {
     auto archive = loadArchive(args.positional[0], qev::settings::kMainArchiveKey);
     std::vector<std::string> removed;
     if (!archive->RemoveDir(args.positional[1], &removed)) {
-        throw inputError(args.positional[0] + ": no entry begins with '" + args.positional[1] + "'");
+        throw inputError(args.positional[0] + ": no entry begins with '" + args.positional[1] +
+                         "'");
     }
     saveArchive(*archive, args.positional[0]);
     for (const auto& name : removed) std::printf("%s\n", name.c_str());
     // stdout carries the names alone.
-    std::fprintf(stderr, "qevpack: %s\n", ("removed " + std::to_string(removed.size()) + " entries from " +
-        summaryOf(args.positional[0])).c_str());
+    std::fprintf(stderr, "qevpack: %s\n",
+                 ("removed " + std::to_string(removed.size()) + " entries from " +
+                  summaryOf(args.positional[0]))
+                     .c_str());
     return 0;
 }
 
@@ -201,15 +205,16 @@ int doBuild(const Arguments& args) {
     std::error_code error;
     if (fs::is_directory(out, error) && !fs::is_empty(out, error)) {
         if (!args.flag("--force")) {
-            throw inputError(out + ": not empty; a release holds only what its sources hold (use "
-                                   "--force to replace its content)");
+            throw inputError(out +
+                             ": not empty; a release holds only what its sources hold (use "
+                             "--force to replace its content)");
         }
         for (const auto& item : fs::directory_iterator(out)) fs::remove_all(item.path(), error);
     }
     const BuildSummary summary = buildRelease(source, out, version);
     say("wrote release " + version.toString() + " to " + out + ": " +
-        std::to_string(summary.archived) + " entries in " + archive_format::kMainArchiveName + ", " +
-        std::to_string(summary.plain) + " plain files");
+        std::to_string(summary.archived) + " entries in " + archive_format::kMainArchiveName +
+        ", " + std::to_string(summary.plain) + " plain files");
     return 0;
 }
 
@@ -221,8 +226,8 @@ int doCheck(const Arguments& args) {
         std::printf("lacking: %s (the update screen shows a plain default)\n", file.c_str());
     }
     if (!check.errors.empty()) {
-        throw inputError(args.positional[0] + ": not a game's release source: " +
-                         check.errors.front());
+        throw inputError(args.positional[0] +
+                         ": not a game's release source: " + check.errors.front());
     }
     say(args.positional[0] + ": a game's release source" +
         (check.warnings.size() + check.screenFiles.size() == 0
@@ -243,10 +248,14 @@ int doDiff(const Arguments& args) {
 
 const char* kindWord(int type) {
     switch (type) {
-        case PacketDifference::Added: return "added";
-        case PacketDifference::Deleted: return "deleted";
-        case PacketDifference::Modified: return "modified";
-        default: return "unknown";
+        case PacketDifference::Added:
+            return "added";
+        case PacketDifference::Deleted:
+            return "deleted";
+        case PacketDifference::Modified:
+            return "modified";
+        default:
+            return "unknown";
     }
 }
 
@@ -304,8 +313,8 @@ int doRelease(const Arguments& args) {
     options.progress = ::isatty(STDERR_FILENO);
     const ServerSummary summary = makeServerRelease(args.positional, options);
     say("wrote " + options.out + ": " + std::to_string(summary.packages) +
-        (summary.packages == 1 ? " package (" : " packages (") +
-        sizeText(summary.bytes) + "), newest " + summary.newest + ", minimum " + summary.minimum);
+        (summary.packages == 1 ? " package (" : " packages (") + sizeText(summary.bytes) +
+        "), newest " + summary.newest + ", minimum " + summary.minimum);
     return 0;
 }
 
@@ -321,32 +330,68 @@ struct Command {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"create", "OUT DIR", "archive of every file below DIR (names relative to DIR)", {}, {}, 2,
+        {"create",
+         "OUT DIR",
+         "archive of every file below DIR (names relative to DIR)",
+         {},
+         {},
+         2,
          doCreate},
         {"list", "ARCHIVE", "one line per entry: size, space, name", {}, {}, 1, doList},
         {"cat", "ARCHIVE NAME", "the entry's bytes on stdout", {}, {}, 2, doCat},
         {"extract", "ARCHIVE DIR", "every entry as a file below DIR", {}, {}, 2, doExtract},
-        {"add", "ARCHIVE NAME FILE",
+        {"add",
+         "ARCHIVE NAME FILE",
          "add FILE as entry NAME (replacing an entry of that name; a missing ARCHIVE is created)",
-         {}, {}, 3, doAdd},
+         {},
+         {},
+         3,
+         doAdd},
         {"rm", "ARCHIVE NAME", "remove an entry", {}, {}, 2, doRm},
-        {"rmdir", "ARCHIVE PREFIX", "remove every entry whose name begins with PREFIX", {}, {}, 2,
+        {"rmdir",
+         "ARCHIVE PREFIX",
+         "remove every entry whose name begins with PREFIX",
+         {},
+         {},
+         2,
          doRmdir},
-        {"check", "SRC", "what a game's release source lacks (luaScript/main.lua, "
-                         "config/platform.json, the update screen's files)",
-         {}, {}, 1, doCheck},
-        {"build", "SRC OUT --version V [--force]",
-         "a release folder from release sources; OUT must be empty unless --force", {"--version"},
-         {"--force"}, 2, doBuild},
-        {"diff", "OLD NEW --version V [--out FILE]",
-         "update package from release OLD to release NEW", {"--version", "--out"}, {}, 2, doDiff},
-        {"index", "PACKAGE [--numeric]",
+        {"check",
+         "SRC",
+         "what a game's release source lacks (luaScript/main.lua, "
+         "config/platform.json, the update screen's files)",
+         {},
+         {},
+         1,
+         doCheck},
+        {"build",
+         "SRC OUT --version V [--force]",
+         "a release folder from release sources; OUT must be empty unless --force",
+         {"--version"},
+         {"--force"},
+         2,
+         doBuild},
+        {"diff",
+         "OLD NEW --version V [--out FILE]",
+         "update package from release OLD to release NEW",
+         {"--version", "--out"},
+         {},
+         2,
+         doDiff},
+        {"index",
+         "PACKAGE [--numeric]",
          "the package's difference list: kind, archive or plain, file or folder, name (--numeric: "
          "type encrypt isDir name)",
-         {}, {"--numeric"}, 1, doIndex},
-        {"release", "--out DIR [--min V] [--test] [--app-build V=URL]... RELEASE...",
-         "update-server files for a series of release folders", {"--out", "--min", "--app-build"},
-         {"--test"}, -1, doRelease},
+         {},
+         {"--numeric"},
+         1,
+         doIndex},
+        {"release",
+         "--out DIR [--min V] [--test] [--app-build V=URL]... RELEASE...",
+         "update-server files for a series of release folders",
+         {"--out", "--min", "--app-build"},
+         {"--test"},
+         -1,
+         doRelease},
     };
     return table;
 }
@@ -356,7 +401,8 @@ constexpr const char kExitStatuses[] =
     "cannot be read or written, or is not what the command needs).\n";
 
 std::string usage() {
-    std::string text = "usage: qevpack COMMAND ARGS...   (qevpack COMMAND --help for one command)\n";
+    std::string text =
+        "usage: qevpack COMMAND ARGS...   (qevpack COMMAND --help for one command)\n";
     for (const Command& command : commands()) {
         const std::string head = std::string("  ") + command.name + " " + command.shape;
         text += head + "\n      " + command.help + "\n";
@@ -395,7 +441,8 @@ int run(int argc, char** argv) {
         const Arguments args = parse(argc, argv, command.values, command.flags);
         if (command.positional >= 0 &&
             args.positional.size() != static_cast<size_t>(command.positional)) {
-            throw usageError(std::string("expected: qevpack ") + command.name + " " + command.shape);
+            throw usageError(std::string("expected: qevpack ") + command.name + " " +
+                             command.shape);
         }
         return command.run(args);
     }

@@ -71,8 +71,8 @@ struct Options {
     std::vector<std::string> arguments;
 };
 
-const char* const kEvents[] = {"pause",      "resume",   "lowmemory", "background", "foreground",
-                               "quit",       "shakebegin", "shakeend", "exitmenu"};
+const char* const kEvents[] = {"pause", "resume",     "lowmemory", "background", "foreground",
+                               "quit",  "shakebegin", "shakeend",  "exitmenu"};
 
 [[noreturn]] void misuse(const std::string& message);
 
@@ -121,7 +121,8 @@ const std::vector<Option>& optionTable() {
          "a release source folder: the assets, its loose scripts and configuration found as if "
          "archived; SCRIPT defaults to DIR/luaScript/main.lua",
          [](Options& o, const std::string& v) { o.game = o.assets = v; }},
-        {"--writable", "DIR", "the writable folder; default: a new temporary folder, removed at exit",
+        {"--writable", "DIR",
+         "the writable folder; default: a new temporary folder, removed at exit",
          [](Options& o, const std::string& v) { o.writable = v; }},
         {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
          [](Options& o, const std::string& v) {
@@ -132,7 +133,8 @@ const std::vector<Option>& optionTable() {
                  const std::string a = v.substr(start, comma - start);
                  if (a != "yes" && a != "no" && a != "ok" && a != "cancel" && a != "retry" &&
                      a != "1" && a != "2") {
-                     misuse("--answers: '" + a + "' is not an answer (yes, no, ok, cancel, retry, 1, 2)");
+                     misuse("--answers: '" + a +
+                            "' is not an answer (yes, no, ok, cancel, retry, 1, 2)");
                  }
                  start = comma + 1;
              }
@@ -175,8 +177,9 @@ const std::vector<Option>& optionTable() {
              bool known = false;
              for (const char* event : kEvents) known = known || name == event;
              if (!known) {
-                 misuse("--event: '" + name + "' is not an event (pause, resume, lowmemory, "
-                                              "background, foreground, quit, shakebegin, shakeend, exitmenu)");
+                 misuse("--event: '" + name +
+                        "' is not an event (pause, resume, lowmemory, "
+                        "background, foreground, quit, shakebegin, shakeend, exitmenu)");
              }
              o.scheduled.push_back({frame, name});
          }},
@@ -211,7 +214,8 @@ std::string usageText() {
         text += head + "\n      " + option.help + "\n";
     }
     text +=
-        "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending (or\n"
+        "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending "
+        "(or\n"
         "N frames ran); 1 on a script error (also one inside a call-back, unless the script\n"
         "reports those itself through __G__TRACKBACK__) or when the time limit passes; 2 misuse.\n";
     return text;
@@ -375,8 +379,7 @@ void makeViewAside() {
 
 void setUpEngine() {
     engine::Director* director = engine::Director::getInstance();
-    engine::EGLView* view =
-        viewMadeAside && viewMadeAside->makeCurrent() ? viewMadeAside : nullptr;
+    engine::EGLView* view = viewMadeAside && viewMadeAside->makeCurrent() ? viewMadeAside : nullptr;
     if (view) {
         engine::EGLView::setSharedView(view);
         director->setOpenGLView(view);
@@ -552,7 +555,8 @@ int main(int argc, char** argv) {
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();
     setUpEngine();
-    CZFileUtils::shareFileUtils()->setLooseFolder(options.game.empty() ? std::string() : options.assets);
+    CZFileUtils::shareFileUtils()->setLooseFolder(options.game.empty() ? std::string()
+                                                                       : options.assets);
     CZLuaEngine* scripts = CZLuaEngine::defaultEngine();
     CZScriptEngineManager::sharedManager()->setScriptEngine(scripts);
     lua_State* state = scripts->getLuaState();

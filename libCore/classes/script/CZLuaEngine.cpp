@@ -105,7 +105,8 @@ bool CZLuaEngine::runFile(const char* path, std::string* error, bool* missing) {
     engine::log("dofile3");
     lua_State* state = getLuaState();
     const int top = lua_gettop(state);
-    int status = luaL_loadbuffer(state, data->getCString(), size, (std::string("@") + path).c_str());
+    int status =
+        luaL_loadbuffer(state, data->getCString(), size, (std::string("@") + path).c_str());
     if (status == 0) {
         // Below the chunk, so that a run-time error keeps where it happened.
         lua_pushcfunction(state, tracebackOf);

@@ -68,7 +68,8 @@ public:
         const int16_t length = static_cast<int16_t>(m_bytes[m_offset] | m_bytes[m_offset + 1] << 8);
         if (length < 0) return false;
         if (remaining() - 2 < static_cast<size_t>(length)) return shortOf();
-        value.assign(reinterpret_cast<const char*>(m_bytes + m_offset + 2), static_cast<size_t>(length));
+        value.assign(reinterpret_cast<const char*>(m_bytes + m_offset + 2),
+                     static_cast<size_t>(length));
         m_offset += 2 + static_cast<size_t>(length);
         return true;
     }
@@ -102,12 +103,13 @@ struct Header {
 };
 
 // The header and the entry table; dataBytes is what the table says follows.
-bool readTable(Cursor& in, Header& header, std::vector<std::unique_ptr<FilePacker::FileInfo>>& table,
-               uint64_t& dataBytes) {
+bool readTable(Cursor& in, Header& header,
+               std::vector<std::unique_ptr<FilePacker::FileInfo>>& table, uint64_t& dataBytes) {
     if (!in.readString(header.magic) || header.magic != archive_format::kMagic) return false;
     if (!in.readInt(header.version) || header.version != archive_format::kVersion) return false;
     if (!in.readInt(header.reserved) || header.reserved != archive_format::kReserved) return false;
-    if (!in.readInt(header.count) || header.count < 1 || header.count > archive_format::kMaxEntries) {
+    if (!in.readInt(header.count) || header.count < 1 ||
+        header.count > archive_format::kMaxEntries) {
         return false;
     }
     table.clear();
@@ -236,9 +238,9 @@ public:
     }
     void putInt(int32_t value) {
         const uint32_t v = static_cast<uint32_t>(value);
-        const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                        static_cast<unsigned char>(v >> 16),
-                                        static_cast<unsigned char>(v >> 24)};
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         put(bytes, 4);
     }
     void putString(const std::string& text) {
@@ -395,7 +397,9 @@ unsigned char* FilePacker::getfiledata(std::string_view name, unsigned int* size
     return it->second->data;
 }
 
-bool FilePacker::IsFileExists(std::string_view name) const { return m_lookup.count(name) != 0; }
+bool FilePacker::IsFileExists(std::string_view name) const {
+    return m_lookup.count(name) != 0;
+}
 
 bool FilePacker::AddFile(const std::string& name, const unsigned char* bytes, unsigned int size) {
     // A second entry of the same name would be saved twice and shadow the first.
@@ -426,7 +430,8 @@ bool FilePacker::AddFile(const std::string& path) {
     return whole && AddFile(path, bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
-bool FilePacker::RewriteFile(const std::string& name, const unsigned char* bytes, unsigned int size) {
+bool FilePacker::RewriteFile(const std::string& name, const unsigned char* bytes,
+                             unsigned int size) {
     auto it = m_lookup.find(name);
     if (it == m_lookup.end()) return false;
     FileInfo* entry = it->second;

@@ -39,9 +39,13 @@ DataBlock& DataBlock::operator=(const DataBlock& other) {
     return *this;
 }
 
-DataBlock::~DataBlock() { releaseBuffer(); }
+DataBlock::~DataBlock() {
+    releaseBuffer();
+}
 
-char* DataBlock::base() const { return m_storage ? m_storage->bytes : nullptr; }
+char* DataBlock::base() const {
+    return m_storage ? m_storage->bytes : nullptr;
+}
 
 char* DataBlock::rd_ptr() const {
     QEV_ASSERT(m_storage, "errer user");
@@ -52,15 +56,21 @@ void DataBlock::rd_ptr(const char* pointer) {
     if (m_storage) m_readPos = static_cast<uint32_t>(pointer - m_storage->bytes);
 }
 
-void DataBlock::rd_ptr(size_t count) { m_readPos += static_cast<uint32_t>(count); }
+void DataBlock::rd_ptr(size_t count) {
+    m_readPos += static_cast<uint32_t>(count);
+}
 
-char* DataBlock::wr_ptr() const { return m_storage ? m_storage->bytes + m_writePos : nullptr; }
+char* DataBlock::wr_ptr() const {
+    return m_storage ? m_storage->bytes + m_writePos : nullptr;
+}
 
 void DataBlock::wr_ptr(const char* pointer) {
     if (m_storage) m_writePos = static_cast<uint32_t>(pointer - m_storage->bytes);
 }
 
-void DataBlock::wr_ptr(size_t count) { m_writePos += static_cast<uint32_t>(count); }
+void DataBlock::wr_ptr(size_t count) {
+    m_writePos += static_cast<uint32_t>(count);
+}
 
 bool DataBlock::realloc(size_t capacity) {
     if (capacity > kMaxCapacity) {
@@ -117,7 +127,9 @@ bool DataBlock::copy(const char* bytes, size_t count) {
     return true;
 }
 
-bool DataBlock::copy(const char* text) { return text && copy(text, std::strlen(text) + 1); }
+bool DataBlock::copy(const char* text) {
+    return text && copy(text, std::strlen(text) + 1);
+}
 
 CMemoryStream::CMemoryStream(DataBlock* block, Endian endian)
     : Base(block, block), m_endian(endian) {}
@@ -189,7 +201,9 @@ CMemoryStream& CMemoryStream::operator<<(char value) {
     return *this;
 }
 
-CMemoryStream& CMemoryStream::operator<<(bool value) { return *this << static_cast<char>(value ? 1 : 0); }
+CMemoryStream& CMemoryStream::operator<<(bool value) {
+    return *this << static_cast<char>(value ? 1 : 0);
+}
 
 CMemoryStream& CMemoryStream::operator<<(short value) {
     writeOrdered(static_cast<uint16_t>(value), 2);
@@ -201,7 +215,9 @@ CMemoryStream& CMemoryStream::operator<<(int value) {
     return *this;
 }
 
-CMemoryStream& CMemoryStream::operator<<(long value) { return *this << static_cast<int>(value); }
+CMemoryStream& CMemoryStream::operator<<(long value) {
+    return *this << static_cast<int>(value);
+}
 
 CMemoryStream& CMemoryStream::operator<<(double value) {
     uint64_t bits;

@@ -376,15 +376,23 @@ namespace {
 
 const char* downloadErrorText(int code) {
     switch (code) {
-        case HttpGetFile::eSocketInitFailed: return "the transfer could not be set up";
-        case HttpGetFile::eConnectFailed: return "no connection to the server";
-        case HttpGetFile::eCreateLocalFileFailed: return "the local file could not be created";
-        case HttpGetFile::eWriteLocalFileFailed: return "the local file could not be written";
-        case HttpGetFile::eRequstFileFailed: return "the server refused the request";
+        case HttpGetFile::eSocketInitFailed:
+            return "the transfer could not be set up";
+        case HttpGetFile::eConnectFailed:
+            return "no connection to the server";
+        case HttpGetFile::eCreateLocalFileFailed:
+            return "the local file could not be created";
+        case HttpGetFile::eWriteLocalFileFailed:
+            return "the local file could not be written";
+        case HttpGetFile::eRequstFileFailed:
+            return "the server refused the request";
         case HttpGetFile::eGetHeadFailed:
-        case HttpGetFile::eParseHttpHeadFailed: return "the server's answer could not be read";
-        case HttpGetFile::eReceiveFailed: return "receiving failed or stalled";
-        default: return "an unknown error";
+        case HttpGetFile::eParseHttpHeadFailed:
+            return "the server's answer could not be read";
+        case HttpGetFile::eReceiveFailed:
+            return "receiving failed or stalled";
+        default:
+            return "an unknown error";
     }
 }
 
@@ -406,7 +414,8 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
         engine::trace("update", "检验下载的文件");
         VersionDetailInfo* info = m_packages[m_packageIndex - 1];
-        const std::string actual = CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str());
+        const std::string actual =
+            CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str());
         if (actual != info->md5) {
             engine::trace("update", "检验下载的文件md5");
             std::error_code error;

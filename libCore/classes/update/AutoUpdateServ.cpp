@@ -260,7 +260,7 @@ bool AutoUpdateServ::deleteDocumentVerDirectory() {
 bool AutoUpdateServ::copyAppResourceToDocument() {
     const std::string document = m_writablePath + m_environment->getPlatformID();
     engine::trace("update", "getWritablePath %s m_PlatformID %s", document.c_str(),
-                m_environment->getPlatformID().c_str());
+                  m_environment->getPlatformID().c_str());
     storage_platform::createDirectory(document);
     for (const char* name : {"img", "font", "sound_ios", archive_format::kMainArchiveName}) {
         engine::trace("update", "appSubDir =  %s", name);

@@ -129,8 +129,9 @@ int HttpThreadHelper::progress(void* data, long long total, long long received, 
     if (total > 0 || received > 0) {
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING, static_cast<int>(total),
                        static_cast<int>(received), 0);
-        engine::trace("update", "downloading... %d%%",
-                    total > 0 ? static_cast<int>(static_cast<double>(received) / total * 100) : 0);
+        engine::trace(
+            "update", "downloading... %d%%",
+            total > 0 ? static_cast<int>(static_cast<double>(received) / total * 100) : 0);
     }
     return 0;
 }

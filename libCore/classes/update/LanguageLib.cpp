@@ -60,7 +60,8 @@ bool LanguageLib::init() {
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
-        if (!reader->parse(texts.data(), texts.data() + texts.size(), &table, &errors)) return false;
+        if (!reader->parse(texts.data(), texts.data() + texts.size(), &table, &errors))
+            return false;
         UpdateScreenDefaults::substituted(name + " (the English texts)");
     }
     m_table = table;

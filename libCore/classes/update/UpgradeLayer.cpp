@@ -66,7 +66,8 @@ UpgradeLayer::UpgradeLayer(SEL_UpgradeFinished onFinished) : m_onFinished(std::m
     m_controller->setAutoUpdateServ(m_autoUpdateServ);
     m_controller->setAutoUpdateViewDelegate(this);
     if (!m_controller->init()) {
-        GameStartReport::fail("the update screen could not start its controller (see the lines above)");
+        GameStartReport::fail(
+            "the update screen could not start its controller (see the lines above)");
         m_controller->release();
         m_controller = nullptr;
         return;

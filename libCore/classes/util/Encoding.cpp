@@ -35,10 +35,10 @@ unsigned char* Encoding::base64Decode(const char* text, unsigned int& length, bo
         if (!inAlphabet(c)) c = 'A';
     }
     unsigned char* out = new unsigned char[groups * 3 + 1];
-    const int decoded = groups == 0 ? 0
-                                    : EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(
-                                                               quads.data()),
-                                                      static_cast<int>(quads.size()));
+    const int decoded =
+        groups == 0 ? 0
+                    : EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(quads.data()),
+                                      static_cast<int>(quads.size()));
     length = decoded > 0 ? static_cast<unsigned int>(decoded) : 0;
     out[length] = 0;
     return out;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (archive.Load("fuzz.bat")) {
         for (int i = 0; i < archive.GetFileCount(); ++i) {
             unsigned int entrySize = 0;
-            const unsigned char* bytes = archive.getfiledata(archive.GetFileNameByIndex(i), &entrySize);
+            const unsigned char* bytes =
+                archive.getfiledata(archive.GetFileNameByIndex(i), &entrySize);
             if (!bytes) std::abort();
             volatile unsigned char sink = 0;
             for (unsigned int j = 0; j < entrySize; ++j) sink ^= bytes[j];

@@ -15,11 +15,17 @@ void setFuzzInput(const uint8_t* bytes, size_t size) {
 
 namespace storage_platform {
 
-engine::Data readWholeFile(const std::string&) { return engine::Data::copy(g_bytes, g_size); }
+engine::Data readWholeFile(const std::string&) {
+    return engine::Data::copy(g_bytes, g_size);
+}
 
-bool createDirectory(const std::string&) { return true; }
+bool createDirectory(const std::string&) {
+    return true;
+}
 
 // No file lies beside the input.
-std::vector<std::string> removeStaleTemporaries(const std::string&) { return {}; }
+std::vector<std::string> removeStaleTemporaries(const std::string&) {
+    return {};
+}
 
 }  // namespace storage_platform

@@ -35,14 +35,18 @@ std::string scramble(std::string bytes) {
 std::string le32(uint32_t v) {
     return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
 }
-std::string le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
+std::string le16(uint16_t v) {
+    return std::string{char(v), char(v >> 8)};
+}
 
 // Header, then (name, size) rows, then the data section, unscrambled.
 std::string plainArchive(const std::vector<std::pair<std::string, std::string>>& entries,
                          int32_t count, const std::string& magic = "Resource Pack Vorlane 2013",
                          int32_t version = 1, int32_t reserved = 0) {
-    std::string out = le16(uint16_t(magic.size())) + magic + le32(version) + le32(reserved) + le32(count);
-    for (const auto& [name, data] : entries) out += le16(uint16_t(name.size())) + name + le32(uint32_t(data.size()));
+    std::string out =
+        le16(uint16_t(magic.size())) + magic + le32(version) + le32(reserved) + le32(count);
+    for (const auto& [name, data] : entries)
+        out += le16(uint16_t(name.size())) + name + le32(uint32_t(data.size()));
     for (const auto& entry : entries) out += entry.second;
     return out;
 }
@@ -58,8 +62,8 @@ TEST_F(FilePackerTest, savesOneEntryByteForByte) {
     FilePacker archive("key", logDir());
     archive.AddFile("a.lua", bytesOf("abc"), 3);
     ASSERT_TRUE(archive.Save(dir / "one.bat"));
-    const std::string expected = le16(26) + "Resource Pack Vorlane 2013" + le32(1) + le32(0) + le32(1) +
-                                 le16(5) + "a.lua" + le32(3) + "abc";
+    const std::string expected = le16(26) + "Resource Pack Vorlane 2013" + le32(1) + le32(0) +
+                                 le32(1) + le16(5) + "a.lua" + le32(3) + "abc";
     ASSERT_EQ(expected.size(), 54u);
     EXPECT_EQ(readFileBytes(dir / "one.bat"), scramble(expected));
     EXPECT_EQ(archive.getPath(), dir / "one.bat");
@@ -96,7 +100,8 @@ TEST_F(FilePackerTest, roundTripKeepsTableOrderAndExactBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), zeros);
     ASSERT_NE(in.getfiledata("empty", &size), nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_NE(log().find("load file packet " + (dir / "r.bat") + " began ---------------"), std::string::npos);
+    EXPECT_NE(log().find("load file packet " + (dir / "r.bat") + " began ---------------"),
+              std::string::npos);
     EXPECT_NE(log().find("load file packet ended"), std::string::npos);
 }
 
@@ -133,8 +138,8 @@ TEST_F(FilePackerTest, editsKeepOrAppendTablePositions) {
 
 TEST_F(FilePackerTest, removeDirMatchesPlainPrefixesInTableOrder) {
     FilePacker archive("key", "");
-    for (const char* name : {"config/b/c.json", "configx.json", "img/ui2/a.png", "config/a.json",
-                             "img/ui/b.png"}) {
+    for (const char* name :
+         {"config/b/c.json", "configx.json", "img/ui2/a.png", "config/a.json", "img/ui/b.png"}) {
         archive.AddFile(name, bytesOf("x"), 1);
     }
     std::vector<std::string> removed;
@@ -160,7 +165,9 @@ struct Refusal {
     const char* logLine;
 };
 
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LoadRefusals : public FilePackerTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -188,15 +195,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"17 bytes", std::string(17, 'x'), "error decrypt packet"},
         Refusal{"16 bytes", std::string(16, 'x'), "error file format"},
         Refusal{"empty file", std::string(), "error file format"},
-        Refusal{"wrong magic", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2014")),
+        Refusal{"wrong magic",
+                scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2014")),
                 "error file format"},
-        Refusal{"version 2", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 2)),
+        Refusal{"version 2",
+                scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 2)),
                 "error file format"},
-        Refusal{"reserved word", scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 1, 7)),
+        Refusal{"reserved word",
+                scramble(plainArchive({{"a", "1"}}, 1, "Resource Pack Vorlane 2013", 1, 7)),
                 "error file format"},
         Refusal{"count 0", scramble(plainArchive({}, 0)), "error file format"},
         Refusal{"count 10001", scramble(plainArchive({{"a", "1"}}, 10001)), "error file format"},
-        Refusal{"table shorter than count", scramble(plainArchive({{"a", "1"}}, 2)), "error file format"},
+        Refusal{"table shorter than count", scramble(plainArchive({{"a", "1"}}, 2)),
+                "error file format"},
         // Guards against serving truncated entries: the table promises 100 bytes, 2 follow.
         Refusal{"data section short",
                 scramble(plainArchive({{"a", std::string(100, 'd')}}, 1).substr(0, 48)),
@@ -351,7 +362,8 @@ TEST_F(FilePackerTest, loadAndSaveRemoveTheTemporariesOfDeadSavers) {
 }
 
 TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {
-    writeFileBytes(dir / "dup.bat", scramble(plainArchive({{"a", "1"}, {"a", "2"}, {"b", "3"}}, 3)));
+    writeFileBytes(dir / "dup.bat",
+                   scramble(plainArchive({{"a", "1"}, {"a", "2"}, {"b", "3"}}, 3)));
     FilePacker archive("key", logDir());
     ASSERT_TRUE(archive.Load(dir / "dup.bat"));
     EXPECT_EQ(archive.GetFileCount(), 2);
@@ -368,7 +380,8 @@ TEST_F(FilePackerTest, readTableAgreesWithLoad) {
                            std::string(static_cast<size_t>(i % 7), 'x')});
     }
     entries.push_back({"luaScript/a_rather_long_module_name_5.lua", "dup"});
-    writeFileBytes(dir / "big.bat", scramble(plainArchive(entries, static_cast<int32_t>(entries.size()))));
+    writeFileBytes(dir / "big.bat",
+                   scramble(plainArchive(entries, static_cast<int32_t>(entries.size()))));
 
     FilePacker archive("key", "");
     ASSERT_TRUE(archive.Load(dir / "big.bat"));
@@ -415,7 +428,10 @@ TEST_F(FilePackerTest, editsAfterLoadTouchOnlyTheirEntry) {
 }
 
 TEST_F(FilePackerTest, everyObjectStartsItsLogAfresh) {
-    { FilePacker first("key", logDir()); first.Load(dir / "nothing"); }
+    {
+        FilePacker first("key", logDir());
+        first.Load(dir / "nothing");
+    }
     ASSERT_NE(log().find("error file format"), std::string::npos);
     FilePacker second("key", logDir());
     EXPECT_EQ(log(), "");

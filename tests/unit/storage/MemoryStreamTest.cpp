@@ -28,7 +28,9 @@ struct EncodingCase {
     std::vector<unsigned char> bytes;
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Encodings : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -51,28 +53,50 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"int 1 little", LE, [](CMemoryStream& s) { s << 1; }, {1, 0, 0, 0}},
         EncodingCase{"int 1 big", BE, [](CMemoryStream& s) { s << 1; }, {0, 0, 0, 1}},
         EncodingCase{"short -2", LE, [](CMemoryStream& s) { s << short(-2); }, {0xFE, 0xFF}},
-        EncodingCase{"long is 4 bytes", LE, [](CMemoryStream& s) { s << long(-1); },
+        EncodingCase{"long is 4 bytes",
+                     LE,
+                     [](CMemoryStream& s) { s << long(-1); },
                      {0xFF, 0xFF, 0xFF, 0xFF}},
-        EncodingCase{"double 1.0 little", LE, [](CMemoryStream& s) { s << 1.0; },
+        EncodingCase{"double 1.0 little",
+                     LE,
+                     [](CMemoryStream& s) { s << 1.0; },
                      {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
-        EncodingCase{"double 1.0 big", BE, [](CMemoryStream& s) { s << 1.0; },
+        EncodingCase{"double 1.0 big",
+                     BE,
+                     [](CMemoryStream& s) { s << 1.0; },
                      {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
         EncodingCase{"bool", LE, [](CMemoryStream& s) { s << true << false; }, {1, 0}},
-        EncodingCase{"string abc", LE, [](CMemoryStream& s) { s << std::string("abc"); },
+        EncodingCase{"string abc",
+                     LE,
+                     [](CMemoryStream& s) { s << std::string("abc"); },
                      {3, 0, 'a', 'b', 'c'}},
-        EncodingCase{"string abc big", BE, [](CMemoryStream& s) { s << std::string("abc"); },
+        EncodingCase{"string abc big",
+                     BE,
+                     [](CMemoryStream& s) { s << std::string("abc"); },
                      {0, 3, 'a', 'b', 'c'}},
         EncodingCase{"empty string", LE, [](CMemoryStream& s) { s << std::string(); }, {0, 0}},
-        EncodingCase{"string with zero", LE,
-                     [](CMemoryStream& s) { s << std::string("a\0b", 3); }, {3, 0, 'a', 0, 'b'}},
-        EncodingCase{"tack string", LE,
-                     [](CMemoryStream& s) { s << CMemoryStream::TackString{2, kRaw, 0}; },
+        EncodingCase{"string with zero",
+                     LE,
+                     [](CMemoryStream& s) { s << std::string("a\0b", 3); },
+                     {3, 0, 'a', 0, 'b'}},
+        EncodingCase{"tack string",
+                     LE,
+                     [](CMemoryStream& s) {
+                         s << CMemoryStream::TackString{2, kRaw, 0};
+                     },
                      {2, 0, 'x', 'y'}},
-        EncodingCase{"pure string", LE,
-                     [](CMemoryStream& s) { s << CMemoryStream::PureString{3, kRaw}; },
+        EncodingCase{"pure string",
+                     LE,
+                     [](CMemoryStream& s) {
+                         s << CMemoryStream::PureString{3, kRaw};
+                     },
                      {'x', 'y', 'z'}},
-        EncodingCase{"pure string without pointer", LE,
-                     [](CMemoryStream& s) { s << CMemoryStream::PureString{3, nullptr}; }, {}},
+        EncodingCase{"pure string without pointer",
+                     LE,
+                     [](CMemoryStream& s) {
+                         s << CMemoryStream::PureString{3, nullptr};
+                     },
+                     {}},
         EncodingCase{"chained", LE, [](CMemoryStream& s) { s << char(7) << 2; }, {7, 2, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<EncodingCase>& info) {
         std::string name = info.param.what;
@@ -131,7 +155,10 @@ TEST(MemoryStream, nonZeroByteReadsAsTrue) {
 
 TEST(MemoryStream, stringWithMissingBytesEmptiesTargetAndConsumesOnlyTheLength) {
     DataBlock block(16);
-    block.copy("\x05\x00" "abcd", 6);
+    block.copy(
+        "\x05\x00"
+        "abcd",
+        6);
     CMemoryStream stream(&block, LE);
     std::string target = "before";
     stream >> target;
@@ -148,7 +175,10 @@ TEST(MemoryStream, stringReaderKeepsTargetWithoutLengthOrWithNegativeLength) {
     EXPECT_EQ(target, "kept");
 
     DataBlock negative(8);
-    negative.copy("\xFF\xFF" "ab", 4);
+    negative.copy(
+        "\xFF\xFF"
+        "ab",
+        4);
     CMemoryStream b(&negative, LE);
     b >> target;
     EXPECT_EQ(target, "kept");
@@ -164,9 +194,21 @@ TEST(MemoryStream, tackStringReadResults) {
         int result;
         size_t left;
     } cases[] = {
-        {"fits", std::string("\x03\x00" "abc", 5), 4, 3, 0},
-        {"over capacity", std::string("\x03\x00" "abc", 5), 2, -3, 3},
-        {"too few bytes", std::string("\x03\x00" "ab", 4), 4, -3, 2},
+        {"fits",
+         std::string("\x03\x00"
+                     "abc",
+                     5),
+         4, 3, 0},
+        {"over capacity",
+         std::string("\x03\x00"
+                     "abc",
+                     5),
+         2, -3, 3},
+        {"too few bytes",
+         std::string("\x03\x00"
+                     "ab",
+                     4),
+         4, -3, 2},
         {"no length", std::string("\x03", 1), 4, -1, 1},
         {"unsigned length", std::string("\xFF\xFF", 2), 4, -65535, 0},
     };

@@ -77,8 +77,12 @@ protected:
         writeFileBytes(dir / "src2/luaScript/new.lua", "new");
         writeFileBytes(dir / "src2/img/ui/a.png", std::string("PNG\0two!", 8));
         writeFileBytes(dir / "src2/img/new/deep/n.png", "n");
-        ASSERT_EQ(qevpack(dir, "build " + dir / "src1" + " " + dir / "r1" + " --version 1.0.0.0").status, 0);
-        ASSERT_EQ(qevpack(dir, "build " + dir / "src2" + " " + dir / "r2" + " --version 1.0.0.1").status, 0);
+        ASSERT_EQ(
+            qevpack(dir, "build " + dir / "src1" + " " + dir / "r1" + " --version 1.0.0.0").status,
+            0);
+        ASSERT_EQ(
+            qevpack(dir, "build " + dir / "src2" + " " + dir / "r2" + " --version 1.0.0.1").status,
+            0);
     }
     TempDir dir;
 };
@@ -93,7 +97,9 @@ TEST_F(Releases, buildMakesArchivePlainFilesAndVersion) {
 
 TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r2" + " --version 1.0.0.1 --out " +
-                               dir / "p.dat").status, 0);
+                               dir / "p.dat")
+                  .status,
+              0);
     const Result index = qevpack(dir, "index --numeric " + dir / "p.dat");
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_EQ(index.out,
@@ -128,14 +134,18 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
 
 TEST_F(Releases, identicalReleasesGiveAnEmptyList) {
     ASSERT_EQ(qevpack(dir, "diff " + dir / "r1" + " " + dir / "r1" + " --version 1.0.0.1 --out " +
-                               dir / "same.dat").status, 0);
+                               dir / "same.dat")
+                  .status,
+              0);
     EXPECT_EQ(qevpack(dir, "index --numeric " + dir / "same.dat").out, "");
 }
 
 TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
     writeFileBytes(dir / "src3/luaScript/main.lua", "print(3)");
-    ASSERT_EQ(qevpack(dir, "build " + dir / "src3" + " " + dir / "r3" + " --version 1.0.0.2").status, 0);
-    const Result r = qevpack(dir, "release --out " + dir / "srv" + " --app-build 2.0.0.0=http://example.invalid/app " +
+    ASSERT_EQ(
+        qevpack(dir, "build " + dir / "src3" + " " + dir / "r3" + " --version 1.0.0.2").status, 0);
+    const Result r = qevpack(dir, "release --out " + dir / "srv" +
+                                      " --app-build 2.0.0.0=http://example.invalid/app " +
                                       dir / "r3" + " " + dir / "r1" + " " + dir / "r2");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json::Value ver = readJson(dir / "srv/ver.txt");
@@ -160,7 +170,10 @@ TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
 }
 
 TEST_F(Releases, testModeAndMinimum) {
-    ASSERT_EQ(qevpack(dir, "release --test --min 1.0.0.1 --out " + dir / "srv " + dir / "r1 " + dir / "r2").status, 0);
+    ASSERT_EQ(qevpack(dir, "release --test --min 1.0.0.1 --out " + dir / "srv " + dir / "r1 " +
+                               dir / "r2")
+                  .status,
+              0);
     EXPECT_TRUE(fs::exists(dir / "srv/ver_test.txt"));
     EXPECT_TRUE(fs::exists(dir / "srv/verdetail_test.txt"));
     EXPECT_FALSE(fs::exists(dir / "srv/ver.txt"));
@@ -173,7 +186,8 @@ TEST(Qevpack, archiveRoundTripThroughCreateListCatExtract) {
     writeFileBytes(dir / "in/B.txt", "upper");
     writeFileBytes(dir / "in/a.txt", "lower");
     ASSERT_EQ(qevpack(dir, "create " + dir / "x.bat " + dir / "in").status, 0);
-    EXPECT_EQ(qevpack(dir, "list " + dir / "x.bat").out, "5 B.txt\n5 a.txt\n3 b/z.bin\n");  // byte order
+    EXPECT_EQ(qevpack(dir, "list " + dir / "x.bat").out,
+              "5 B.txt\n5 a.txt\n3 b/z.bin\n");  // byte order
     EXPECT_EQ(qevpack(dir, "cat " + dir / "x.bat b/z.bin").out, std::string("\0\1\2", 3));
     ASSERT_EQ(qevpack(dir, "extract " + dir / "x.bat " + dir / "out").status, 0);
     EXPECT_EQ(readFileBytes(dir / "out/b/z.bin"), std::string("\0\1\2", 3));
@@ -188,7 +202,8 @@ TEST(Qevpack, editsWithAddRmAndRmdir) {
     ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui/a.png " + dir / "f1").status, 0);  // new archive
     ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui2/b.png " + dir / "f1").status, 0);
     ASSERT_EQ(qevpack(dir, "add " + bat + " main.lua " + dir / "f1").status, 0);
-    ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui/a.png " + dir / "f2").status, 0);  // replaces in place
+    ASSERT_EQ(qevpack(dir, "add " + bat + " img/ui/a.png " + dir / "f2").status,
+              0);  // replaces in place
     EXPECT_EQ(qevpack(dir, "list " + bat).out, "4 img/ui/a.png\n3 img/ui2/b.png\n3 main.lua\n");
     const Result rmdir = qevpack(dir, "rmdir " + bat + " img/ui");
     EXPECT_EQ(rmdir.out, "img/ui/a.png\nimg/ui2/b.png\n");
@@ -303,7 +318,8 @@ TEST(Qevpack, extractRefusesHostileNames) {
         EXPECT_EQ(r.status, 2) << name;
         EXPECT_NE(r.err.find("refusing entry name"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "escape.txt"));
-        EXPECT_FALSE(fs::exists(dir / "out/fine.txt")) << "nothing is written when a name is refused";
+        EXPECT_FALSE(fs::exists(dir / "out/fine.txt"))
+            << "nothing is written when a name is refused";
     }
     EXPECT_FALSE(fs::exists("/tmp/qev-absolute.txt"));
 }

@@ -332,13 +332,13 @@ TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsBrokenOrTheConfiguratio
         const char* name;
         const char* content;  // null: the entry is missing
     };
-    for (const Case& c : {Case{"config/language/lang.json", "{ broken"},
-                          Case{"config/language/english.json", "{ broken"},
-                          Case{"config/platform.json", "{ broken"},
-                          Case{"config/platform.json", nullptr},
-                          Case{"config/language/lang.json", kDeepJson.c_str()},
-                          Case{"config/language/english.json", kDeepJson.c_str()},
-                          Case{"config/platform.json", kDeepJson.c_str()}}) {
+    for (const Case& c :
+         {Case{"config/language/lang.json", "{ broken"},
+          Case{"config/language/english.json", "{ broken"},
+          Case{"config/platform.json", "{ broken"}, Case{"config/platform.json", nullptr},
+          Case{"config/language/lang.json", kDeepJson.c_str()},
+          Case{"config/language/english.json", kDeepJson.c_str()},
+          Case{"config/platform.json", kDeepJson.c_str()}}) {
         SetUp();
         if (c.content) {
             archive.entries[c.name] = c.content;

@@ -106,9 +106,12 @@ TEST(WideTextTest, CharactersOfFourBytesStayWhole) {
     EXPECT_EQ(CGameUtility::myUNICODE_to_UTF8(out, units, 4), 4);
     EXPECT_EQ(std::string(out), "A\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80");
 
-    const std::string emoji = "a\xF0\x9F\x98\x80" "b";
+    const std::string emoji =
+        "a\xF0\x9F\x98\x80"
+        "b";
     char32_t decoded[8];
-    EXPECT_EQ(CGameUtility::myUTF8_to_UNICODE(decoded, emoji.data(), static_cast<int>(emoji.size())), 3);
+    EXPECT_EQ(
+        CGameUtility::myUTF8_to_UNICODE(decoded, emoji.data(), static_cast<int>(emoji.size())), 3);
     EXPECT_EQ(decoded[1], char32_t{0x1F600});
     EXPECT_EQ(decoded[2], U'b');
     EXPECT_EQ(CGameUtility::getUTF8Length(emoji), 3);
@@ -133,12 +136,14 @@ TEST_P(MalformedUtf8Test, BecomesReplacementCharactersAndKeepsWhatFollows) {
     EXPECT_EQ(CGameUtility::u2w(GetParam().bytes), GetParam().characters);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MalformedUtf8Test,
-    ::testing::Values(MalformedCase{"\xFF" "a", U"\uFFFDa"}, MalformedCase{"\xE4\x41", U"\uFFFDA"},
-                      MalformedCase{"\xC0\x80", U"\uFFFD\uFFFD"},
-                      MalformedCase{"\xF0\x9F\x98", U"\uFFFD"},
-                      MalformedCase{"x\xED\xA0\x80y", U"x\uFFFDy"}));
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedUtf8Test,
+                         ::testing::Values(MalformedCase{"\xFF"
+                                                         "a",
+                                                         U"\uFFFDa"},
+                                           MalformedCase{"\xE4\x41", U"\uFFFDA"},
+                                           MalformedCase{"\xC0\x80", U"\uFFFD\uFFFD"},
+                                           MalformedCase{"\xF0\x9F\x98", U"\uFFFD"},
+                                           MalformedCase{"x\xED\xA0\x80y", U"x\uFFFDy"}));
 
 TEST(CharsetTest, ConvertsBetweenGb2312AndUtf8) {
     EXPECT_EQ(CGameUtility::g2u(kGbChinese), kUtf8Chinese);
