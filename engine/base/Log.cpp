@@ -143,6 +143,24 @@ LogPriority tagPriority(const char* tag) {
     return static_cast<LogPriority>(defaultPriority().load(std::memory_order_relaxed));
 }
 
+LogLevels logLevels() {
+    LogLevels levels;
+    levels.fallback = logPriority();
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    for (const auto& [tag, priority] : settings().tags)
+        levels.tags[tag] = static_cast<LogPriority>(priority);
+    return levels;
+}
+
+void setLogLevels(const LogLevels& levels) {
+    setLogPriority(levels.fallback);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().tags.clear();
+    for (const auto& [tag, priority] : levels.tags)
+        settings().tags[tag] = static_cast<int>(priority);
+    if (!levels.tags.empty()) hasTagsOrFile().store(true, std::memory_order_release);
+}
+
 bool applyLogSpec(const std::string& spec, std::string* error) {
     std::map<std::string, LogPriority> tags;
     bool hasDefault = false;

@@ -10,6 +10,7 @@
 // setLogFile gets every line, tracing included.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace engine {
@@ -22,6 +23,15 @@ LogPriority logPriority();
 void setTagPriority(const std::string& tag, LogPriority minimum);
 // The level lines of `tag` need to reach stderr.
 LogPriority tagPriority(const char* tag);
+
+// Every level at once, so a caller can put back exactly what it found.
+struct LogLevels {
+    LogPriority fallback = LogPriority::Info;
+    std::map<std::string, LogPriority> tags;
+};
+LogLevels logLevels();
+// Replaces the default and all per-tag levels; tags not in `levels` lose theirs.
+void setLogLevels(const LogLevels& levels);
 
 // False, with `error` naming the first bad item, when `spec` is not a list of
 // "level" and "tag=level" items; nothing is changed then.

@@ -14,17 +14,17 @@ using engine::LogPriority;
 
 class LogTest : public ::testing::Test {
 protected:
+    // Each case starts from info with no tag of its own and leaves the levels
+    // as it found them, so cases do not see each other's tags in one process.
     void SetUp() override {
-        saved_ = engine::logPriority();
-        engine::setLogPriority(LogPriority::Info);
+        saved_ = engine::logLevels();
+        engine::setLogLevels(engine::LogLevels{});
     }
     void TearDown() override {
         engine::setLogFile("");
-        engine::setTagPriority("update", saved_);
-        engine::setTagPriority("jni", saved_);
-        engine::setLogPriority(saved_);
+        engine::setLogLevels(saved_);
     }
-    LogPriority saved_ = LogPriority::Info;
+    engine::LogLevels saved_;
 };
 
 TEST_F(LogTest, TracingStaysOffTheConsoleAtTheDefaultLevel) {
@@ -70,6 +70,21 @@ TEST_F(LogTest, RefusesABadSpecAndChangesNothing) {
         EXPECT_NE(std::string::npos, error.find("is not LEVEL or TAG=LEVEL")) << error;
         EXPECT_EQ(LogPriority::Info, engine::tagPriority("update")) << spec;
     }
+}
+
+TEST_F(LogTest, SetLogLevelsPutsBackTheDefaultAndDropsTagsItDoesNotName) {
+    std::string error;
+    ASSERT_TRUE(engine::applyLogSpec("warn,update=debug", &error)) << error;
+    const engine::LogLevels before = engine::logLevels();
+    EXPECT_EQ(LogPriority::Warn, before.fallback);
+    ASSERT_EQ(1u, before.tags.size());
+    EXPECT_EQ(LogPriority::Debug, before.tags.at("update"));
+
+    ASSERT_TRUE(engine::applyLogSpec("error,jni=verbose,update=info", &error)) << error;
+    engine::setLogLevels(before);
+    EXPECT_EQ(LogPriority::Warn, engine::tagPriority("jni"));
+    EXPECT_EQ(LogPriority::Debug, engine::tagPriority("update"));
+    EXPECT_EQ(LogPriority::Warn, engine::tagPriority("other"));
 }
 
 TEST_F(LogTest, TheLogFileKeepsEveryLevel) {
