@@ -20,37 +20,27 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchView.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/LabelTTF.h"
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteBatchNode.h"
-#include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/GLProgram.h"
-#include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
-#include "engine/renderer/TextureCache.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 960;
 constexpr int kManySprites = 10000;
 
-engine::EGLView* view() {
-    static engine::EGLView* shared = [] {
-        engine::EGLView* made = engine::EGLView::create(kWidth, kHeight);
-        if (!made) return made;
-        made->retain();
-        made->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::EXACT_FIT);
-        engine::FrameRenderer::setGLDefaults();
-        return made;
-    }();
-    return shared;
-}
+using bench::drawFrame;
+using bench::haveView;
+using bench::kWidth;
+using bench::placeRandomly;
+using bench::view;
 
 // A 16 × 16 texture with a soft alpha edge, so blending does real work.
 engine::Texture2D* spriteTexture() {
@@ -67,41 +57,28 @@ engine::Texture2D* spriteTexture() {
                 p[3] = alpha;
             }
         }
-        engine::Image image;
-        image.initWithRawData(rgba.data(), 16, 16, true);
-        return engine::TextureCache::getInstance()->addImage(&image, "bench-sprite");
+        return bench::addTexture(rgba, 16, 16, "bench-sprite");
     }();
     return texture;
 }
 
-void placeRandomly(engine::Node* node, std::mt19937& random, float side) {
-    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight), angle(0, 360);
-    node->setPosition(engine::Point(x(random), y(random)));
-    node->setRotation(angle(random));
-    node->setScale(side / 16);
-}
-
-// One frame of the node tree, as the director draws it, waited for.
-void drawFrame(engine::Node* root) {
-    engine::FrameRenderer::beginFrame(view());
-    root->visit();
-    glFinish();
-}
-
-void BM_TenThousandSpritesInOneBatch(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+// Retained; the same places as the one-by-one tree.
+engine::SpriteBatchNode* spritesInOneBatch(float side) {
     std::mt19937 random(1);
     engine::SpriteBatchNode* batch =
         engine::SpriteBatchNode::createWithTexture(spriteTexture(), kManySprites);
     batch->retain();
     for (int i = 0; i < kManySprites; ++i) {
         engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
-        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
+        placeRandomly(sprite, random, side);
         batch->addChild(sprite);
     }
+    return batch;
+}
+
+void BM_TenThousandSpritesInOneBatch(benchmark::State& state) {
+    if (!haveView(state)) return;
+    engine::SpriteBatchNode* batch = spritesInOneBatch(static_cast<float>(state.range(0)));
     engine::AutoreleasePool::current()->clear();
     for (auto _ : state) drawFrame(batch);
     state.counters["sprites"] = kManySprites;
@@ -114,10 +91,7 @@ BENCHMARK(BM_TenThousandSpritesInOneBatch)
     ->UseRealTime();
 
 void BM_TenThousandSpritesOneByOne(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     std::mt19937 random(1);
     engine::Node* root = engine::Node::create();
     root->retain();
@@ -138,19 +112,8 @@ BENCHMARK(BM_TenThousandSpritesOneByOne)
     ->UseRealTime();
 
 void BM_TenThousandQuadsRawGLFloor(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    std::mt19937 random(1);
-    engine::SpriteBatchNode* batch =
-        engine::SpriteBatchNode::createWithTexture(spriteTexture(), kManySprites);
-    batch->retain();
-    for (int i = 0; i < kManySprites; ++i) {
-        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
-        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
-        batch->addChild(sprite);
-    }
+    if (!haveView(state)) return;
+    engine::SpriteBatchNode* batch = spritesInOneBatch(static_cast<float>(state.range(0)));
     // One engine frame fills the atlas; from then on only GL draws it.
     drawFrame(batch);
     engine::TextureAtlas* atlas = batch->getTextureAtlas();
@@ -172,10 +135,7 @@ BENCHMARK(BM_TenThousandQuadsRawGLFloor)
     ->UseRealTime();
 
 void BM_SceneOf200SpritesAnd10Labels(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     std::mt19937 random(2);
     engine::Scene* scene = engine::Scene::create();
     for (int i = 0; i < 200; ++i) {

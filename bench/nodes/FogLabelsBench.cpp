@@ -17,42 +17,30 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchView.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/RenderTexture.h"
 #include "engine/nodes/Sprite.h"
-#include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/Image.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
-#include "engine/renderer/TextureCache.h"
 #include "nodes/CXLabelTTF.h"
 #include "nodes/CYLabelTTF.h"
 #include "nodes/CZBattleFog.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 960;
 constexpr int kGridPixels = 512;
 
-engine::EGLView* view() {
-    static engine::EGLView* shared = [] {
-        engine::EGLView* made = engine::EGLView::create(kWidth, kHeight);
-        if (!made) return made;
-        made->retain();
-        made->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::EXACT_FIT);
-        engine::FrameRenderer::setGLDefaults();
-        return made;
-    }();
-    return shared;
-}
+using bench::drawFrame;
+using bench::haveView;
+using bench::view;
 
 // Four 8 × 8 tile images with alpha, side by side.
 engine::Texture2D* fogTexture() {
@@ -66,9 +54,7 @@ engine::Texture2D* fogTexture() {
                 p[3] = alpha;
             }
         }
-        engine::Image image;
-        image.initWithRawData(rgba.data(), 32, 8, true);
-        return engine::TextureCache::getInstance()->addImage(&image, "bench-fog");
+        return bench::addTexture(rgba, 32, 8, "bench-fog");
     }();
     return texture;
 }
@@ -90,19 +76,10 @@ CZBattleFog* makeFog(int side) {
     return fog;
 }
 
-void drawFrame(engine::Node* root) {
-    engine::FrameRenderer::beginFrame(view());
-    root->visit();
-    glFinish();
-}
-
 enum class Frame { Whole, Resend, OneQuadDrawn };
 
 void setTileFrames(benchmark::State& state, Frame frame) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     const int side = static_cast<int>(state.range(0));
     CZBattleFog* fog = makeFog(side);
     drawFrame(fog);
@@ -147,10 +124,7 @@ BENCHMARK(BM_FogSetTileThenOneQuadFrame)
     ->UseRealTime();
 
 void BM_FogSetTileThenOneQuadFrameResendingAll(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     CZBattleFog* fog = makeFog(static_cast<int>(state.range(0)));
     drawFrame(fog);
     fog->setQuadsToDraw(1);
@@ -167,10 +141,7 @@ BENCHMARK(BM_FogSetTileThenOneQuadFrameResendingAll)
     ->UseRealTime();
 
 void BM_FogFull256Frame(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     CZBattleFog* fog = makeFog(256);
     drawFrame(fog);
     for (auto _ : state) drawFrame(fog);
@@ -180,10 +151,7 @@ BENCHMARK(BM_FogFull256Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same quads, colour uniform and texture, drawn by GL alone.
 void BM_FogFull256RawGLFloor(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     CZBattleFog* fog = makeFog(256);
     const unsigned int quads = fog->getTextureAtlas()->getTotalQuads();
     std::vector<GLuint> indices(quads * 6);
@@ -244,10 +212,7 @@ CXLabelTTF* strokedLabel(const char* text, float x, float y) {
 }
 
 void BM_CreateStroke200x40(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     CXLabelTTF* node = strokedLabel("Stroked label", 320, 480);
     node->retain();
     for (auto _ : state) {
@@ -265,10 +230,7 @@ engine::Point labelPlace(int i) {
 }
 
 void BM_FiftyStrokedLabelsFrame(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     engine::Node* root = engine::Node::create();
     root->retain();
     for (int i = 0; i < 50; ++i) {
@@ -283,10 +245,7 @@ BENCHMARK(BM_FiftyStrokedLabelsFrame)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // The same 50 labels, each with a plain textured quad of its stroke texture's size under it.
 void BM_FiftyLabelsPlusFiftyQuadsFrame(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     engine::Node* root = engine::Node::create();
     root->retain();
     // Kept, not drawn: their render textures own the quads' textures.

@@ -19,37 +19,30 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BenchView.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteBatchNode.h"
-#include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/renderer/FrameRenderer.h"
-#include "engine/renderer/Image.h"
 #include "engine/renderer/Texture2D.h"
-#include "engine/renderer/TextureCache.h"
 #include "nodes/CZScale9Sprite.h"
 #include "nodes/CZSprite.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 960;
 constexpr int kSprites = 1000;
 constexpr int kNineSlices = 200;
 
-engine::EGLView* view() {
-    static engine::EGLView* shared = [] {
-        engine::EGLView* made = engine::EGLView::create(kWidth, kHeight);
-        if (!made) return made;
-        made->retain();
-        made->setDesignResolutionSize(kWidth, kHeight, engine::ResolutionPolicy::EXACT_FIT);
-        engine::FrameRenderer::setGLDefaults();
-        engine::FileUtils::getInstance()->setResourceRoot(QEV_DEMO_RESOURCES);
-        return made;
-    }();
-    return shared;
+using bench::drawFrame;
+using bench::placeRandomly;
+
+// The view, with the demo game's resources behind it for the effect shaders.
+bool haveView(benchmark::State& state) {
+    if (!bench::haveView(state)) return false;
+    static const bool rooted =
+        (engine::FileUtils::getInstance()->setResourceRoot(QEV_DEMO_RESOURCES), true);
+    return rooted;
 }
 
 // 16 x 16, opaque, a gradient so that the colour matrix has work on every texel.
@@ -65,39 +58,20 @@ engine::Texture2D* spriteTexture() {
                 p[3] = 255;
             }
         }
-        engine::Image image;
-        image.initWithRawData(rgba.data(), 16, 16, true);
-        return engine::TextureCache::getInstance()->addImage(&image, "bench-effect-sprite");
+        return bench::addTexture(rgba, 16, 16, "bench-effect-sprite");
     }();
     return texture;
 }
 
-void drawFrame(engine::Node* root) {
-    engine::FrameRenderer::beginFrame(view());
-    root->visit();
-    glFinish();
-}
-
-// The same positions, rotations and sizes for both kinds.
-void place(engine::Node* node, std::mt19937& random, float side) {
-    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight), angle(0, 360);
-    node->setPosition(engine::Point(x(random), y(random)));
-    node->setRotation(angle(random));
-    node->setScale(side / 16);
-}
-
 template <class Make>
 void spritesOneByOne(benchmark::State& state, Make make) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     std::mt19937 random(1);
     engine::Node* root = engine::Node::create();
     root->retain();
     for (int i = 0; i < kSprites; ++i) {
         engine::Sprite* sprite = make(i);
-        place(sprite, random, static_cast<float>(state.range(0)));
+        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
         root->addChild(sprite);
     }
     engine::AutoreleasePool::current()->clear();
@@ -124,9 +98,7 @@ BENCHMARK(BM_BrightnessSprites)->Arg(32)->Arg(2)->Unit(benchmark::kMillisecond)-
 engine::Texture2D* panelTexture() {
     static engine::Texture2D* texture = [] {
         std::vector<unsigned char> rgba(48 * 48 * 4, 200);
-        engine::Image image;
-        image.initWithRawData(rgba.data(), 48, 48, true);
-        return engine::TextureCache::getInstance()->addImage(&image, "bench-panel");
+        return bench::addTexture(rgba, 48, 48, "bench-panel");
     }();
     return texture;
 }
@@ -135,10 +107,7 @@ engine::Texture2D* panelTexture() {
 // busy machine weighs on both alike; the counters are the mean frame times and
 // their ratio.
 void BM_BrightnessOverPlainInTurn(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     const float side = static_cast<float>(state.range(0));
     engine::Node* plain = engine::Node::create();
     engine::Node* effect = engine::Node::create();
@@ -147,11 +116,11 @@ void BM_BrightnessOverPlainInTurn(benchmark::State& state) {
     std::mt19937 plainRandom(1), effectRandom(1);
     for (int i = 0; i < kSprites; ++i) {
         engine::Sprite* a = engine::Sprite::createWithTexture(spriteTexture());
-        place(a, plainRandom, side);
+        placeRandomly(a, plainRandom, side);
         plain->addChild(a);
         CZSprite* b = CZSprite::createWithTexture(spriteTexture());
         b->setBrightness(static_cast<float>(i % 200 - 100));
-        place(b, effectRandom, side);
+        placeRandomly(b, effectRandom, side);
         effect->addChild(b);
     }
     engine::AutoreleasePool::current()->clear();
@@ -204,51 +173,49 @@ engine::Node* nineSlices(std::vector<CZScale9Sprite*>& out) {
     return root;
 }
 
-void BM_NineSlicesFrame(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
+// Every nine-slice one pixel wider and higher (or narrower and lower).
+void resize(const std::vector<CZScale9Sprite*>& nodes, float grow) {
+    for (CZScale9Sprite* node : nodes) {
+        engine::Size size = node->getPreferredSize();
+        node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
     }
-    std::vector<CZScale9Sprite*> nodes;
-    engine::Node* root = nineSlices(nodes);
-    drawFrame(root);  // the first layout
-    for (auto _ : state) drawFrame(root);
+}
+
+void finishNineSlices(benchmark::State& state, engine::Node* root) {
     state.counters["nine-slices"] = kNineSlices;
     root->release();
     engine::AutoreleasePool::current()->clear();
 }
+
+void BM_NineSlicesFrame(benchmark::State& state) {
+    if (!haveView(state)) return;
+    std::vector<CZScale9Sprite*> nodes;
+    engine::Node* root = nineSlices(nodes);
+    drawFrame(root);  // the first layout
+    for (auto _ : state) drawFrame(root);
+    finishNineSlices(state, root);
+}
 BENCHMARK(BM_NineSlicesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NineSlicesResizedFrame(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     std::vector<CZScale9Sprite*> nodes;
     engine::Node* root = nineSlices(nodes);
     drawFrame(root);
     float grow = 1;
     for (auto _ : state) {
         grow = -grow;
-        for (CZScale9Sprite* node : nodes) {
-            engine::Size size = node->getPreferredSize();
-            node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
-        }
+        resize(nodes, grow);
         drawFrame(root);
     }
-    state.counters["nine-slices"] = kNineSlices;
-    root->release();
-    engine::AutoreleasePool::current()->clear();
+    finishNineSlices(state, root);
 }
 BENCHMARK(BM_NineSlicesResizedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The layout alone: the batches are hidden, so the visit lays the pieces out
 // and draws nothing.
 void BM_NineSlicesLayoutOnly(benchmark::State& state) {
-    if (!view()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!haveView(state)) return;
     std::vector<CZScale9Sprite*> nodes;
     engine::Node* root = nineSlices(nodes);
     for (CZScale9Sprite* node : nodes) node->getScale9Image()->setVisible(false);
@@ -256,15 +223,10 @@ void BM_NineSlicesLayoutOnly(benchmark::State& state) {
     float grow = 1;
     for (auto _ : state) {
         grow = -grow;
-        for (CZScale9Sprite* node : nodes) {
-            engine::Size size = node->getPreferredSize();
-            node->setPreferredSize(engine::Size(size.width + grow, size.height + grow));
-        }
+        resize(nodes, grow);
         root->visit();
     }
-    state.counters["nine-slices"] = kNineSlices;
-    root->release();
-    engine::AutoreleasePool::current()->clear();
+    finishNineSlices(state, root);
 }
 BENCHMARK(BM_NineSlicesLayoutOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -1,0 +1,40 @@
+// The headless GL view and frame helpers the render benchmarks share.
+// Main thread only, as everything that touches GL.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/platform/EGLView.h"
+
+namespace engine {
+class Node;
+class Texture2D;
+}  // namespace engine
+
+namespace bench {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 960;
+
+// One kWidth × kHeight view for the whole run, made on first use; null when
+// there is no GL context.
+engine::EGLView* view();
+
+// False, and the benchmark skipped with a reason, when there is no view.
+bool haveView(benchmark::State& state);
+
+// One frame of the node tree, as the director draws it, waited for, so that a
+// time is the whole frame, rasterising included.
+void drawFrame(engine::Node* root);
+
+// A random place and angle on the view, scaled so a 16 px texture is `side` px.
+void placeRandomly(engine::Node* node, std::mt19937& random, float side);
+
+// A texture in the shared cache under `key`, from `width` × `height` RGBA bytes.
+engine::Texture2D* addTexture(const std::vector<unsigned char>& rgba, int width, int height,
+                              const char* key);
+
+}  // namespace bench
