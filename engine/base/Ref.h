@@ -51,4 +51,16 @@ void assignRetained(T*& slot, T* value) {
     slot = value;
 }
 
+// A creator's last step: the new object autoreleased when its initialiser
+// succeeded; otherwise the half-built object destroyed and null.
+template <class T>
+T* autoreleasedIfInitialised(T* object, bool initialised) {
+    if (!initialised) {
+        object->release();
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 }  // namespace engine

@@ -1,27 +1,15 @@
 #include "engine/nodes/LabelTTF.h"
 
+#include "engine/base/Ref.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/TextRenderer.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace engine {
 
-namespace {
-
-LabelTTF* made(LabelTTF* label, bool initialised) {
-    if (!initialised) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
-}  // namespace
-
 LabelTTF* LabelTTF::create() {
     auto* label = new LabelTTF();
-    return made(label, label->init());
+    return autoreleasedIfInitialised(label, label->init());
 }
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize) {
@@ -38,14 +26,15 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
                            const Size& dimensions, TextAlignment hAlignment,
                            VerticalTextAlignment vAlignment) {
     auto* label = new LabelTTF();
-    return made(
+    return autoreleasedIfInitialised(
         label, label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment));
 }
 
 LabelTTF* LabelTTF::createWithFontDefinition(const std::string& text,
                                              const FontDefinition& definition) {
     auto* label = new LabelTTF();
-    return made(label, label->initWithStringAndTextDefinition(text, definition));
+    return autoreleasedIfInitialised(label,
+                                     label->initWithStringAndTextDefinition(text, definition));
 }
 
 LabelTTF::~LabelTTF() {

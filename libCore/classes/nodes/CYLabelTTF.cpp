@@ -1,38 +1,26 @@
 #include "nodes/CYLabelTTF.h"
 
+#include "engine/base/Ref.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
 #include "util/CGameUtility.h"
 
 using engine::Point;
 
-namespace {
-
-CYLabelTTF* made(CYLabelTTF* label, bool initialised) {
-    if (!initialised) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
-}  // namespace
-
 CYLabelTTF* CYLabelTTF::create() {
     auto* label = new CYLabelTTF();
-    return made(label, label->init());
+    return engine::autoreleasedIfInitialised(label, label->init());
 }
 
 CYLabelTTF* CYLabelTTF::create(const CYLabelTTF& other) {
     auto* label = new CYLabelTTF();
     if (!label->initWithStringAndTextDefinition(other.getString(), other.getTextDefinition())) {
-        return made(label, false);
+        return engine::autoreleasedIfInitialised(label, false);
     }
     label->m_underlineEnabled = other.m_underlineEnabled;
     label->setColor(other.getColor());
     label->setOpacity(other.getOpacity());
-    return made(label, true);
+    return engine::autoreleasedIfInitialised(label, true);
 }
 
 CYLabelTTF* CYLabelTTF::create(const std::string& text, const std::string& fontName,
@@ -51,14 +39,15 @@ CYLabelTTF* CYLabelTTF::create(const std::string& text, const std::string& fontN
                                const engine::Size& dimensions, engine::TextAlignment hAlignment,
                                engine::VerticalTextAlignment vAlignment) {
     auto* label = new CYLabelTTF();
-    return made(
+    return engine::autoreleasedIfInitialised(
         label, label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment));
 }
 
 CYLabelTTF* CYLabelTTF::createWithFontDefinition(const std::string& text,
                                                  const engine::FontDefinition& definition) {
     auto* label = new CYLabelTTF();
-    return made(label, label->initWithStringAndTextDefinition(text, definition));
+    return engine::autoreleasedIfInitialised(
+        label, label->initWithStringAndTextDefinition(text, definition));
 }
 
 CYLabelTTF::~CYLabelTTF() = default;
