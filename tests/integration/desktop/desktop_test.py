@@ -6,30 +6,19 @@ served on 127.0.0.1.
     desktop_test.py QEVDESKTOP QEVPACK SOURCE_DIR KILLPOINT
 """
 import filecmp
-import http.server
 import os
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 QEVDESKTOP, QEVPACK, SOURCE_DIR, KILLPOINT = sys.argv[1:5]
 del sys.argv[1:5]
 NGINX = "/usr/sbin/nginx"
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from static_server import free_port, serve_folder  # noqa: E402
 
 
 def archive_entries(archive):
@@ -126,9 +115,7 @@ class DesktopTest(unittest.TestCase):
         port = free_port()
         make_releases(cls.work.name, port)
         directory = os.path.join(cls.work.name, "server")
-        handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.server = serve_folder(directory, port)
 
     @classmethod
     def tearDownClass(cls):

@@ -5,31 +5,19 @@ releases and update server (served on 127.0.0.1); each case changes one thing.
 
     tools_test.py QEVDESKTOP QEVRUN QEVPACK SOURCE_DIR
 """
-import http.server
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 QEVDESKTOP, QEVRUN, QEVPACK, SOURCE_DIR = sys.argv[1:5]
 del sys.argv[1:5]
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from static_server import free_port, serve_folder  # noqa: E402
 
 
 # A touch handler that fails on its first touch, below a label so the scene draws.
@@ -57,10 +45,8 @@ class Fixture:
                         self.work.name, "127.0.0.1:%d" % port, QEVPACK], check=True,
                        stdout=subprocess.DEVNULL)
         directory = os.path.join(self.work.name, "server")
-        handler = lambda *a, **k: QuietHandler(*a, directory=directory, **k)
         self.port = port
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.server = serve_folder(directory, port)
         self.count = 0
 
     def close(self):
