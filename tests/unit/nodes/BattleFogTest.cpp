@@ -73,12 +73,7 @@ protected:
         engine::Director* director = engine::Director::getInstance();
         director->setContentScaleFactor(1);
         TextureAtlas::setForceShortIndices(false);
-        if (director->getRunningScene()) {
-            director->setOpenGLView(nullptr);
-            director->end();
-            director->mainLoop();
-        }
-        engine::AutoreleasePool::current()->clear();
+        nodes_test::endScene();
     }
 
     // A scene holding the fog, made the running one.

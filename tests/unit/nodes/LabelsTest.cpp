@@ -31,15 +31,7 @@ protected:
         ASSERT_TRUE(nodes_test::useScreen(640, 960)) << "no headless GL context";
     }
 
-    void TearDown() override {
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene()) {
-            director->setOpenGLView(nullptr);
-            director->end();
-            director->mainLoop();
-        }
-        engine::AutoreleasePool::current()->clear();
-    }
+    void TearDown() override { nodes_test::endScene(); }
 
     void show(engine::Node* node) {
         engine::Scene* scene = engine::Scene::create();

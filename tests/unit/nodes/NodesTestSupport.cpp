@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/EGLView.h"
@@ -95,6 +96,16 @@ engine::Color4B pixelAt(const engine::Image& frame, int x, int y) {
 bool near(const engine::Color4B& a, const engine::Color4B& e, int tolerance) {
     return std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance &&
            std::abs(a.b - e.b) <= tolerance;
+}
+
+void endScene() {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getRunningScene()) {
+        director->setOpenGLView(nullptr);
+        director->end();
+        director->mainLoop();
+    }
+    engine::AutoreleasePool::current()->clear();
 }
 
 }  // namespace nodes_test

@@ -20,6 +20,9 @@ struct FrameEntry {
 // start-up would choose for that size, and gives it to the director.
 // False when no headless context can be made.
 bool useScreen(int width, int height);
+// A test's last step: ends the running scene, if any, so that the view's
+// surface is free for the next test, and drains the autorelease pool.
+void endScene();
 // A w x h PNG of one colour (straight alpha).
 void writeSolidPNG(const std::string& path, int w, int h, engine::Color4B color);
 // A sprite-frame list (format 2, untrimmed frames) for the texture beside it.

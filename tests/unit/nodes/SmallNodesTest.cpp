@@ -46,16 +46,7 @@ protected:
         engine::FileUtils::getInstance()->purgeCachedEntries();
     }
 
-    void TearDown() override {
-        engine::Director* director = engine::Director::getInstance();
-        if (director->getRunningScene()) {
-            // Ending lets the view's surface go; the next test needs it.
-            director->setOpenGLView(nullptr);
-            director->end();
-            director->mainLoop();
-        }
-        engine::AutoreleasePool::current()->clear();
-    }
+    void TearDown() override { nodes_test::endScene(); }
 
     static void writeAtlas(const std::string& path) {
         std::vector<unsigned char> rgba(128 * 64 * 4);
