@@ -373,6 +373,10 @@ TEST_F(RendererTest, FrameBufferCollectsDrawsAndGivesBackTheScreen) {
 // Losing the context loses every GL object; the reload must bring the built-in
 // programs and the cached textures back in the same objects.
 TEST_F(RendererTest, ReloadsProgramsAndTexturesAfterTheContextIsRecreated) {
+    // Start from a new context, so that the names GL hands out below do not
+    // depend on what earlier tests of the process left in the old one.
+    ASSERT_TRUE(engine::EGLView::getSharedView()->recreateContext());
+    engine::FrameRenderer::reloadGLObjects();
     render_test::writeSolidPNG(dir_ + "red.png", 4, 4, Color4B(255, 0, 0, 255));
     engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage("red.png");
     ASSERT_NE(texture, nullptr);
