@@ -6,7 +6,6 @@
 #include "engine/base/Log.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptEngineManager.h"
-#include "script/GameApi.h"
 #include "script/GameApiSupport.h"
 #include "script/lua_extensions.h"
 #include "script/qev_lua_loader.h"
@@ -62,10 +61,23 @@ bool CZLuaEngine::init() {
     return initLuaEngine();
 }
 
+namespace {
+int (*gameApiOpener)(lua_State*) = nullptr;
+}  // namespace
+
+void CZLuaEngine::setGameApi(int (*open)(lua_State*)) {
+    gameApiOpener = open;
+}
+
 bool CZLuaEngine::initLuaEngine() {
     engine::ScriptEngineManager::getInstance()->setScriptEngine(this);
     lua_State* state = getLuaState();
-    tolua_gameapi_open(state);
+    if (gameApiOpener) {
+        gameApiOpener(state);
+    } else {
+        engine::platformLog(engine::LogPriority::Warn, "qev",
+                            "the game API is not linked: scripts get the engine's bindings only");
+    }
     completeGameApi(state);
     luaopen_lua_extensions(state);
     luaopen_snapshot(state);

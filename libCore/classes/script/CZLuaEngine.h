@@ -20,6 +20,9 @@ public:
 
     bool init();
     bool initLuaEngine();
+    // The game API lives in a library above the app and the stores; linking it
+    // hands its opener here, before any engine is made.
+    static void setGameApi(int (*open)(lua_State*));
 
     int executeHttpNetWorkEvent(int handler, bool succeeded, int code, const char* error,
                                 const char* body, int tag) override;
