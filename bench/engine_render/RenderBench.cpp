@@ -92,15 +92,9 @@ BENCHMARK(BM_TenThousandSpritesInOneBatch)
 
 void BM_TenThousandSpritesOneByOne(benchmark::State& state) {
     if (!haveView(state)) return;
-    std::mt19937 random(1);
-    engine::Node* root = engine::Node::create();
-    root->retain();
-    for (int i = 0; i < kManySprites; ++i) {
-        engine::Sprite* sprite = engine::Sprite::createWithTexture(spriteTexture());
-        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
-        root->addChild(sprite);
-    }
-    engine::AutoreleasePool::current()->clear();
+    engine::Node* root = bench::spritesOneByOne(
+        kManySprites, static_cast<float>(state.range(0)),
+        [](int) { return engine::Sprite::createWithTexture(spriteTexture()); });
     for (auto _ : state) drawFrame(root);
     state.counters["sprites"] = kManySprites;
     root->release();

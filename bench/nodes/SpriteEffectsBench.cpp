@@ -64,17 +64,9 @@ engine::Texture2D* spriteTexture() {
 }
 
 template <class Make>
-void spritesOneByOne(benchmark::State& state, Make make) {
+void framesOneByOne(benchmark::State& state, Make make) {
     if (!haveView(state)) return;
-    std::mt19937 random(1);
-    engine::Node* root = engine::Node::create();
-    root->retain();
-    for (int i = 0; i < kSprites; ++i) {
-        engine::Sprite* sprite = make(i);
-        placeRandomly(sprite, random, static_cast<float>(state.range(0)));
-        root->addChild(sprite);
-    }
-    engine::AutoreleasePool::current()->clear();
+    engine::Node* root = bench::spritesOneByOne(kSprites, static_cast<float>(state.range(0)), make);
     for (auto _ : state) drawFrame(root);
     state.counters["sprites"] = kSprites;
     root->release();
@@ -82,12 +74,12 @@ void spritesOneByOne(benchmark::State& state, Make make) {
 }
 
 void BM_PlainSprites(benchmark::State& state) {
-    spritesOneByOne(state, [](int) { return engine::Sprite::createWithTexture(spriteTexture()); });
+    framesOneByOne(state, [](int) { return engine::Sprite::createWithTexture(spriteTexture()); });
 }
 BENCHMARK(BM_PlainSprites)->Arg(32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BrightnessSprites(benchmark::State& state) {
-    spritesOneByOne(state, [](int i) {
+    framesOneByOne(state, [](int i) {
         CZSprite* sprite = CZSprite::createWithTexture(spriteTexture());
         sprite->setBrightness(static_cast<float>(i % 200 - 100));
         return sprite;

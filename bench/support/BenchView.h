@@ -7,10 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "engine/base/AutoreleasePool.h"
+#include "engine/nodes/Node.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/platform/EGLView.h"
 
 namespace engine {
-class Node;
 class Texture2D;
 }  // namespace engine
 
@@ -36,5 +38,21 @@ void placeRandomly(engine::Node* node, std::mt19937& random, float side);
 // A texture in the shared cache under `key`, from `width` × `height` RGBA bytes.
 engine::Texture2D* addTexture(const std::vector<unsigned char>& rgba, int width, int height,
                               const char* key);
+
+// A retained node holding `count` sprites from `make(i)`, each its own draw,
+// placed as placeRandomly does from the same seed every time.
+template <class Make>
+engine::Node* spritesOneByOne(int count, float side, Make make) {
+    std::mt19937 random(1);
+    engine::Node* root = engine::Node::create();
+    root->retain();
+    for (int i = 0; i < count; ++i) {
+        engine::Sprite* sprite = make(i);
+        placeRandomly(sprite, random, side);
+        root->addChild(sprite);
+    }
+    engine::AutoreleasePool::current()->clear();
+    return root;
+}
 
 }  // namespace bench
