@@ -16,6 +16,9 @@ bool submit(engine::HttpRequest::Type type, const char* url, const char* data,
         delete owner;
         return false;
     }
+    // A native listener is kept while its request is on the way: its owner may
+    // let go of it first.
+    if (owner->target) owner->target->retain();
     CHttpNetWork* network = CHttpNetWork::shareHttpNetWork();
     auto* request = new engine::HttpRequest();
     request->setRequestType(type);
@@ -101,5 +104,6 @@ void CHttpNetWork::testGetCallbackMethod(engine::HttpClient*, engine::HttpRespon
     if (owner->selector && owner->target) {
         (owner->target->*owner->selector)(succeed, code, error, body.c_str(), owner->tag);
     }
+    if (owner->target) owner->target->release();
     delete owner;
 }

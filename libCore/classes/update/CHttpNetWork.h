@@ -37,7 +37,8 @@ public:
               SEL_HttpResponse selector);
     bool Send(const char* url, const char* data, int tag, int handler);
 
-    // Take ownership of owner, freed once the response is routed.
+    // Take ownership of owner, freed once the response is routed; its target is
+    // retained until then.
     bool _Get(const char* url, requestOwnerData* owner, size_t maxBytes = 0);
     bool _Send(const char* url, const char* data, requestOwnerData* owner);
 

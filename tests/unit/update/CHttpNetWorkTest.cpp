@@ -117,6 +117,39 @@ TEST_F(CHttpNetWorkTest, scriptRequestsReachTheScriptHandler) {
     EXPECT_TRUE(receiver->responses.empty());
 }
 
+// A listener whose owner lets go of it while its request is on the way (an update
+// screen closed during the version check) still hears its answer, then goes.
+class Abandoned : public engine::Ref {
+public:
+    explicit Abandoned(std::vector<std::string>& events) : events_(events) {}
+    ~Abandoned() override { events_.push_back("destroyed"); }
+    void onResponse(bool, int status, const char*, const char*, int) {
+        events_.push_back("answered " + std::to_string(status));
+    }
+
+private:
+    std::vector<std::string>& events_;
+};
+
+TEST_F(CHttpNetWorkTest, aListenerLetGoOfBeforeItsAnswerLivesUntilItIsAnswered) {
+    std::vector<std::string> events;
+    auto* listener = new Abandoned(events);
+    ASSERT_TRUE(CHttpNetWork::shareHttpNetWork()->Get(
+        server->url("/ok").c_str(), 1, listener, httpresponse_selector(Abandoned::onResponse)));
+    listener->release();
+    EXPECT_TRUE(events.empty()) << "the request keeps it";
+    ASSERT_TRUE(runFramesUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"answered 200", "destroyed"}));
+
+    events.clear();
+    listener = new Abandoned(events);
+    EXPECT_FALSE(CHttpNetWork::shareHttpNetWork()->Send(
+        server->url("/echo").c_str(), nullptr, 2, listener,
+        httpresponse_selector(Abandoned::onResponse)));
+    listener->release();
+    EXPECT_EQ(events, (std::vector<std::string>{"destroyed"})) << "a refused request keeps nothing";
+}
+
 TEST_F(CHttpNetWorkTest, refusesNullUrlOrDataAndSendsNothing) {
     auto* network = CHttpNetWork::shareHttpNetWork();
     const auto selector = httpresponse_selector(Receiver::onResponse);
