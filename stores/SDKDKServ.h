@@ -3,26 +3,16 @@
 #pragma once
 
 #include "stores/DKPayInfo.h"
-#include "stores/StoreBridge.h"
+#include "stores/ProductStore.h"
 
-struct JNIEnv_;
-typedef JNIEnv_ JNIEnv;
-
-class SDKDKServ : public StoreBridge {
+class SDKDKServ : public AccountStore {
 public:
     // Made on first use; never freed.
     static SDKDKServ* shareSDKDKServ();
-    void Login();
-    bool isLogin();
-    void Logout();
-    void setPayInfo(DKPayInfo info);
-    void doPay();
-    void accountManager();
-    // The exit confirmation.
-    void exitGame();
+    void setPayInfo(DKPayInfo info) { sendPayInfo(info); }
 
 private:
-    SDKDKServ() = default;
+    SDKDKServ();
 };
 
 int getDKEnv(JNIEnv** env);

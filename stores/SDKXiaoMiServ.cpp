@@ -2,7 +2,7 @@
 
 #include "util/CZScriptEngineProtocol.h"
 #include "stores/StoreJava.h"
-#include "stores/StoreResults.h"
+#include "stores/ProductStore.h"
 
 namespace {
 
@@ -10,8 +10,6 @@ StoreJava& miJava() {
     static StoreJava java("gMiJNIObject is null");
     return java;
 }
-
-const char* const kText = "(Ljava/lang/String;)V";
 
 }  // namespace
 
@@ -33,12 +31,7 @@ bool SDKXiaoMiServ::isLogin() {
 }
 
 void SDKXiaoMiServ::setPayInfo(XiaoMiPayInfo info) {
-    StoreJava& java = miJava();
-    java.callVoid("setUserID", kText, info.user_id.c_str());
-    java.callVoid("setProductPrice", kText, info.product_price.c_str());
-    java.callVoid("setUserName", kText, info.user_name.c_str());
-    java.callVoid("setProductID", kText, info.product_id.c_str());
-    java.callVoid("setProductName", kText, info.product_name.c_str());
+    ProductStore::sendProduct(miJava(), info);
 }
 
 void SDKXiaoMiServ::doPay() {
@@ -57,26 +50,16 @@ JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_setJNIEnv(JNIEnv* e
 JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_LoginCallBack(JNIEnv* env, jobject,
                                                                            jboolean ok, jstring s1,
                                                                            jstring s2, jstring s3) {
-    const bool succeeded = ok == JNI_TRUE;
-    StoreText t1 = succeeded ? StoreText(env, s1) : StoreText();
-    StoreText t2 = succeeded ? StoreText(env, s2) : StoreText();
-    StoreText t3 = succeeded ? StoreText(env, s3) : StoreText();
-    StoreResults::deliverTo([] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getScriptHandler(); },
-                            [=](CZScriptEngineProtocol* scripts, int handler) {
-                                scripts->executeXiaoMiSDKLoginResponse(
-                                    handler, succeeded, t1.c_str(), t2.c_str(), t3.c_str());
-                            });
+    ProductStore::deliverLogin(
+        env, ok, s1, s2, s3, [] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getScriptHandler(); },
+        &CZScriptEngineProtocol::executeXiaoMiSDKLoginResponse);
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qev_mi_XiaoMiBaseSDK_PayCallBack(JNIEnv* env, jobject,
                                                                          jboolean ok, jstring s1) {
-    const bool succeeded = ok == JNI_TRUE;
-    StoreText text(env, s1);
-    StoreResults::deliverTo(
-        [] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getPayCheckScriptHandler(); },
-        [=](CZScriptEngineProtocol* scripts, int handler) {
-            scripts->executeXiaoMiSDKPayResponse(handler, succeeded, text.c_str());
-        });
+    ProductStore::deliverPay(
+        env, ok, s1, [] { return SDKXiaoMiServ::shareSDKXiaoMiServ()->getPayCheckScriptHandler(); },
+        &CZScriptEngineProtocol::executeXiaoMiSDKPayResponse);
 }
 
 }  // extern "C"

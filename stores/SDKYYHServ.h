@@ -3,26 +3,16 @@
 #pragma once
 
 #include "stores/YYHPayInfo.h"
-#include "stores/StoreBridge.h"
+#include "stores/ProductStore.h"
 
-struct JNIEnv_;
-typedef JNIEnv_ JNIEnv;
-
-class SDKYYHServ : public StoreBridge {
+class SDKYYHServ : public AccountStore {
 public:
     // Made on first use; never freed.
     static SDKYYHServ* shareSDKYYHServ();
-    void Login();
-    bool isLogin();
-    void Logout();
-    void setPayInfo(YYHPayInfo info);
-    void doPay();
-    void accountManager();
-    // The exit confirmation.
-    void exitGame();
+    void setPayInfo(YYHPayInfo info) { sendPayInfo(info); }
 
 private:
-    SDKYYHServ() = default;
+    SDKYYHServ();
 };
 
 int getYYHEnv(JNIEnv** env);

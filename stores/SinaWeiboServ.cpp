@@ -1,20 +1,10 @@
 #include "stores/SinaWeiboServ.h"
 
-#include "engine/script/ScriptEngineManager.h"
 #include "util/CZScriptEngineManager.h"
 #include "util/CZScriptEngineProtocol.h"
+#include "stores/StoreBridge.h"
 
 namespace {
-
-void replace(int& slot, int handler) {
-    if (slot != 0) {
-        if (engine::ScriptEngine* scripts =
-                engine::ScriptEngineManager::getInstance()->getScriptEngine()) {
-            scripts->removeScriptHandler(slot);
-        }
-    }
-    slot = handler;
-}
 
 CZScriptEngineProtocol* scripts() {
     return CZScriptEngineManager::sharedManager()->getScriptEngine();
@@ -28,8 +18,8 @@ SinaWeiboServ* SinaWeiboServ::sharedSinaWeiboServ() {
 }
 
 SinaWeiboServ::~SinaWeiboServ() {
-    replace(m_loginScriptHandler, 0);
-    replace(m_logoutScriptHandler, 0);
+    replaceScriptHandler(m_loginScriptHandler, 0);
+    replaceScriptHandler(m_logoutScriptHandler, 0);
 }
 
 bool SinaWeiboServ::init() {
@@ -37,11 +27,11 @@ bool SinaWeiboServ::init() {
 }
 
 void SinaWeiboServ::setLoginScriptHandler(int handler) {
-    replace(m_loginScriptHandler, handler);
+    replaceScriptHandler(m_loginScriptHandler, handler);
 }
 
 void SinaWeiboServ::setLogoutScriptHandler(int handler) {
-    replace(m_logoutScriptHandler, handler);
+    replaceScriptHandler(m_logoutScriptHandler, handler);
 }
 
 void SinaWeiboServ::onAuthorizeResponse(const char* text1, int number, const char* text2,

@@ -20,6 +20,10 @@ void StoreBridge::replaceHandler(int& slot, int handler) {
     // Handlers come from scripts, so this is the main thread: results that
     // arrive elsewhere wait for it.
     if (handler != 0) StoreResults::attachToMainLoop();
+    replaceScriptHandler(slot, handler);
+}
+
+void replaceScriptHandler(int& slot, int handler) {
     if (slot != 0) {
         if (engine::ScriptEngine* scripts =
                 engine::ScriptEngineManager::getInstance()->getScriptEngine()) {

@@ -25,3 +25,6 @@ protected:
     int m_scriptHandler = 0;
     int m_payCheckScriptHandler = 0;
 };
+
+// Releases what slot held through the script engine, then keeps handler.
+void replaceScriptHandler(int& slot, int handler);

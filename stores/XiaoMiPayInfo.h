@@ -1,13 +1,6 @@
 // A Xiaomi payment as scripts fill it in.
 #pragma once
 
-#include <string>
+#include "stores/ProductPayInfo.h"
 
-class XiaoMiPayInfo {
-public:
-    std::string user_id;
-    std::string product_price;
-    std::string user_name;
-    std::string product_id;
-    std::string product_name;
-};
+class XiaoMiPayInfo : public ProductPayInfo {};

@@ -51,51 +51,45 @@ public class QihooBaseSDK {
     }
 
     public static void setUserID(String value) {
-        store.log("setUserID(" + value + ")");
+        store.logValue("setUserID", value);
     }
 
     public static void setUserName(String value) {
-        store.log("setUserName(" + value + ")");
+        store.logValue("setUserName", value);
     }
 
     public static void setProductID(String value) {
-        store.log("setProductID(" + value + ")");
+        store.logValue("setProductID", value);
     }
 
     public static void setProductName(String value) {
-        store.log("setProductName(" + value + ")");
+        store.logValue("setProductName", value);
     }
 
     public static void setProductPrice(String value) {
-        store.log("setProductPrice(" + value + ")");
+        store.logValue("setProductPrice", value);
     }
 
     public static void setOrderID(String value) {
-        store.log("setOrderID(" + value + ")");
+        store.logValue("setOrderID", value);
     }
 
     public static void setNotifyUrl(String value) {
-        store.log("setNotifyUrl(" + value + ")");
+        store.logValue("setNotifyUrl", value);
     }
 
     public static void setAppExt1(String value) {
-        store.log("setAppExt1(" + value + ")");
+        store.logValue("setAppExt1", value);
     }
 
     public static void setAppExt2(String value) {
-        store.log("setAppExt2(" + value + ")");
+        store.logValue("setAppExt2", value);
     }
 
     public static void doSdkPay(boolean landscape, boolean fixed, boolean showBackground) {
         store.log("doSdkPay(" + landscape + ", " + fixed + ", " + showBackground + ")");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayCallBack(0, "success", order, ""));
-        } else {
-            int code = outcome.equals("fail") ? 1 : Integer.parseInt(outcome);
-            store.answer("pay error " + code, () -> PayCallBack(code, "payment failed", null, null));
-        }
+        store.codedPay(1, order -> PayCallBack(0, "success", order, ""),
+                       code -> PayCallBack(code, "payment failed", null, null));
     }
 
     public static void doSdkAntiAddictionQuery(String userId, String accessToken) {

@@ -13,6 +13,8 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Properties;
+import java.util.function.Consumer;
+import java.util.function.IntConsumer;
 
 /**
  * What the nine desktop store wrappers share: the scripted outcomes, the console log of every call
@@ -187,6 +189,77 @@ public final class StoreSandbox {
                 answer.run();
             });
         }
+    }
+
+    /** A signed-in player as a store's login result gives it. */
+    public interface Player {
+        void call(String userId, String token, String userName);
+    }
+
+    /** The login result of the stores that answer with a flag and the player. */
+    public interface FlagLogin {
+        void call(boolean ok, String userId, String session, String userName);
+    }
+
+    /** The payment result of the stores that answer with a flag and the order. */
+    public interface FlagPay {
+        void call(boolean ok, String orderId);
+    }
+
+    /** Logs a setter's call with its value. */
+    public void logValue(String setter, String value) {
+        log(setter + "(" + value + ")");
+    }
+
+    /**
+     * The next login as scripted: ok is answered "login USER" by signing in and calling signedIn;
+     * any other outcome goes to refused, which answers it in the store's own words.
+     */
+    public void login(Player signedIn, Consumer<String> refused) {
+        String outcome = nextLogin();
+        if (outcome.equals("ok")) {
+            String token = sessionToken();
+            answer("login " + userId(), () -> {
+                setLoggedIn(true);
+                signedIn.call(userId(), token, userName());
+            });
+        } else {
+            refused.accept(outcome);
+        }
+    }
+
+    /** login for a store that answers a refusal "login OUTCOME" with nulls. */
+    public void flagLogin(FlagLogin result) {
+        login((id, token, name) -> result.call(true, id, token, name),
+              outcome -> answer("login " + outcome, () -> result.call(false, null, null, null)));
+    }
+
+    /**
+     * The next payment as scripted: ok is answered "pay ok ORDER" by calling paid with a new order
+     * id; any other outcome goes to refused.
+     */
+    public void pay(Consumer<String> paid, Consumer<String> refused) {
+        String outcome = nextPay();
+        if (outcome.equals("ok")) {
+            String order = newOrderId();
+            answer("pay ok " + order, () -> paid.accept(order));
+        } else {
+            refused.accept(outcome);
+        }
+    }
+
+    /** pay for a store that answers a refusal "pay OUTCOME" with a null order. */
+    public void flagPay(FlagPay result) {
+        pay(order -> result.call(true, order),
+            outcome -> answer("pay " + outcome, () -> result.call(false, null)));
+    }
+
+    /** pay for a store that answers a refusal "pay error CODE"; failCode is its plain failure. */
+    public void codedPay(int failCode, Consumer<String> paid, IntConsumer failed) {
+        pay(paid, outcome -> {
+            int code = outcome.equals("fail") ? failCode : Integer.parseInt(outcome);
+            answer("pay error " + code, () -> failed.accept(code));
+        });
     }
 
     /** Runs the answers due; the loop thread calls this once a frame. */

@@ -16,17 +16,10 @@ public class XYSDK {
 
     public static void doLogin() {
         store.log("doLogin()");
-        String outcome = store.nextLogin();
-        if (outcome.equals("ok")) {
-            String token = store.sessionToken();
-            store.answer("login " + store.userId(), () -> {
-                store.setLoggedIn(true);
-                LoginCallBack(true, store.userId(), token, store.userName());
-            });
-        } else {
+        store.login((id, token, name) -> LoginCallBack(true, id, token, name), outcome -> {
             String reason = outcome.equals("cancel") ? "login cancelled" : "login failed";
             store.answer(reason, () -> LoginCallBack(false, null, null, reason));
-        }
+        });
     }
 
     public static void ClearLoginData() {
@@ -35,19 +28,19 @@ public class XYSDK {
     }
 
     public static void setPayRmb(String value) {
-        store.log("setPayRmb(" + value + ")");
+        store.logValue("setPayRmb", value);
     }
 
     public static void setNotifyUrl(String value) {
-        store.log("setNotifyUrl(" + value + ")");
+        store.logValue("setNotifyUrl", value);
     }
 
     public static void setPayType(String value) {
-        store.log("setPayType(" + value + ")");
+        store.logValue("setPayType", value);
     }
 
     public static void setCardID(String value) {
-        store.log("setCardID(" + value + ")");
+        store.logValue("setCardID", value);
     }
 
     public static void setCardPass(String value) {
@@ -55,38 +48,32 @@ public class XYSDK {
     }
 
     public static void setProductPrice(String value) {
-        store.log("setProductPrice(" + value + ")");
+        store.logValue("setProductPrice", value);
     }
 
     public static void setProductName(String value) {
-        store.log("setProductName(" + value + ")");
+        store.logValue("setProductName", value);
     }
 
     public static void setProductCount(String value) {
-        store.log("setProductCount(" + value + ")");
+        store.logValue("setProductCount", value);
     }
 
     public static void setBindID(String value) {
-        store.log("setBindID(" + value + ")");
+        store.logValue("setBindID", value);
     }
 
     public static void setAppExt1(String value) {
-        store.log("setAppExt1(" + value + ")");
+        store.logValue("setAppExt1", value);
     }
 
     public static void setAppExt2(String value) {
-        store.log("setAppExt2(" + value + ")");
+        store.logValue("setAppExt2", value);
     }
 
     public static void doXYPay() {
         store.log("doXYPay()");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayCallBack(0, "", order));
-        } else {
-            int code = outcome.equals("fail") ? 1 : Integer.parseInt(outcome);
-            store.answer("pay error " + code, () -> PayCallBack(code, "payment failed (" + code + ")", null));
-        }
+        store.codedPay(1, order -> PayCallBack(0, "", order),
+                       code -> PayCallBack(code, "payment failed (" + code + ")", null));
     }
 }

@@ -18,17 +18,10 @@ public class SDKWD {
 
     public static void Login() {
         store.log("Login()");
-        String outcome = store.nextLogin();
-        if (outcome.equals("ok")) {
-            String token = store.sessionToken();
-            store.answer("login " + store.userId(), () -> {
-                store.setLoggedIn(true);
-                LoginResultCallback(0, store.userId(), store.userName(), token);
-            });
-        } else {
+        store.login((id, token, name) -> LoginResultCallback(0, id, name, token), outcome -> {
             int code = outcome.equals("cancel") ? -1 : 1;
             store.answer("login " + code, () -> LoginResultCallback(code, null, null, null));
-        }
+        });
     }
 
     public static void logout() {
@@ -38,13 +31,6 @@ public class SDKWD {
 
     public static void Pay(String amount, String name, String description, String extra) {
         store.log("Pay(" + amount + ", " + name + ", " + description + ", " + extra + ")");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayResultCallback(0, order));
-        } else {
-            int code = outcome.equals("fail") ? 1 : Integer.parseInt(outcome);
-            store.answer("pay error " + code, () -> PayResultCallback(code, null));
-        }
+        store.codedPay(1, order -> PayResultCallback(0, order), code -> PayResultCallback(code, null));
     }
 }

@@ -18,17 +18,10 @@ public class SDKDJ {
 
     public static void Login() {
         store.log("Login()");
-        String outcome = store.nextLogin();
-        if (outcome.equals("ok")) {
-            String token = store.sessionToken();
-            store.answer("login " + store.userId(), () -> {
-                store.setLoggedIn(true);
-                LoginCallBack(0, store.userId(), store.userName(), token);
-            });
-        } else {
+        store.login((id, token, name) -> LoginCallBack(0, id, name, token), outcome -> {
             int code = outcome.equals("cancel") ? -1 : 1;
             store.answer("login " + code, () -> LoginCallBack(code, null, null, null));
-        }
+        });
     }
 
     public static void logout() {
@@ -38,13 +31,6 @@ public class SDKDJ {
 
     public static void Pay(String productName, String extra, float amount) {
         store.log("Pay(" + productName + ", " + extra + ", " + amount + ")");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayCallBack(0, order));
-        } else {
-            int code = outcome.equals("fail") ? 1 : Integer.parseInt(outcome);
-            store.answer("pay error " + code, () -> PayCallBack(code, null));
-        }
+        store.codedPay(1, order -> PayCallBack(0, order), code -> PayCallBack(code, null));
     }
 }

@@ -18,47 +18,31 @@ public class XiaoMiBaseSDK {
 
     public static void doLogin() {
         store.log("doLogin()");
-        String outcome = store.nextLogin();
-        if (outcome.equals("ok")) {
-            String token = store.sessionToken();
-            store.answer("login " + store.userId(), () -> {
-                store.setLoggedIn(true);
-                LoginCallBack(true, store.userId(), token, store.userName());
-            });
-        } else {
-            store.answer("login " + outcome, () -> LoginCallBack(false, null, null, null));
-        }
+        store.flagLogin(XiaoMiBaseSDK::LoginCallBack);
     }
 
-
     public static void setUserID(String value) {
-        store.log("setUserID(" + value + ")");
+        store.logValue("setUserID", value);
     }
 
     public static void setProductPrice(String value) {
-        store.log("setProductPrice(" + value + ")");
+        store.logValue("setProductPrice", value);
     }
 
     public static void setUserName(String value) {
-        store.log("setUserName(" + value + ")");
+        store.logValue("setUserName", value);
     }
 
     public static void setProductID(String value) {
-        store.log("setProductID(" + value + ")");
+        store.logValue("setProductID", value);
     }
 
     public static void setProductName(String value) {
-        store.log("setProductName(" + value + ")");
+        store.logValue("setProductName", value);
     }
 
     public static void doXiaoMiPay() {
         store.log("doXiaoMiPay()");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayCallBack(true, order));
-        } else {
-            store.answer("pay " + outcome, () -> PayCallBack(false, null));
-        }
+        store.flagPay(XiaoMiBaseSDK::PayCallBack);
     }
 }

@@ -59,13 +59,6 @@ public class SDKUC {
 
     public static void pay(float amount, String serverId, String roleId) {
         store.log("pay(" + amount + ", " + serverId + ", " + roleId + ")");
-        String outcome = store.nextPay();
-        if (outcome.equals("ok")) {
-            String order = store.newOrderId();
-            store.answer("pay ok " + order, () -> PayCallback(0, order));
-        } else {
-            int code = outcome.equals("fail") ? -500 : Integer.parseInt(outcome);
-            store.answer("pay error " + code, () -> PayCallback(code, null));
-        }
+        store.codedPay(-500, order -> PayCallback(0, order), code -> PayCallback(code, null));
     }
 }
