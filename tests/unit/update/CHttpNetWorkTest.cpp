@@ -143,9 +143,9 @@ TEST_F(CHttpNetWorkTest, aListenerLetGoOfBeforeItsAnswerLivesUntilItIsAnswered) 
 
     events.clear();
     listener = new Abandoned(events);
-    EXPECT_FALSE(CHttpNetWork::shareHttpNetWork()->Send(
-        server->url("/echo").c_str(), nullptr, 2, listener,
-        httpresponse_selector(Abandoned::onResponse)));
+    EXPECT_FALSE(
+        CHttpNetWork::shareHttpNetWork()->Send(server->url("/echo").c_str(), nullptr, 2, listener,
+                                               httpresponse_selector(Abandoned::onResponse)));
     listener->release();
     EXPECT_EQ(events, (std::vector<std::string>{"destroyed"})) << "a refused request keeps nothing";
 }
