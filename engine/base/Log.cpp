@@ -53,12 +53,12 @@ bool priorityNamed(const std::string& name, LogPriority* priority) {
 void readEnvironment() {
     std::string error;
     if (const char* level = std::getenv("QEV_LOG_LEVEL")) {
-        if (!applyLogSpec(level, &error)) {
+        if (!applyLogSetting(level, &error)) {
             std::fprintf(stderr, "W/qev: QEV_LOG_LEVEL: %s\n", error.c_str());
         }
     }
-    if (const char* spec = std::getenv("QEV_LOG")) {
-        if (!applyLogSpec(spec, &error))
+    if (const char* setting = std::getenv("QEV_LOG")) {
+        if (!applyLogSetting(setting, &error))
             std::fprintf(stderr, "W/qev: QEV_LOG: %s\n", error.c_str());
     }
 }
@@ -161,15 +161,15 @@ void setLogLevels(const LogLevels& levels) {
     if (!levels.tags.empty()) hasTagsOrFile().store(true, std::memory_order_release);
 }
 
-bool applyLogSpec(const std::string& spec, std::string* error) {
+bool applyLogSetting(const std::string& setting, std::string* error) {
     std::map<std::string, LogPriority> tags;
     bool hasDefault = false;
     LogPriority fallback = LogPriority::Info;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
-        if (comma == std::string::npos) comma = spec.size();
-        const std::string item = spec.substr(start, comma - start);
+    while (start <= setting.size()) {
+        size_t comma = setting.find(',', start);
+        if (comma == std::string::npos) comma = setting.size();
+        const std::string item = setting.substr(start, comma - start);
         start = comma + 1;
         if (item.empty()) continue;
         const size_t equals = item.find('=');

@@ -33,9 +33,9 @@ LogLevels logLevels();
 // Replaces the default and all per-tag levels; tags not in `levels` lose theirs.
 void setLogLevels(const LogLevels& levels);
 
-// False, with `error` naming the first bad item, when `spec` is not a list of
+// False, with `error` naming the first bad item, when `setting` is not a list of
 // "level" and "tag=level" items; nothing is changed then.
-bool applyLogSpec(const std::string& spec, std::string* error);
+bool applyLogSetting(const std::string& setting, std::string* error);
 
 // Every line also goes to this file, whatever its level; empty: none. The file
 // is appended to; false when it cannot be opened.

@@ -36,51 +36,51 @@ TEST_F(LogTest, TracingStaysOffTheConsoleAtTheDefaultLevel) {
     EXPECT_EQ("W/qev: a warning 7\nI/lua: the game speaks\n", shown);
 }
 
-struct SpecCase {
-    const char* spec;
+struct SettingCase {
+    const char* setting;
     LogPriority fallback;
     LogPriority update;
     LogPriority jni;
 };
 
-class LogSpecTest : public LogTest, public ::testing::WithParamInterface<SpecCase> {};
+class LogSettingTest : public LogTest, public ::testing::WithParamInterface<SettingCase> {};
 
-TEST_P(LogSpecTest, SetsTheDefaultAndEachTag) {
+TEST_P(LogSettingTest, SetsTheDefaultAndEachTag) {
     std::string error;
-    ASSERT_TRUE(engine::applyLogSpec(GetParam().spec, &error)) << error;
+    ASSERT_TRUE(engine::applyLogSetting(GetParam().setting, &error)) << error;
     EXPECT_EQ(GetParam().fallback, engine::tagPriority("other"));
     EXPECT_EQ(GetParam().update, engine::tagPriority("update"));
     EXPECT_EQ(GetParam().jni, engine::tagPriority("jni"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, LogSpecTest,
-                         ::testing::Values(SpecCase{"debug", LogPriority::Debug, LogPriority::Debug,
-                                                    LogPriority::Debug},
-                                           SpecCase{"update=debug,jni=warn", LogPriority::Info,
-                                                    LogPriority::Debug, LogPriority::Warn},
-                                           SpecCase{"error,update=verbose", LogPriority::Error,
-                                                    LogPriority::Verbose, LogPriority::Error},
-                                           SpecCase{"*=silent,jni=info", LogPriority::Silent,
-                                                    LogPriority::Silent, LogPriority::Info}));
+INSTANTIATE_TEST_SUITE_P(Settings, LogSettingTest,
+                         ::testing::Values(SettingCase{"debug", LogPriority::Debug,
+                                                       LogPriority::Debug, LogPriority::Debug},
+                                           SettingCase{"update=debug,jni=warn", LogPriority::Info,
+                                                       LogPriority::Debug, LogPriority::Warn},
+                                           SettingCase{"error,update=verbose", LogPriority::Error,
+                                                       LogPriority::Verbose, LogPriority::Error},
+                                           SettingCase{"*=silent,jni=info", LogPriority::Silent,
+                                                       LogPriority::Silent, LogPriority::Info}));
 
-TEST_F(LogTest, RefusesABadSpecAndChangesNothing) {
-    for (const char* spec : {"loud", "update=", "=debug", "update=debug,jni=often"}) {
+TEST_F(LogTest, RefusesABadSettingAndChangesNothing) {
+    for (const char* setting : {"loud", "update=", "=debug", "update=debug,jni=often"}) {
         std::string error;
-        EXPECT_FALSE(engine::applyLogSpec(spec, &error)) << spec;
+        EXPECT_FALSE(engine::applyLogSetting(setting, &error)) << setting;
         EXPECT_NE(std::string::npos, error.find("is not LEVEL or TAG=LEVEL")) << error;
-        EXPECT_EQ(LogPriority::Info, engine::tagPriority("update")) << spec;
+        EXPECT_EQ(LogPriority::Info, engine::tagPriority("update")) << setting;
     }
 }
 
 TEST_F(LogTest, SetLogLevelsPutsBackTheDefaultAndDropsTagsItDoesNotName) {
     std::string error;
-    ASSERT_TRUE(engine::applyLogSpec("warn,update=debug", &error)) << error;
+    ASSERT_TRUE(engine::applyLogSetting("warn,update=debug", &error)) << error;
     const engine::LogLevels before = engine::logLevels();
     EXPECT_EQ(LogPriority::Warn, before.fallback);
     ASSERT_EQ(1u, before.tags.size());
     EXPECT_EQ(LogPriority::Debug, before.tags.at("update"));
 
-    ASSERT_TRUE(engine::applyLogSpec("error,jni=verbose,update=info", &error)) << error;
+    ASSERT_TRUE(engine::applyLogSetting("error,jni=verbose,update=info", &error)) << error;
     engine::setLogLevels(before);
     EXPECT_EQ(LogPriority::Warn, engine::tagPriority("jni"));
     EXPECT_EQ(LogPriority::Debug, engine::tagPriority("update"));
