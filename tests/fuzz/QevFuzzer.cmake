@@ -5,8 +5,14 @@
 #   qev_fuzzer(NAME SOURCES file... [LIBS -lx...] [INCLUDES dir...] [FLAGS flag...])
 # NAME.cpp beside the calling CMakeLists holds LLVMFuzzerTestOneInput; its seeds
 # are corpus/NAME there.
+# Without QEV_FUZZ or without clang, qev_fuzzer adds nothing.
 include_guard(DIRECTORY)
 find_program(QEV_CLANGXX NAMES clang++ clang++-14)
+get_property(qev_fuzz_told GLOBAL PROPERTY QEV_FUZZ_TOLD)
+if(QEV_FUZZ AND NOT QEV_CLANGXX AND NOT qev_fuzz_told)
+    message(STATUS "clang++ not found: fuzz targets skipped")
+    set_property(GLOBAL PROPERTY QEV_FUZZ_TOLD TRUE)
+endif()
 
 file(GLOB qev_fuzz_base_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/engine/base/*.cpp
@@ -14,6 +20,9 @@ file(GLOB qev_fuzz_base_sources CONFIGURE_DEPENDS
 set(qev_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
 
 function(qev_fuzzer name)
+    if(NOT QEV_FUZZ OR NOT QEV_CLANGXX)
+        return()
+    endif()
     cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBS;INCLUDES;FLAGS" ${ARGN})
     set(output ${qev_fuzz_dir}/${name})
     set(includes)
