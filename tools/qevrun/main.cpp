@@ -164,10 +164,8 @@ const std::vector<Option>& optionTable() {
              const auto [where, frame] = atFrame("--touch", v, "X,Y@FRAME");
              const size_t comma = where.find(',');
              if (comma == std::string::npos) misuse("--touch: expected X,Y@FRAME, got '" + v + "'");
-             Scheduled s{frame, "touch"};
-             s.x = pixels(where.substr(0, comma), v);
-             s.y = pixels(where.substr(comma + 1), v);
-             o.scheduled.push_back(s);
+             o.scheduled.push_back({frame, "touch", pixels(where.substr(0, comma), v),
+                                    pixels(where.substr(comma + 1), v), ""});
          }},
         {"--event", "NAME@FRAME",
          "a device event at frame FRAME: pause, resume, lowmemory, background, foreground, quit, "
@@ -181,14 +179,12 @@ const std::vector<Option>& optionTable() {
                         "' is not an event (pause, resume, lowmemory, "
                         "background, foreground, quit, shakebegin, shakeend, exitmenu)");
              }
-             o.scheduled.push_back({frame, name});
+             o.scheduled.push_back({frame, name, 0, 0, ""});
          }},
         {"--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
          [](Options& o, const std::string& v) {
              const auto [file, frame] = atFrame("--screenshot", v, "FILE@FRAME");
-             Scheduled s{frame, "screenshot"};
-             s.file = file;
-             o.scheduled.push_back(s);
+             o.scheduled.push_back({frame, "screenshot", 0, 0, file});
          }},
         {"--help", nullptr, "this text",
          [](Options&, const std::string&) {

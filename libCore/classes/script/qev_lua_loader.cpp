@@ -4,7 +4,6 @@
 
 #include "engine/base/Log.h"
 #include "script/CZLuaEngine.h"
-#include "storage/CZFileUtils.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -32,20 +31,9 @@ int qev_lua_loader(lua_State* state) {
         const std::string path = modulePath(name);
         engine::log("%s", path.c_str());
         // Compiled straight from the archive's bytes: nothing runs between the
-        // lookup and the compile that could change the archive. A game run from
-        // its source folder reads the file instead (a copy, as a file must be).
+        // lookup and the compile that could change the archive.
         unsigned int size = 0;
-        const unsigned char* data = nullptr;
-        if (CZFileUtils::shareFileUtils()->getLooseFolder().empty()) {
-            data = CZLuaEngine::defaultEngine()->peekfiledata(path.c_str(), &size);
-        } else {
-            unsigned long length = 0;
-            if (engine::String* copy =
-                    CZLuaEngine::defaultEngine()->getfiledata(path.c_str(), &length)) {
-                data = reinterpret_cast<const unsigned char*>(copy->getCString());
-                size = static_cast<unsigned int>(length);
-            }
-        }
+        const unsigned char* data = CZLuaEngine::defaultEngine()->peekfiledata(path.c_str(), &size);
         if (!data) {
             engine::log("can not get file data of %s", path.c_str());
             // A string answer is require's "not found here": it asks the next loader.

@@ -76,6 +76,13 @@ engine::String* CZFileUtils::getFileData(const char* name, unsigned long* size) 
 
 const unsigned char* CZFileUtils::peekEncryptedFileData(const char* name, unsigned int* size) {
     if (!name) return nullptr;
+    std::string loose;
+    if (readLoose(name, loose)) {
+        // A file has no archive to own its bytes: a string of the frame does.
+        engine::String* kept = engine::String::createWithData(loose.data(), loose.size());
+        if (size) *size = static_cast<unsigned int>(loose.size());
+        return reinterpret_cast<const unsigned char*>(kept->getCString());
+    }
     return m_pFilePacker->getfiledata(name, size);
 }
 
@@ -94,13 +101,6 @@ bool CZFileUtils::readLoose(const std::string& name, std::string& bytes) const {
 }
 
 engine::String* CZFileUtils::getEncryptedFileData(const char* name, unsigned long* size) {
-    if (!name) return nullptr;
-    std::string loose;
-    if (readLoose(name, loose)) {
-        if (size) *size = loose.size();
-        return engine::String::createWithData(reinterpret_cast<const unsigned char*>(loose.data()),
-                                              loose.size());
-    }
     unsigned int length = 0;
     const unsigned char* bytes = peekEncryptedFileData(name, &length);
     if (!bytes) return nullptr;

@@ -42,9 +42,9 @@ public:
     engine::String* getFileData(const char* name, unsigned long* size = nullptr);
     // The main archive's entry; null when absent (size untouched).
     engine::String* getEncryptedFileData(const char* name, unsigned long* size = nullptr);
-    // The archive's bytes without a copy (a loose folder is not read), owned by
-    // the main archive: valid until it changes or is reloaded. Null when absent
-    // (size untouched).
+    // getEncryptedFileData's bytes without their copy: owned by the main archive
+    // and valid until it changes or is reloaded; a loose folder's file lives in a
+    // string of the current frame. Null when absent (size untouched).
     const unsigned char* peekEncryptedFileData(const char* name, unsigned int* size = nullptr);
     // 32 lowercase hexadecimal digits; empty when unreadable (size untouched).
     std::string getFileMD5(const char* name, unsigned long* size = nullptr);
