@@ -4,8 +4,9 @@
 // script engine, the script), so its whole-process time is measured against
 // this one's:
 //
-//   hyperfine -N -w 3 -r 10 'build/bin/startup_bench' \
+//   hyperfine -N -w 3 -r 10 'build/bin/startup_bench'
 //       'build/bin/startup_bench --parallel' 'build/bin/qevrun one.lua'
+//   (one command line)
 //
 // Without --parallel the VM and the context are made one after the other; with
 // it, the context is made on a second thread while the VM starts, and then made

@@ -52,7 +52,9 @@ TEST_P(PointerMapAgreesWithStdMap, UnderRandomInsertsErasesAndLookups) {
                 const int* found = map.find(key);
                 auto it = model.find(key);
                 ASSERT_EQ(found != nullptr, it != model.end()) << "step " << step;
-                if (found) ASSERT_EQ(*found, it->second) << "step " << step;
+                if (found) {
+                    ASSERT_EQ(*found, it->second) << "step " << step;
+                }
             }
         }
         ASSERT_EQ(map.size(), model.size()) << "step " << step;

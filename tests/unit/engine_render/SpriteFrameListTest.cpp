@@ -74,7 +74,9 @@ TEST_P(SpriteFrameListTest, ReadsRectangleRotationOffsetAndSourceSize) {
     EXPECT_EQ(frame->isRotated(), list.format >= 2);
     EXPECT_EQ(frame->getTexture(),
               engine::TextureCache::getInstance()->textureForKey(dir_ + "sheet.png"));
-    if (list.format == 3) EXPECT_EQ(cache->spriteFrameByName("alias.png"), frame);
+    if (list.format == 3) {
+        EXPECT_EQ(cache->spriteFrameByName("alias.png"), frame);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SpriteFrameListTest, ::testing::ValuesIn(kFormats),
