@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -14,8 +13,6 @@ namespace engine {
 namespace {
 
 const char kDispatchKey[] = "engine.HttpClient.dispatch";
-// Enough for any sane redirect chain; a loop ends as a failure.
-const long kMaxRedirects = 10;
 
 HttpClient* instance = nullptr;
 
@@ -83,18 +80,23 @@ void HttpClient::setTimeoutForRead(int seconds) {
     readTimeout_ = std::max(0, seconds);
 }
 
+void HttpClient::setFloorRate(int bytesPerSecond, int windowSeconds) {
+    floorBytesPerSecond_ = std::max(0, bytesPerSecond);
+    floorWindowSeconds_ = std::max(0, windowSeconds);
+}
+
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     request->retain();
     std::uint64_t id = nextId_++;
     pending_[id] = request;
-    Job job{id,
-            request->getRequestType(),
-            request->getUrl(),
-            request->getRequestData(),
-            static_cast<long>(connectTimeout_),
-            static_cast<long>(readTimeout_),
-            request->getMaxResponseSize()};
+    CurlOptions options;
+    options.connectSeconds = connectTimeout_;
+    options.totalMilliseconds = readTimeout_ * 1000L;
+    options.floorBytesPerSecond = floorBytesPerSecond_;
+    options.floorWindowSeconds = floorWindowSeconds_;
+    Job job{id,      request->getRequestType(),    request->getUrl(), request->getRequestData(),
+            options, request->getMaxResponseSize()};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -132,20 +134,12 @@ void HttpClient::workerLoop() {
                 continue;
             }
             CURL* easy = transfer->easy;
-            curl_easy_setopt(easy, CURLOPT_URL, job.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-            // A server must not bounce us onto file:// or other local schemes.
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            // Loopback never goes through a proxy from the environment.
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-            // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
-            if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
-                curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+            std::string refused;
+            if (!applyCurlOptions(easy, job.url, job.options, &refused)) {
+                curl_easy_cleanup(easy);
+                postResult(Result{job.id, false, 0, refused, {}});
+                continue;
             }
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, job.connectTimeout);
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT, job.readTimeout);
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendData);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());

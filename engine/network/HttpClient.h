@@ -4,8 +4,8 @@
 // handle, so a slow server does not hold up other requests. Finished responses
 // wait in a locked queue until the next frame: a per-frame callback on the
 // director's scheduler delivers them on the main thread, in the order the
-// transfers finished. Redirects are followed; only a completed transfer with
-// final status 200 succeeds.
+// transfers finished. Redirects are followed (the rules of CurlOptions.h); only
+// a completed transfer with final status 200 succeeds.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/network/CurlOptions.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 
@@ -42,6 +43,9 @@ public:
     int getTimeoutForConnect() const { return connectTimeout_; }
     void setTimeoutForRead(int seconds);
     int getTimeoutForRead() const { return readTimeout_; }
+    // Slower than bytesPerSecond on average over windowSeconds, a transfer fails
+    // (1024 over 60 until set; 0 for either: no floor). For requests sent afterwards.
+    void setFloorRate(int bytesPerSecond, int windowSeconds);
 
     // Requests sent whose callback has not run yet.
     std::size_t getPendingCount() const { return pending_.size(); }
@@ -53,8 +57,7 @@ private:
         HttpRequest::Type type;
         std::string url;
         std::vector<char> body;
-        long connectTimeout;
-        long readTimeout;
+        CurlOptions options;
         std::size_t maxResponseSize;
     };
     struct Result {
@@ -73,6 +76,8 @@ private:
 
     int connectTimeout_ = 30;
     int readTimeout_ = 60;
+    int floorBytesPerSecond_ = CurlOptions::kDefaultFloorBytesPerSecond;
+    int floorWindowSeconds_ = CurlOptions::kDefaultFloorWindowSeconds;
 
     // Main thread only.
     std::unordered_map<std::uint64_t, HttpRequest*> pending_;

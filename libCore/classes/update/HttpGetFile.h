@@ -37,8 +37,10 @@ public:
         eParseHttpHeadFailed = 7,
         eReceiveFailed = 8,
     };
-    // Below one byte a second for this long, a transfer fails with eReceiveFailed.
+    // Slower than the floor rate on average over this window (a stall is the
+    // slowest case), a transfer fails with eReceiveFailed.
     static constexpr int kDefaultStallSeconds = 60;
+    static constexpr int kDefaultFloorBytesPerSecond = 1024;
     static constexpr int kConnectTimeoutSeconds = 15;
     // A package of known size must arrive within this plus its time at kSlowestRate.
     static constexpr int kDefaultDeadlineBaseSeconds = 60;
@@ -61,7 +63,10 @@ public:
                   bool flag);
     // Retains target (null allowed) and releases the previous one.
     void setSelector(engine::Ref* target, Listener selector);
+    // For the next downloads: the floor rate's window and the rate itself, in
+    // bytes a second; tests lower them to see the rule without waiting a minute.
     void setStallSeconds(int seconds) { m_stallSeconds = seconds; }
+    void setFloorBytesPerSecond(int bytes) { m_floorBytesPerSecond = bytes; }
     // For the next downloads, a file of this many bytes: the transfer fails with
     // eReceiveFailed when the answer's status is not 200, as soon as more bytes
     // arrive, or when the deadline passes. Below 0 (the default): none of these.
@@ -72,6 +77,7 @@ public:
     const std::string& getRemotePath() const { return m_remotePath; }
     const std::string& getLocalPath() const { return m_localPath; }
     int getStallSeconds() const { return m_stallSeconds; }
+    int getFloorBytesPerSecond() const { return m_floorBytesPerSecond; }
     long long getExpectedSize() const { return m_expectedSize; }
     int getDeadlineBaseSeconds() const { return m_deadlineBaseSeconds; }
     HttpThreadHelper* getHelper() const { return m_helper; }
@@ -92,6 +98,7 @@ private:
     Listener m_selector = nullptr;
     int scriptHandler = 0;
     int m_stallSeconds = kDefaultStallSeconds;
+    int m_floorBytesPerSecond = kDefaultFloorBytesPerSecond;
     long long m_expectedSize = -1;
     std::string m_lastFailure;
     int m_deadlineBaseSeconds = kDefaultDeadlineBaseSeconds;

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include <curl/curl.h>
 
 #include "engine/base/Log.h"
+#include "engine/network/CurlOptions.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
 #include "update/UpdatePaths.h"
@@ -27,6 +27,7 @@ struct HttpThreadHelper::Transfer {
     std::string localPath;
     std::string writablePath;
     int stallSeconds = HttpGetFile::kDefaultStallSeconds;
+    int floorBytesPerSecond = HttpGetFile::kDefaultFloorBytesPerSecond;
     long long expectedSize = -1;
     int deadlineBaseSeconds = HttpGetFile::kDefaultDeadlineBaseSeconds;
     // Worker only.
@@ -34,6 +35,7 @@ struct HttpThreadHelper::Transfer {
     CURL* curl = nullptr;
     long long written = 0;
     std::string refusal;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     void post(int kind, int total, int received, int code, std::string reason = std::string()) {
         auto message = std::make_unique<HttpMessage>();
@@ -68,6 +70,7 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     transfer->localPath = job->getLocalPath();
     transfer->writablePath = m_writablePath;
     transfer->stallSeconds = job->getStallSeconds();
+    transfer->floorBytesPerSecond = job->getFloorBytesPerSecond();
     transfer->expectedSize = job->getExpectedSize();
     transfer->deadlineBaseSeconds = job->getDeadlineBaseSeconds();
     ++workers;
@@ -169,29 +172,33 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     transfer->file = file;
     transfer->curl = curl;
-    curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
+    engine::CurlOptions options;
+    options.connectSeconds = HttpGetFile::kConnectTimeoutSeconds;
+    options.floorBytesPerSecond = transfer->floorBytesPerSecond;
+    options.floorWindowSeconds = transfer->stallSeconds;
+    // A redirect would fetch a package from wherever the answer names.
+    options.followRedirects = false;
+    if (transfer->expectedSize >= 0) {
+        // A trickle just above the floor must not keep the update for hours.
+        options.totalMilliseconds =
+            static_cast<long>(transfer->deadlineBaseSeconds * 1000LL +
+                              transfer->expectedSize * 1000 / HttpGetFile::kSlowestRate);
+    }
+    std::string refused;
+    if (!engine::applyCurlOptions(curl, transfer->url, options, &refused)) {
+        curl_easy_cleanup(curl);
+        std::fclose(file);
+        log.writelineformat("can not init curl: %s", refused.c_str());
+        transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eSocketInitFailed,
+                       refused);
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    // HTTPS keeps libcurl's certificate checks; a private CA comes in a bundle.
-    if (const char* bundle = std::getenv("QEV_CA_BUNDLE"); bundle && *bundle) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
-    }
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
-    // A stalled server must not hold the worker for ever.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(HttpGetFile::kConnectTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(transfer->stallSeconds));
-    if (transfer->expectedSize >= 0) {
-        // A trickle just above the stall limit must not keep the update for ever.
-        const long long deadline = transfer->deadlineBaseSeconds * 1000LL +
-                                   transfer->expectedSize * 1000 / HttpGetFile::kSlowestRate;
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline));
-    }
-    // Timer signals would hit whichever thread runs; name resolution blocks instead.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -204,8 +211,10 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     }
 
     if (result != CURLE_OK) {
-        const std::string reason =
-            !transfer->refusal.empty() ? transfer->refusal : curl_easy_strerror(result);
+        // libcurl's buffer says more than its code ("Operation too slow. Less than ...").
+        const std::string reason = !transfer->refusal.empty() ? transfer->refusal
+                                   : transfer->errorBuffer[0] ? transfer->errorBuffer
+                                                              : curl_easy_strerror(result);
         log.writelineformat("error download file url %s", transfer->url.c_str());
         log.writelineformat("reason: %s", reason.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed,

@@ -53,6 +53,8 @@ std::string rules() {
         {"path": "/moved", "redirect": "/bytes.bin"},
         {"path": "/moved-twice", "redirect": "/moved", "status": 301},
         {"path": "/loop", "redirect": "/loop"},
+        {"path": "/to-file", "redirect": "file:///etc/passwd"},
+        {"path": "/trickle", "body": "0123456789", "throttle": 2},
         {"path": "/stall", "body": "0123456789", "stall": -1, "stall_after": 4},
         {"path": "/silent", "delay": -1},
         {"path": "/short", "body": "0123456789", "truncate": 6},
@@ -111,6 +113,8 @@ protected:
         mainThread_ = std::this_thread::get_id();
         HttpClient::getInstance()->setTimeoutForConnect(5);
         HttpClient::getInstance()->setTimeoutForRead(10);
+        HttpClient::getInstance()->setFloorRate(engine::CurlOptions::kDefaultFloorBytesPerSecond,
+                                                engine::CurlOptions::kDefaultFloorWindowSeconds);
     }
 
     void TearDown() override {
@@ -285,6 +289,37 @@ TEST_F(HttpClientTest, StalledTransfersEndAtTheReadTimeOutAsFailures) {
     EXPECT_FALSE(unanswered->succeed);
     EXPECT_EQ(unanswered->code, 0);
     EXPECT_NE(unanswered->error, "");
+}
+
+// A server that keeps a request alive at a few bytes a second fails within the
+// floor's window (cut to 1 s here), well before the read time-out.
+TEST_F(HttpClientTest, TransfersSlowerThanTheFloorRateFail) {
+    HttpClient::getInstance()->setFloorRate(1024, 1);
+    int trickle = 0, fast = 0;
+    send(server_->url("/trickle"), &trickle, "10 bytes at 2 B/s");
+    send(server_->url("/bytes.bin"), &fast, "at loopback speed");
+    ASSERT_TRUE(runFramesUntilDelivered(2));
+    const Delivery* slow = deliveryFor(&trickle);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_FALSE(slow->succeed);
+    EXPECT_NE(slow->error.find("too slow"), std::string::npos) << slow->error;
+    const Delivery* quick = deliveryFor(&fast);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->succeed) << quick->error;
+}
+
+// Guards against a URL or a server's redirect making the client read the device's
+// own files: only HTTP and HTTPS are spoken.
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
+    int direct = 0, redirected = 0;
+    send("file:///etc/passwd", &direct, "a file URL");
+    send(server_->url("/to-file"), &redirected, "a redirect to a file URL");
+    ASSERT_TRUE(runFramesUntilDelivered(2));
+    for (const Delivery& delivery : deliveries_) {
+        EXPECT_FALSE(delivery.succeed) << delivery.tag;
+        EXPECT_NE(delivery.error, "") << delivery.tag;
+        EXPECT_EQ(delivery.body.find("root:"), std::string::npos) << delivery.tag;
+    }
 }
 
 TEST_F(HttpClientTest, TimeOutsApplyToRequestsSentAfterwards) {

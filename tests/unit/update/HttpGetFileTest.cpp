@@ -181,6 +181,42 @@ TEST_F(HttpGetFileTest, aStalledTransferFailsWithReceiveFailed) {
     EXPECT_EQ(readFileBytes(local), "0123");
 }
 
+// Guards against a server that keeps a transfer alive at a few bytes a second:
+// slower than the floor rate over the window fails like a stall, size or none.
+// The window is cut to 2 s so that the test need not wait a minute.
+TEST_F(HttpGetFileTest, aTransferBelowTheFloorRateFailsWithReceiveFailed) {
+    struct Case {
+        const char* what;
+        const char* remote;
+        int floorBytesPerSecond;
+        const char* event;
+        const char* reason;  // in the log; null for none
+    };
+    const Case cases[] = {
+        {"a trickle at 2 B/s below the default floor", "pkg/trickle.dat",
+         HttpGetFile::kDefaultFloorBytesPerSecond, "error", "reason: Operation too slow"},
+        {"4 B/s above a floor lowered to 1 B/s", "pkg/slow.dat", 1, "receiveended", nullptr},
+    };
+    job().setStallSeconds(2);
+    for (const Case& c : cases) {
+        listener->events.clear();
+        listener->finished = false;
+        job().setFloorBytesPerSecond(c.floorBytesPerSecond);
+        const std::string local = writable / "floor.dat";
+        ASSERT_TRUE(job().download(host.c_str(), 80, c.remote, local.c_str(), false)) << c.what;
+        ASSERT_TRUE(runFramesUntil([&] { return listener->finished; })) << c.what;
+        EXPECT_EQ(listener->events.back().name, c.event) << c.what;
+        if (std::string(c.event) == "error") {
+            EXPECT_EQ(listener->events.back().code, HttpGetFile::eReceiveFailed) << c.what;
+        }
+        if (c.reason) {
+            const std::string log = readFileBytes(writable / "logs/httpgetfile.log");
+            EXPECT_NE(log.find(c.reason), std::string::npos) << c.what << "\n" << log;
+        }
+    }
+    EXPECT_EQ(readFileBytes(writable / "floor.dat"), "0123456789");
+}
+
 // Guards against a hostile server holding the update for ever (a trickle just
 // above the stall limit), filling the disk (a body beyond the size the manifest
 // gave) or having its error page saved as the package.
