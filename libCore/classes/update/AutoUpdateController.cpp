@@ -35,6 +35,21 @@ size_t bodyLength(const char* body) {
     return body ? std::char_traits<char>::length(body) : 0;
 }
 
+// Server text as a log may show it: control bytes escaped, so it cannot fake lines.
+std::string printable(const std::string& value) {
+    std::string shown;
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 std::string text(const char* key) {
     return LanguageLib::getInstance()->getStringWithPlatform(key);
 }
@@ -228,7 +243,14 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
         const CZVersion& version = release.version;
         if (!(version > current)) continue;
         if (release.app) {
-            m_homePageUrl = release.url;
+            // The page goes to the device's browser: nothing but a web address may.
+            m_homePageUrl = release.url.empty() || isWebUrl(release.url) ? release.url : "";
+            if (m_homePageUrl != release.url) {
+                engine::logWarning(
+                    "package manifest: release %s gives the new app's page \"%s\", which is not "
+                    "an http:// or https:// address; it is not opened: fix \"u\" on the server",
+                    version.toString().c_str(), printable(release.url).c_str());
+            }
             newApp = true;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "engine/base/Log.h"
 #include "update/JsonText.h"
 
 namespace UpdateManifest {
@@ -34,8 +35,14 @@ bool parseReleases(const char* body, std::size_t length, std::vector<Release>& o
         release.md5 = jsonStringMember(element, "m");
         const Json::Value& s = element["s"];
         if (s.isIntegral()) {
-            // A size that cannot be a file's makes every sum after it meaningless.
-            if (!s.isInt() || s.asInt() < 0) {
+            // A size no package can have makes every sum and deadline after it meaningless.
+            if (!s.isInt() || s.asInt() < 0 || s.asInt() > kMaxPackageBytes) {
+                const std::string given =
+                    s.isInt64() ? std::to_string(s.asInt64()) : std::to_string(s.asUInt64());
+                engine::logWarning(
+                    "package manifest: release \"%s\" gives the size %s; a package is 0 to %lld "
+                    "bytes, so the manifest is refused: fix \"s\" on the server",
+                    jsonStringMember(element, "v").c_str(), given.c_str(), kMaxPackageBytes);
                 out.clear();
                 return false;
             }

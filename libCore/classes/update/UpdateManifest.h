@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "storage/ArchiveFormat.h"
 #include "update/CZVersion.h"
 
 namespace UpdateManifest {
 
 // Far above any real manifest; a larger body is refused before it is read whole.
 constexpr std::size_t kMaxBodyBytes = 1 << 20;
+// The largest package file: a package is an archive, and none is saved larger.
+constexpr long long kMaxPackageBytes = archive_format::kMaxArchiveBytes;
+static_assert(archive_format::kMaxArchiveBytes % archive_format::kBlockSize == 0,
+              "a saved archive is padded to whole blocks, which would exceed the limit");
 
 struct Versions {
     std::string ver;
@@ -31,7 +36,7 @@ struct Release {
 // False when the body is not JSON.
 bool parseVersions(const char* body, std::size_t length, Versions& out);
 // False when the body is not JSON, "h" is missing or not an array, or a release
-// has a negative size or one beyond an int. Elements that are not objects are
+// has a negative size or one beyond kMaxPackageBytes. Elements that are not objects are
 // skipped. On false, out is empty.
 bool parseReleases(const char* body, std::size_t length, std::vector<Release>& out);
 

@@ -52,6 +52,25 @@ std::string joinUrl(const std::string& base, const std::string& path) {
     return joined;
 }
 
+bool isWebUrl(const std::string& url) {
+    // Without a scheme libcurl would guess one.
+    if (url.find("://") == std::string::npos) return false;
+    std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    char* scheme = nullptr;
+    char* host = nullptr;
+    const bool read = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    // libcurl gives the scheme in lower case.
+    const bool web = read && scheme && host && *host &&
+                     (std::string(scheme) == "http" || std::string(scheme) == "https");
+    curl_free(scheme);
+    curl_free(host);
+    return web;
+}
+
 std::string joinPath(const std::string& directory, const std::string& relative) {
     const std::filesystem::path below = std::filesystem::path(relative).relative_path();
     return (std::filesystem::path(directory) / below).lexically_normal().string();

@@ -363,6 +363,32 @@ TEST_F(UpdateFlowTest, aNewAppBuildWithoutAPageOnlyTellsTheUser) {
     EXPECT_TRUE(openedUrls().empty());
 }
 
+// Guards against a manifest handing the device's browser something other than a
+// web page (a local file, a script, another scheme): such a page counts as none,
+// and the user is only told that the app is too old.
+TEST_F(UpdateFlowTest, aNewAppPageThatIsNotAWebAddressIsNeverOpened) {
+    install("1.0.0.0");
+    const std::string logFile = root / "engine.log";
+    ASSERT_TRUE(engine::setLogFile(logFile));
+    for (const char* page :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.invalid/app.apk"}) {
+        update_testing::forgetShown();
+        publish({"1.0.0.0", "1.0.0.1"},
+                std::string("--min 1.0.0.1 --app-build '1.0.0.9=") + page + "'");
+        // Were the page offered, this would open it.
+        queueAnswers("yes");
+        runFlow();
+        ASSERT_EQ(shownBoxes().size(), 1u) << page;
+        EXPECT_EQ(shownBoxes()[0].text, shown("Upgrade_ClientOldMsg")) << page;
+        EXPECT_EQ(view.lines.back(), "cancel " + shown("Upgrade_UpgradeClientInfo")) << page;
+        EXPECT_TRUE(openedUrls().empty()) << page;
+        EXPECT_NE(readFileBytes(logFile).find(std::string("page \"") + page + "\""),
+                  std::string::npos)
+            << "the warning names the page " << page;
+    }
+    engine::setLogFile("");
+}
+
 TEST_F(UpdateFlowTest, aPackageAlreadyDownloadedAndVerifiedIsSkipped) {
     publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
     fs::create_directories(writable + "/upgrade");
@@ -475,9 +501,22 @@ std::string servedAs(const std::string& file, const std::string& body) {
 const std::string kDeep = std::string(1001, '[') + std::string(1001, ']');
 const std::string kVerDeep = servedAs("ver.txt", R"({"ver": "1.0.0.2", "x": )" + kDeep + "}");
 const std::string kDetailDeep = servedAs("verdetail.txt", R"({"h": )" + kDeep + "}");
-const std::string kSizesWrap =
-    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 2147483647},)"
-                              R"( {"v": "1.0.0.2", "m": "b", "s": 2147483647}]})");
+// 65 packages of the largest size add up to more than an int holds.
+const std::string kSizesWrap = servedAs("verdetail.txt", [] {
+    std::string history;
+    for (int i = 1; i <= 65; ++i) {
+        history += std::string(history.empty() ? "" : ", ") + R"({"v": "1.0.0.)" +
+                   std::to_string(i) + R"(", "m": "a", "s": 33554432})";
+    }
+    return R"({"h": [)" + history + "]}";
+}());
+// A package is an archive, and no archive is larger than 32 MiB.
+const std::string kSizeOfTheLargestPackage =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 33554432}]})");
+const std::string kSizeBeyondAnyPackage =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 33554433}]})");
+const std::string kSizeOfAnInt =
+    servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": 2147483647}]})");
 const std::string kSizeNegative =
     servedAs("verdetail.txt", R"({"h": [{"v": "1.0.0.1", "m": "a", "s": -5}]})");
 const std::string kSizeBeyondInt =
@@ -525,6 +564,10 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestFault{"detailNestedTooDeep", kDetailDeep.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"sizesThatWrapAnInt", kSizesWrap.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"negativeSize", kSizeNegative.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizeOfTheLargestPackage", kSizeOfTheLargestPackage.c_str(),
+                      "[Upgrade_DownaldFileInvalid]"},
+        ManifestFault{"sizeBeyondAnyPackage", kSizeBeyondAnyPackage.c_str(), "[Upgrade_ErrorData]"},
+        ManifestFault{"sizeOfAnInt", kSizeOfAnInt.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"sizeBeyondAnInt", kSizeBeyondInt.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"historyNotAnArray", kHistoryNotArray.c_str(), "[Upgrade_ErrorData]"},
         ManifestFault{"verLargerThanAnyManifest", kVerTooLarge.c_str(), "[Upgrade_ErrorNetwork]"},
@@ -567,13 +610,19 @@ TEST_F(UpdateFlowTest, theServerDownStopsWithANetworkError) {
     EXPECT_FALSE(fs::exists(document()));
 }
 
-TEST_F(UpdateFlowTest, aStalledPackageFailsAndARetrySucceeds) {
+// A stall, and a trickle far below the floor rate long before its deadline, both
+// fail within the floor's window (cut to 2 s here).
+TEST_F(UpdateFlowTest, aStalledOrTricklingPackageFailsAndARetrySucceeds) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
     install("1.0.0.0");
     controller->getHttpGetFile()->setStallSeconds(2);
-    server->setRules(R"([{"path": "/*/1_0_0_1.dat", "stall": -1, "stall_after": 50, "times": 1}])");
-    runFlow();
-    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    for (const char* rule :
+         {R"({"path": "/*/1_0_0_1.dat", "stall": -1, "stall_after": 50, "times": 1})",
+          R"({"path": "/*/1_0_0_1.dat", "throttle": 3, "times": 1})"}) {
+        server->setRules(std::string("[") + rule + "]");
+        runFlow();
+        EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload")) << rule;
+    }
     runFlow();
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
     expectDocumentIsRelease("1.0.0.1");
@@ -735,8 +784,9 @@ TEST_F(UpdateFlowTest, aServerOlderThanTheAppIsAnInvalidVersion) {
 class TlsServer {
 public:
     // subjectAltName of the server certificate, as openssl writes it.
+    // `locations` is added inside the server block as it is (nginx location blocks).
     TlsServer(const std::string& work, const std::string& root, const std::string& names,
-              bool signedByTheBundledCa)
+              bool signedByTheBundledCa, const std::string& locations = "")
         : work_(work) {
         fs::create_directories(work + "/temp");
         const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
@@ -789,7 +839,7 @@ public:
                                                  work +
                                                  "/server.key;\n"
                                                  "    root " +
-                                                 root + ";\n  }\n}\n");
+                                                 root + ";\n" + locations + "  }\n}\n");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::execl("/usr/sbin/nginx", "nginx", "-p", work.c_str(), "-c",
@@ -847,13 +897,16 @@ struct TlsCase {
     const char* last;  // the flow's last line
 };
 
-class HttpsUpdates : public UpdateFlowTest, public testing::WithParamInterface<TlsCase> {
+// HTTPS runs set the CA bundle for the process; it goes again after each.
+class HttpsFlow : public UpdateFlowTest {
 protected:
     void TearDown() override {
         UpdateFlowTest::TearDown();
         ::unsetenv("QEV_CA_BUNDLE");
     }
 };
+
+class HttpsUpdates : public HttpsFlow, public testing::WithParamInterface<TlsCase> {};
 
 TEST_P(HttpsUpdates, verifyTheServerCertificateAgainstTheCaBundle) {
     const TlsCase& c = GetParam();
@@ -882,6 +935,49 @@ INSTANTIATE_TEST_SUITE_P(
                             "error [Upgrade_ErrorNetwork]"},
                     TlsCase{"unknownCa", "IP:127.0.0.1", false, "error [Upgrade_ErrorNetwork]"}),
     [](const testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });
+
+struct DowngradeCase {
+    const char* name;
+    const char* file;  // below /rel, answered by nginx with a redirect to plain HTTP
+    const char* last;  // the flow's last line
+};
+
+class HttpsRedirects : public HttpsFlow, public testing::WithParamInterface<DowngradeCase> {};
+
+// Guards against a server (or whoever answers in its name) moving an HTTPS
+// update onto plain HTTP with a redirect: the manifest or package would then be
+// read in plain text, where anyone on the way can change it.
+TEST_P(HttpsRedirects, neverFollowARedirectFromHttpsToHttp) {
+    const DowngradeCase& c = GetParam();
+    const std::string plain =
+        "http://127.0.0.1:" + std::to_string(server->port()) + "/rel/" + c.file;
+    TlsServer tls(
+        root / "tls", root / "server", "IP:127.0.0.1", true,
+        std::string("    location = /rel/") + c.file + " { return 302 " + plain + "; }\n");
+    ASSERT_EQ(tls.error(), "");
+    schemeMember = R"(, "scheme": "https")";
+    for (const char* v : {"1.0.0.0", "1.0.0.1", "1.0.0.2"}) buildRelease(v, tls.port());
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    ::setenv("QEV_CA_BUNDLE", tls.bundle().c_str(), 1);
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), c.last) << c.name;
+    const std::string access = tls.accessLog();
+    const size_t asked = access.find(std::string("/rel/") + c.file);
+    ASSERT_NE(asked, std::string::npos) << access;
+    const std::string line = access.substr(asked, access.find('\n', asked) - asked);
+    EXPECT_NE(line.find("\" 302 "), std::string::npos) << "nginx redirected: " << line;
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{}) << "nothing asked in plain text";
+    EXPECT_FALSE(fs::exists(document() + "/version.txt")) << "nothing applied";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downgrades, HttpsRedirects,
+    testing::Values(DowngradeCase{"versionManifest", "ver.txt", "error [Upgrade_ErrorNetwork]"},
+                    DowngradeCase{"packageManifest", "verdetail.txt",
+                                  "error [Upgrade_ErrorNetwork]"},
+                    DowngradeCase{"package", "1_0_0_1.dat", "error [Upgrade_FailedDownload]"}),
+    [](const testing::TestParamInfo<DowngradeCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateControllerSizes, formatsDownloadSizes) {
     struct Case {

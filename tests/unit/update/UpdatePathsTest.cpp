@@ -52,4 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Files, JoinPathTest,
                                                     "/w/qevdemo/version.txt"},
                                            JoinCase{"/w//", "logs//x.log", "/w/logs/x.log"}));
 
+// The new app's page comes from the server and is handed to the device's browser:
+// only web addresses may go there.
+TEST(IsWebUrlTest, AcceptsOnlyHttpAndHttpsAddressesWithAHost) {
+    struct Case {
+        const char* url;
+        bool web;
+    };
+    const Case cases[] = {
+        {"http://example.invalid/app", true},
+        {"https://example.invalid:8443/app?x=1", true},
+        {"HTTPS://example.invalid/", true},
+        {"file:///etc/passwd", false},
+        {"ftp://example.invalid/app.apk", false},
+        {"javascript:alert(1)", false},
+        {"intent://scan/#Intent;scheme=zxing;end", false},
+        {"example.invalid/app", false},
+        {"http://", false},
+        {"http://:80/app", false},
+        {"http://exa mple.invalid/", false},
+        {"http://example.invalid/\nfake line", false},
+        {"http://example.invalid/\x1b[2J", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isWebUrl(c.url), c.web) << c.url;
+}
+
 }  // namespace
