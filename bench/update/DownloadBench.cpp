@@ -1,6 +1,7 @@
 // A 100 MiB package through HttpGetFile, against libcurl's easy interface
-// writing the same file from the same server in the same process and run (the
-// default receive buffer and the 1 MiB file buffer, as HttpGetFile uses).
+// writing the same file from the same server in the same process and run
+// (libcurl's defaults but for the 1 MiB file buffer HttpGetFile writes through;
+// HttpGetFile's own set-up, with its 64 KiB receive buffer, is CurlOptions).
 // Twice: from the Python test server, which is itself the limit, and from nginx
 // on 127.0.0.1, which is not (the *Nginx runs; skipped without nginx). While
 // HttpGetFile downloads, the main thread keeps running frames; the longest
