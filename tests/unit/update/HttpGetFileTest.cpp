@@ -154,6 +154,9 @@ TEST_F(HttpGetFileTest, failuresEndWithErrorAndTheirCode) {
          HttpGetFile::eReceiveFailed, "error download file url "},
         {"nobody listening", "127.0.0.1:1", "pkg/big.dat", writable / "refused.dat",
          HttpGetFile::eReceiveFailed, "error download file url "},
+        // Only HTTP and HTTPS: a script's job must not copy the device's own files.
+        {"a file URL", "file://", "etc/hostname", writable / "file.dat",
+         HttpGetFile::eReceiveFailed, "error download file url file:///etc/hostname"},
     };
     for (const Case& c : cases) {
         listener->events.clear();
@@ -168,6 +171,7 @@ TEST_F(HttpGetFileTest, failuresEndWithErrorAndTheirCode) {
             << c.what;
     }
     EXPECT_EQ(readFileBytes(writable / "cut.dat"), "012345") << "the partial file stays";
+    EXPECT_EQ(readFileBytes(writable / "file.dat"), "") << "nothing read from the file URL";
 }
 
 // A stalled server must not hold the worker for ever.
