@@ -1,5 +1,8 @@
-// The core's own file operations, done natively: the archives, the logs, the
-// downloads and the document directory. What the game's scripts ask of the
+// The core's own file operations, done natively: reading and saving the
+// archives, the document directory's files and folders, and MD5s of downloads.
+// Three writers open their files themselves: each log (CZLogger), a download
+// being received (HttpThreadHelper, which streams it as it arrives) and a game
+// folder's loose files read by CZFileUtils. What the game's scripts ask of the
 // app's side goes through the host instead (CZHost). Every operation keeps no
 // state and may be called from any thread.
 #pragma once
