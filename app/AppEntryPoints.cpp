@@ -4,10 +4,8 @@
 // exit flow beside the export that starts it. All of them run on the engine's
 // main (GL) thread.
 #include <jni.h>
-#include <json/json.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -34,6 +32,7 @@
 #include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameStartReport.h"
+#include "update/PlatformConfig.h"
 #include "update/UpgradeLayer.h"
 #include "update/UpgradeScene.h"
 
@@ -77,18 +76,20 @@ std::string textOf(JNIEnv* env, jstring value) {
     return copy;
 }
 
-// The folder's update server, or "" when it configures none.
+// The folder's update server, or "" when it configures none. A platform file
+// of the wrong shape also stops the start, naming the file and the value.
 std::string updateServerOf(const std::string& folder) {
-    std::ifstream in(folder + "/config/platform.json");
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    Json::Value root;
-    std::string errors;
-    if (!in || !Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return "";
-    const Json::Value& id = root["id"];
-    if (!id.isString()) return "";
-    const Json::Value& server = root["params"]["platform_" + id.asString()]["upgradeserver"];
-    return server.isString() ? server.asString() : std::string();
+    std::string bytes;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(PlatformConfig::kFileName, bytes)) {
+        return "";
+    }
+    PlatformConfig platform;
+    std::string error;
+    if (!platform.read(bytes, error)) {
+        GameStartReport::fail(folder + "/" + error);
+        return "";
+    }
+    return platform.server;
 }
 
 // A changed script: the game's modules are read again and main.lua runs anew.

@@ -111,11 +111,10 @@ void saveArchive(FilePacker& archive, const std::string& path) {
     }
 }
 
-std::map<std::string, std::string> collectFiles(const std::string& dir,
-                                                std::vector<std::string>* folders) {
+std::vector<ListedFile> listFiles(const std::string& dir, std::vector<std::string>* folders) {
     std::error_code error;
     if (!fs::is_directory(dir, error)) throw inputError(dir + ": not a directory");
-    std::map<std::string, std::string> files;
+    std::vector<ListedFile> files;
     const fs::path root(dir);
     const size_t prefix = (root / "").generic_string().size();
     for (auto it = fs::recursive_directory_iterator(dir, error); !error && it != fs::end(it);
@@ -126,11 +125,40 @@ std::map<std::string, std::string> collectFiles(const std::string& dir,
         if (it->is_directory()) {
             if (folders) folders->push_back(relative);
         } else if (it->is_regular_file()) {
-            files.emplace(relative, readFile(it->path().string()));
+            std::error_code sized;
+            const uint64_t size = it->file_size(sized);
+            files.push_back({relative, it->path().string(), sized ? 0 : size});
         }
     }
     if (error) throw inputError(dir + ": cannot list: " + error.message());
+    std::sort(files.begin(), files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
     if (folders) std::sort(folders->begin(), folders->end());
+    return files;
+}
+
+void expectArchiveFits(const std::string& dir, const std::vector<ListedFile>& files) {
+    if (files.size() > static_cast<size_t>(archive_format::kMaxEntries)) {
+        throw inputError(dir + ": " + std::to_string(files.size()) +
+                         " files; an archive holds at most " +
+                         std::to_string(archive_format::kMaxEntries));
+    }
+    // The header, then per entry a name's length and bytes, a size and the data.
+    uint64_t total = 2 + std::strlen(archive_format::kMagic) + 12;
+    for (const ListedFile& file : files) total += 2 + file.name.size() + 4 + file.size;
+    if (total > archive_format::kMaxArchiveBytes) {
+        throw inputError(dir + ": " + std::to_string(total) +
+                         " bytes with the entry table; an archive holds at most " +
+                         std::to_string(archive_format::kMaxArchiveBytes));
+    }
+}
+
+std::map<std::string, std::string> collectFiles(const std::string& dir,
+                                                std::vector<std::string>* folders) {
+    std::map<std::string, std::string> files;
+    for (const ListedFile& file : listFiles(dir, folders)) {
+        files.emplace(file.name, readFile(file.path));
+    }
     return files;
 }
 

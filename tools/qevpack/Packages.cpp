@@ -16,6 +16,7 @@
 #include "storage/Md5.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
+#include "update/PlatformConfig.h"
 
 namespace fs = std::filesystem;
 
@@ -163,21 +164,15 @@ SourceCheck checkSource(const std::string& source) {
             "config/platform.json (the platform id and update server): the app "
             "does not start without it");
     } else {
-        const std::string text = readFile(config.string());
-        Json::CharReaderBuilder builder;
-        builder["allowComments"] = true;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        std::string errors;
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-            std::string line;
-            for (char c : errors) line += c == '\n' ? ' ' : c;
-            check.errors.push_back("config/platform.json does not parse: " + line);
-        } else if (!root.isObject() || !root["id"].isString()) {
+        PlatformConfig platform;
+        std::string error;
+        if (!platform.read(readFile(config.string()), error)) {
+            check.errors.push_back(error);
+        } else if (platform.id.empty()) {
             check.warnings.push_back("config/platform.json has no \"id\" text");
-        } else if (!root["params"]["platform_" + root["id"].asString()].isObject()) {
+        } else if (!platform.hasEntry) {
             check.warnings.push_back("config/platform.json has no object \"params\".\"platform_" +
-                                     root["id"].asString() + "\"");
+                                     platform.id + "\"");
         }
     }
     // What the update screen shows; the app stands in plain defaults for them.

@@ -103,8 +103,11 @@ void say(const std::string& line) {
 }
 
 int doCreate(const Arguments& args) {
-    auto files = collectFiles(args.positional[1]);
-    if (files.empty()) throw inputError(args.positional[1] + ": no files to archive");
+    const std::vector<ListedFile> listed = listFiles(args.positional[1]);
+    if (listed.empty()) throw inputError(args.positional[1] + ": no files to archive");
+    expectArchiveFits(args.positional[1], listed);
+    std::map<std::string, std::string> files;
+    for (const ListedFile& file : listed) files.emplace(file.name, readFile(file.path));
     writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
     say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) +
         " entries");
@@ -133,8 +136,10 @@ int doExtract(const Arguments& args) {
     for (int i = 0; i < archive->GetFileCount(); ++i) {
         const std::string name = archive->GetFileNameByIndex(i);
         if (!isSafeEntryName(name)) {
-            throw inputError(args.positional[0] + ": refusing entry name '" + name +
-                             "' (empty, absolute, '..' or backslash)");
+            throw inputError(args.positional[0] + ": refusing entry name '" +
+                             printableEntryName(name) +
+                             "' (empty, absolute, '..', a backslash, a control byte or a "
+                             "bidirectional mark)");
         }
     }
     for (int i = 0; i < archive->GetFileCount(); ++i) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,16 +101,24 @@ struct Header {
     int32_t count = 0;
 };
 
-// The header and the entry table; dataBytes is what the table says follows.
-bool readTable(Cursor& in, Header& header,
-               std::vector<std::unique_ptr<FilePacker::FileInfo>>& table, uint64_t& dataBytes) {
+// Magic, version, reserved word and count, each checked.
+bool readHeader(Cursor& in, Header& header) {
     if (!in.readString(header.magic) || header.magic != archive_format::kMagic) return false;
     if (!in.readInt(header.version) || header.version != archive_format::kVersion) return false;
     if (!in.readInt(header.reserved) || header.reserved != archive_format::kReserved) return false;
-    if (!in.readInt(header.count) || header.count < 1 ||
-        header.count > archive_format::kMaxEntries) {
-        return false;
-    }
+    return in.readInt(header.count) && header.count >= 1 &&
+           header.count <= archive_format::kMaxEntries;
+}
+
+// The bytes of the header, rounded up to whole blocks of the transform.
+constexpr size_t kHeaderBlockBytes =
+    (2 + sizeof archive_format::kMagic - 1 + 12 + archive_format::kBlockSize - 1) /
+    archive_format::kBlockSize * archive_format::kBlockSize;
+
+// The header and the entry table; dataBytes is what the table says follows.
+bool readTable(Cursor& in, Header& header,
+               std::vector<std::unique_ptr<FilePacker::FileInfo>>& table, uint64_t& dataBytes) {
+    if (!readHeader(in, header)) return false;
     table.clear();
     table.reserve(static_cast<size_t>(header.count));
     dataBytes = 0;
@@ -124,11 +131,6 @@ bool readTable(Cursor& in, Header& header,
         table.push_back(std::move(entry));
     }
     return true;
-}
-
-std::string temporaryPathBeside(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 }  // namespace
@@ -167,9 +169,24 @@ bool FilePacker::Load(const std::string& path) {
     engine::log("load file packet  began1");
     engine::log("load file packet  began2");
     removeStaleTemporaries(path);
-    engine::Data file = storage_platform::readWholeFile(path);
+    // The header first: a file it refuses is never read whole.
+    std::string head;
+    uint64_t size = 0;
+    storage_platform::readFileHead(path, kHeaderBlockBytes, head, size);
     engine::log("load file packet  began4");
-    m_log.writelineformat("size of encryptyed %d", static_cast<int>(file.size()));
+    m_log.writelineformat("size of encryptyed %d", static_cast<int>(size));
+    if (size % archive_format::kBlockSize != 0) {
+        m_log.writeline("error decrypt packet");
+        return false;
+    }
+    transform(reinterpret_cast<unsigned char*>(&head[0]), head.size());
+    Cursor headIn(reinterpret_cast<const unsigned char*>(head.data()), head.size());
+    Header header;
+    if (!readHeader(headIn, header)) {
+        m_log.writeline("error file format");
+        return false;
+    }
+    engine::Data file = storage_platform::readWholeFile(path);
     if (file.size() % archive_format::kBlockSize != 0) {
         m_log.writeline("error decrypt packet");
         return false;
@@ -317,7 +334,7 @@ bool FilePacker::Save(const std::string& path) {
     }
 
     removeStaleTemporaries(target);
-    const std::string temporary = temporaryPathBeside(target);
+    const std::string temporary = storage_platform::temporaryPathBeside(target);
     std::FILE* file = std::fopen(temporary.c_str(), "wb+");
     if (!file) {
         m_lastError = std::strerror(errno);

@@ -1,6 +1,10 @@
 // DataBlock, a growable byte buffer with read and write positions, and
-// CMemoryStream, the typed reader and writer over such blocks. Every stored
-// binary format of the system is written and read with them, little-endian.
+// CMemoryStream, the typed reader and writer over such blocks, little-endian in
+// this system. The difference list of a package is written and read with them.
+// The archive (FilePacker) has its own reader and writer for the same encoding:
+// Load serves entries as slices of the one buffer it read, and Save scrambles
+// and writes in fixed steps, where a block would hold a second copy of the
+// whole archive.
 #pragma once
 
 #include <cstddef>

@@ -370,7 +370,7 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
     // Names come from the network: refuse the package before anything is touched.
     for (const std::string& name : names) {
         if (!isSafeEntryName(name)) {
-            m_log.writelineformat("error unsafe entry name %s", name.c_str());
+            m_log.writelineformat("error unsafe entry name %s", printableEntryName(name).c_str());
             return eUpgradeFailed;
         }
     }

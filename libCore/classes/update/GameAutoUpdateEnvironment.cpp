@@ -8,7 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "storage/CZFileUtils.h"
 #include "update/GameStartReport.h"
-#include "update/JsonText.h"
+#include "update/PlatformConfig.h"
 #include "update/UpdateManifest.h"
 #include "util/CZHost.h"
 
@@ -26,20 +26,6 @@ bool refuse(const std::string& reason) {
     return false;
 }
 
-// jsoncpp's "* Line 3, Column 5\n  Missing ',' ...\n" on one line.
-std::string oneLine(const std::string& errors) {
-    std::string line;
-    std::istringstream in(errors);
-    std::string part;
-    while (std::getline(in, part)) {
-        const size_t begin = part.find_first_not_of(" *");
-        if (begin == std::string::npos) continue;
-        if (!line.empty()) line += ": ";
-        line += part.substr(begin);
-    }
-    return line;
-}
-
 }  // namespace
 
 bool GameAutoUpdateEnvironment::init() {
@@ -47,35 +33,23 @@ bool GameAutoUpdateEnvironment::init() {
     const std::string writable = files->getWritablePath();
     m_inTestMode = files->isFileExist(writable + "upgradetest.dat");
 
-    const char* const config = "config/platform.json";
+    const char* const config = PlatformConfig::kFileName;
     std::string bytes;
     if (!CZFileUtils::shareFileUtils()->readArchiveEntry(config, bytes)) {
         return refuse(std::string(config) + ": not in the main archive rvqapzd.bat");
     }
-    Json::Value root;
-    std::string errors;
-    if (!parseJsonText(bytes.data(), bytes.data() + bytes.size(), root, &errors)) {
-        return refuse(std::string(config) + ": " + oneLine(errors));
-    }
-    if (!root.isObject()) return refuse(std::string(config) + ": not a JSON object");
-    m_platformID = jsonStringMember(root, "id");
+    PlatformConfig platform;
+    std::string error;
+    const bool read = platform.read(bytes, error);
+    m_platformID = platform.id;
+    m_upgradeServer = platform.server;
+    m_upgradePath = platform.path;
+    if (!read) return refuse(error);
     if (m_platformID.empty()) return refuse(std::string(config) + ": no \"id\" text");
-    const Json::Value& params = root["params"];
-    const std::string section = "platform_" + m_platformID;
-    if (!params.isObject() || !params[section].isObject()) {
-        return refuse(std::string(config) + ": no object \"params\"." + section);
+    if (!platform.hasEntry) {
+        return refuse(std::string(config) + ": no object \"params\".platform_" + m_platformID);
     }
-    const Json::Value& entry = params[section];
-    m_upgradeServer = jsonStringMember(entry, "upgradeserver");
-    m_upgradePath = jsonStringMember(entry, "upgradepath");
-    std::string scheme = jsonStringMember(entry, "scheme");
-    if (scheme.empty()) scheme = jsonStringMember(root, "scheme");
-    if (scheme.empty()) scheme = "http";
-    if (scheme != "http" && scheme != "https") {
-        return refuse(std::string(config) + ": \"scheme\" is \"" + scheme +
-                      "\"; use \"http\" or \"https\"");
-    }
-    m_upgradeScheme = scheme;
+    m_upgradeScheme = platform.scheme;
 
     if (!files->isFileExist("version.txt")) {
         return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");

@@ -2,31 +2,25 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include <json/reader.h>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "storage/CZFileUtils.h"
 #include "update/JsonText.h"
+#include "update/PlatformConfig.h"
 #include "update/UpdateScreenDefaults.h"
 
 namespace {
 
 enum class Read { Ok, Missing, Broken };
 
-Read readJsonFile(const std::string& name, Json::Value& value) {
+// A file that does not parse or is no object is broken.
+Read readJsonFile(JsonFile& file) {
     std::string bytes;
-    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes)) return Read::Missing;
-    std::string errors;
-    if (parseJsonText(bytes.data(), bytes.data() + bytes.size(), value, &errors)) return Read::Ok;
-    engine::logError("%s does not parse: %s", name.c_str(), errors.c_str());
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(file.name(), bytes)) return Read::Missing;
+    if (file.parse(bytes)) return Read::Ok;
+    engine::logError("%s", file.error().c_str());
     return Read::Broken;
-}
-
-bool readJson(const std::string& name, Json::Value& value) {
-    return readJsonFile(name, value) == Read::Ok;
 }
 
 // Entries of another type read as no text rather than throwing from jsoncpp.
@@ -44,29 +38,39 @@ LanguageLib* LanguageLib::getInstance() {
 bool LanguageLib::init() {
     // A table the release does not ship has the English texts in its place; a
     // broken one is the release's fault and stops the update screen.
-    Json::Value lang;
     Json::Value table;
-    std::string name = "config/language/lang.json";
-    Read read = readJsonFile(name, lang);
+    JsonFile lang("config/language/lang.json");
+    std::string name = lang.name();
+    Read read = readJsonFile(lang);
     if (read == Read::Ok) {
-        const std::string language =
-            lang.isObject() && lang.isMember("id") ? textOf(lang["id"]) : std::string("chinese");
+        const JsonField id = lang.root()["id"];
+        const std::string language = id.present() ? id.text() : std::string("chinese");
+        // A name that is no text names no table, so the English texts serve.
+        if (!lang.ok()) engine::logError("%s", lang.error().c_str());
         name = "config/language/" + language + ".json";
-        read = readJsonFile(name, table);
+        JsonFile texts(name);
+        read = readJsonFile(texts);
+        table = texts.root().value();
     }
     if (read == Read::Broken) return false;
     if (read == Read::Missing) {
         const std::string texts = UpdateScreenDefaults::englishTexts();
-        Json::CharReaderBuilder builder;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
-        if (!reader->parse(texts.data(), texts.data() + texts.size(), &table, &errors))
+        if (!parseJsonText(texts.data(), texts.data() + texts.size(), table, &errors)) {
+            engine::logError("the built-in English texts do not parse: %s", errors.c_str());
             return false;
+        }
         UpdateScreenDefaults::substituted(name + " (the English texts)");
     }
     m_table = table;
-    Json::Value platform;
-    if (!readJson("config/platform.json", platform)) return false;
+    std::string bytes;
+    PlatformConfig platform;
+    std::string error;
+    if (!CZFileUtils::shareFileUtils()->readArchiveEntry(PlatformConfig::kFileName, bytes) ||
+        !platform.read(bytes, error)) {
+        if (!error.empty()) engine::logError("%s", error.c_str());
+        return false;
+    }
     engine::trace("update", "------------------platformID %s", m_platform.c_str());
     return true;
 }

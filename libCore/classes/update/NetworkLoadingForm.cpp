@@ -1,10 +1,7 @@
 #include "update/NetworkLoadingForm.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
-
-#include <json/reader.h>
 
 #include "engine/actions/RepeatForever.h"
 #include "engine/base/Log.h"
@@ -15,6 +12,7 @@
 #include "engine/sprites/SpriteFrame.h"
 #include "engine/sprites/SpriteFrameCache.h"
 #include "storage/CZFileUtils.h"
+#include "update/JsonText.h"
 
 namespace {
 
@@ -42,20 +40,29 @@ engine::Animation* NetworkLoadingForm::loadingAnimation() {
         engine::trace("update", "NetworkLoadingForm: %s not found", kEffectsFile);
         return nullptr;
     }
-    const std::string text(file->getCString(), file->length());
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string error;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &error) || !root.isObject() ||
-        !root["loading"].isObject()) {
-        engine::trace("update", "NetworkLoadingForm: %s has no \"loading\" animation %s",
-                      kEffectsFile, error.c_str());
+    // Frames are named loading0001.png upwards, four digits.
+    const int kMostFrames = 9999;
+    JsonFile effects(kEffectsFile);
+    effects.parse(file->getCString(), file->getCString() + file->length());
+    const JsonField loading = effects.root()[kAnimationName];
+    const int frameCount = loading["frameCount"].integer(0);
+    const float interval = static_cast<float>(loading["interval"].number(0));
+    const bool animated = loading.object();
+    if (effects.ok() && (frameCount < 0 || frameCount > kMostFrames)) {
+        engine::logError("%s: %s.frameCount is %d; 0 to %d expected", kEffectsFile, kAnimationName,
+                         frameCount, kMostFrames);
         return nullptr;
     }
-    const Json::Value& loading = root["loading"];
-    const int frameCount = loading.get("frameCount", 0).asInt();
-    const float interval = loading.get("interval", 0).asFloat();
+    if (!effects.ok()) {
+        // The overlay goes without its animation; the update itself is unharmed.
+        engine::logError("%s; the loading overlay shows no animation", effects.error().c_str());
+        return nullptr;
+    }
+    if (!animated) {
+        engine::trace("update", "NetworkLoadingForm: %s has no \"loading\" animation",
+                      kEffectsFile);
+        return nullptr;
+    }
 
     std::vector<engine::SpriteFrame*> frames;
     engine::SpriteFrameCache* frameCache = engine::SpriteFrameCache::getInstance();

@@ -19,6 +19,16 @@ engine::Data readWholeFile(const std::string&) {
     return engine::Data::copy(g_bytes, g_size);
 }
 
+bool readFileHead(const std::string&, size_t count, std::string& head, uint64_t& size) {
+    head.assign(reinterpret_cast<const char*>(g_bytes), g_size < count ? g_size : count);
+    size = g_size;
+    return true;
+}
+
+std::string temporaryPathBeside(const std::string& target) {
+    return target + ".saving-fuzz";
+}
+
 bool createDirectory(const std::string&) {
     return true;
 }

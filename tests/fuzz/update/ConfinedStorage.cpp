@@ -45,6 +45,19 @@ engine::Data readWholeFile(const std::string& path) {
     return engine::Data::copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+bool readFileHead(const std::string& path, size_t count, std::string& head, uint64_t& size) {
+    const engine::Data data = readWholeFile(path);
+    if (data.isNull()) return false;
+    size = data.size();
+    head.assign(reinterpret_cast<const char*>(data.bytes()),
+                data.size() < count ? data.size() : count);
+    return true;
+}
+
+std::string temporaryPathBeside(const std::string& target) {
+    return target + ".saving-fuzz";
+}
+
 bool createDirectory(const std::string& path) {
     check(path);
     std::error_code error;

@@ -114,14 +114,14 @@ class Fixture:
             f.write("left over")
         return folder
 
-    def sources(self):
+    def sources(self, platform='{"id": "t", "params": {"platform_t": {}}}\n'):
         folder = self.fresh("src")
         os.makedirs(os.path.join(folder, "luaScript"))
         os.makedirs(os.path.join(folder, "config"))
         with open(os.path.join(folder, "luaScript", "main.lua"), "w") as f:
             f.write("print('hello')\n")
         with open(os.path.join(folder, "config", "platform.json"), "w") as f:
-            f.write('{"id": "t", "params": {"platform_t": {}}}\n')
+            f.write(platform)
         return folder
 
 
@@ -171,6 +171,10 @@ CASES = [
     ("desktop: a JSON syntax error in config/platform.json",
      lambda: desktop("--assets", F.variant(config__platform_json='{"id": "qevdemo",\n "params": {]\n')),
      1, r"^qevdesktop: the game did not start: config/platform\.json: Line 2, Column 13: Missing '}'",
+     "stderr-last"),
+    ("desktop: config/platform.json whose params are no object",
+     lambda: desktop("--assets", F.variant(config__platform_json='{"id": "qevdemo", "params": "oops"}')),
+     1, r"^qevdesktop: the game did not start: config/platform\.json: params is a string; an object expected$",
      "stderr-last"),
     ("desktop: an assets folder that is not a release",
      lambda: desktop("--assets", F.path("server")),
@@ -238,6 +242,11 @@ CASES = [
     ("pack: build says what it wrote",
      lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version", "1.0.0.0"],
      0, r"^qevpack: wrote release 1\.0\.0\.0 to .*: 2 entries in rvqapzd\.bat", "stdout-first"),
+    ("pack: build of sources whose platform file has params of the wrong type",
+     lambda: [QEVPACK, "build", F.sources('{"id": "t", "params": "oops"}'), F.fresh("out"),
+              "--version", "1.0.0.0"],
+     2, r"^qevpack: .*: not a game's release source: config/platform\.json: params is a string; "
+        r"an object expected$", "stderr-first"),
     ("pack: list of a folder",
      lambda: [QEVPACK, "list", F.release()],
      2, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
@@ -448,6 +457,20 @@ Director:getInstance():replaceScene(scene)
         self.assertEqual(result.returncode, 2)
         self.assertRegex(result.stderr.splitlines()[0],
                          r"^qevdesktop: --game: '.*game' is not a game folder \(no luaScript/main\.lua\)")
+
+    # Guards against jsoncpp's exception on a value of the wrong type, which
+    # ended the run with an abort (status 134).
+    def test_a_platform_file_of_the_wrong_shape_ends_the_run_naming_it(self):
+        self.write_main(MARKING_MAIN % ("1", "1", ""))
+        with open(os.path.join(self.game, "config", "platform.json"), "w") as f:
+            f.write('{"id": "g", "params": "oops"}\n')
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--writable", self.writable,
+                                 "--frames", "30"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 1, result.stderr[-2000:])
+        self.assertRegex(result.stderr.splitlines()[-1],
+                         r"^qevdesktop: the game did not start: .*game/config/platform\.json: "
+                         r"params is a string; an object expected$")
+        self.assertIsNone(self.mark(), "the game did not run")
 
     def test_offline_reads_the_folders_scripts_without_an_update_check(self):
         self.write_main(MARKING_MAIN % ("folder", "folder", "require('luaScript.helper')"))

@@ -253,6 +253,44 @@ TEST_F(UpdateScreenTest, TheOverlayRunsTheLoadingAnimationOfTheEffectsFile) {
     EXPECT_EQ(form->getBackground()->getPosition(), engine::Point(240, 400));
 }
 
+// Guards against jsoncpp's exceptions, which ended the app with an abort: an
+// effects file of the wrong shape is named and the overlay goes without animation.
+TEST_F(UpdateScreenTest, AnEffectsFileOfTheWrongShapeIsNamedAndTheOverlayStillShows) {
+    struct Case {
+        std::string json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"({"loading": {"frameCount": "eight", "interval": 0.08}})",
+         "config/Effects.json: loading.frameCount is a string; a number expected"},
+        {R"({"loading": {"frameCount": 8, "interval": "slow"}})",
+         "config/Effects.json: loading.interval is a string; a number expected"},
+        {R"({"loading": {"frameCount": 2147483647, "interval": 0.08}})",
+         "config/Effects.json: loading.frameCount is 2147483647; 0 to 9999 expected"},
+        {R"({"loading": [8, 0.08]})",
+         "config/Effects.json: loading is an array; an object expected"},
+        {"[" + std::string(2000, '[') + std::string(2000, ']') + "]",
+         "config/Effects.json: nested deeper than"},
+        {"8", "config/Effects.json: the whole text is a number; an object expected"},
+    };
+    idleLayer();
+    FilePacker* archive = CZFileUtils::shareFileUtils()->getFilePacker();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(archive->RewriteFile("config/Effects.json",
+                                         reinterpret_cast<const unsigned char*>(c.json.data()),
+                                         static_cast<unsigned int>(c.json.size())));
+        engine::AnimationCache::getInstance()->removeAnimationByName("loading");
+        testing::internal::CaptureStderr();
+        NetworkLoadingForm* form = NetworkLoadingForm::create();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(form, nullptr) << c.json;
+        EXPECT_NE(form->getBackground(), nullptr) << c.json;
+        EXPECT_EQ(form->getAnimatedSprite()->numberOfRunningActions(), 0u) << c.json;
+        EXPECT_NE(log.find("E/qev: " + c.error), std::string::npos) << c.json << "\n" << log;
+    }
+    engine::AnimationCache::getInstance()->removeAnimationByName("loading");
+}
+
 TEST_F(UpdateScreenTest, DownloadProgressShowsThePercentageAndTheBytesLeft) {
     UpgradeLayer* layer = idleLayer();
     layer->notifyBeginDownloadPackages(4096);

@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,6 +361,84 @@ TEST_F(FilePackerTest, loadAndSaveRemoveTheTemporariesOfDeadSavers) {
     EXPECT_NE(log().find("removed the temporary " + dir / ("a.bat.saving-" + gone + "-0")),
               std::string::npos)
         << log();
+}
+
+// When the process started, as /proc/PID/stat's field 22 gives it.
+std::string startOf(pid_t pid) {
+    const std::string stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    return field;
+}
+
+// Guards against a temporary kept for ever because its saver's PID was given to
+// another live process: the start in the name, or for older names the
+// temporary's last change before that process started, tells them apart.
+TEST_F(FilePackerTest, aTemporaryWhosePidNowBelongsToAnotherProcessIsRemoved) {
+    FilePacker archive("key", logDir());
+    archive.AddFile("a", bytesOf("1"), 1);
+    ASSERT_TRUE(archive.Save(dir / "a.bat"));
+    const pid_t parent = ::getppid();
+    const std::string alive = std::to_string(parent);
+    const std::string self = std::to_string(::getpid());
+    const std::string gone = std::to_string(goneProcess());
+    ASSERT_FALSE(startOf(parent).empty());
+    struct Case {
+        std::string name;
+        bool longAgo;  // last changed in 2001, before any live process started
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"a.bat.saving-" + alive + "-" + startOf(parent) + "-0", false, false},
+        {"a.bat.saving-" + alive + "-" + startOf(parent) + "-0", true, false},
+        {"a.bat.saving-" + alive + "-1-0", false, true},
+        {"a.bat.saving-" + gone + "-" + startOf(parent) + "-4", false, true},
+        {"a.bat.saving-" + self + "-" + startOf(::getpid()) + "-2", true, false},
+        {"a.bat.saving-" + self + "-1-2", true, false},
+        {"a.bat.saving-" + alive + "-7", true, true},
+        {"a.bat.saving-" + alive + "-7", false, false},
+        {"a.bat.saving-" + alive + "-1-2-3", true, false},
+        {"a.bat.saving-" + alive + "--2", true, false},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(dir / c.name, "partial");
+        if (c.longAgo) {
+            const struct utimbuf times = {978307200, 978307200};
+            ASSERT_EQ(::utime((dir / c.name).c_str(), &times), 0);
+        }
+        FilePacker reader("key", "");
+        ASSERT_TRUE(reader.Load(dir / "a.bat"));
+        EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed)
+            << c.name << (c.longAgo ? " changed in 2001" : " changed now");
+        std::filesystem::remove(dir / c.name);
+    }
+}
+
+// Guards against reading and unscrambling a whole file only to refuse it for
+// its header: the header is read and judged first.
+TEST_F(FilePackerTest, aFileRefusedForItsHeaderIsNotReadWhole) {
+    const std::string data(1 << 20, 'd');
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"count 10001", scramble(plainArchive({{"a", data}}, 10001))},
+        {"count 0", scramble(plainArchive({{"a", data}}, 0))},
+        {"count -1", scramble(plainArchive({{"a", data}}, -1))},
+        {"wrong magic", scramble(plainArchive({{"a", data}}, 1, "Resource Pack Vorlane 2014"))},
+        {"version 2", scramble(plainArchive({{"a", data}}, 1, "Resource Pack Vorlane 2013", 2))},
+    };
+    for (const Case& c : cases) {
+        writeFileBytes(dir / "bad.bat", c.file);
+        FilePacker archive("key", logDir());
+        EXPECT_FALSE(archive.Load(dir / "bad.bat")) << c.what;
+        const std::string expected =
+            "size of encryptyed " + std::to_string(c.file.size()) + "\nerror file format\n";
+        EXPECT_NE(log().find(expected), std::string::npos) << c.what << "\n" << log();
+        EXPECT_EQ(log().find("size of decrypted"), std::string::npos) << c.what << "\n" << log();
+    }
 }
 
 TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {

@@ -239,6 +239,36 @@ TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
     }
 }
 
+// Guards against create reading every file of a tree before refusing it for
+// its size: it counts and sizes from the listing first. The tree holds a file
+// no read can take (even as root), which a create that reads first stops at.
+TEST(Qevpack, createRefusesATreeTooLargeForAnArchiveBeforeReadingAFile) {
+    TempDir dir;
+    fs::create_directories(dir / "many");
+    for (int i = 0; i <= 10000; ++i) writeFileBytes(dir / ("many/f" + std::to_string(i)), "");
+    fs::create_directories(dir / "big");
+    writeFileBytes(dir / "big/a", "a");
+    fs::resize_file(dir / "big/a", 33 * 1024 * 1024);
+    for (const char* tree : {"many", "big"}) {
+        fs::create_symlink("/proc/self/mem", fs::path(dir / tree) / "unreadable");
+    }
+    struct Case {
+        std::string tree;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"many", dir / "many: 10002 files; an archive holds at most 10000"},
+        {"big",
+         dir / "big: 34603071 bytes with the entry table; an archive holds at most 33554432"},
+    };
+    for (const Case& c : cases) {
+        const Result r = qevpack(dir, "create " + dir / "out.bat " + dir / c.tree);
+        EXPECT_EQ(r.status, 2) << c.tree << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.tree << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.bat")) << c.tree;
+    }
+}
+
 // Guards against every write failure being told as "over 32 MiB, or the folder
 // is not writable": the system's reason is what the user can act on.
 TEST(Qevpack, aFailedWriteSaysTheSystemsReason) {

@@ -274,6 +274,38 @@ TEST_F(AutoUpdateServTest, refusesAPackageNamingAnUnsafeEntryBeforeTouchingAnyth
     EXPECT_FALSE(fs::exists("/tmp/qev-escape.txt"));
 }
 
+// Guards against names that forge log lines or reorder shown text: they were
+// applied and written into the log as they came.
+TEST_F(AutoUpdateServTest, refusesAPackageNamingAnEntryWithAControlByteOrABidiMark) {
+    struct Case {
+        std::string name;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"img/a.png\nfinished, game started 9.9.9.9",
+         "img/a.png\\x0afinished, game started 9.9.9.9"},
+        {"img/\x1b[2Ka.png", "img/\\x1b[2Ka.png"},
+        {"img/a\rb.png", "img/a\\x0db.png"},
+        {"img/a\x7f.png", "img/a\\x7f.png"},
+        {"img/\xe2\x80\xaegnp.exe", "img/\\xe2\\x80\\xaegnp.exe"},
+        {"img/\xe2\x81\xa6"
+         "a.png",
+         "img/\\xe2\\x81\\xa6a.png"},
+        {"img/\xe2\x80\x8f"
+         "a.png",
+         "img/\\xe2\\x80\\x8fa.png"},
+    };
+    for (const Case& c : cases) {
+        PackageBuilder package;
+        package.add("aaa-first.txt", "must not be written", false).add(c.name, "evil", false);
+        EXPECT_EQ(apply(package), 4) << c.logged;
+        EXPECT_FALSE(fs::exists(document + "/aaa-first.txt")) << c.logged;
+        EXPECT_FALSE(fs::exists(document + "/version.txt")) << c.logged;
+        EXPECT_NE(log().find("error unsafe entry name " + c.logged + "\n"), std::string::npos)
+            << log();
+    }
+}
+
 TEST_F(AutoUpdateServTest, stopsAtAnEntryOfUnknownTypeAndAtAPackageThatIsNoArchive) {
     PackageBuilder strange;
     strange.add("a.txt", "a", false).strange("b.txt", 7).add("c.txt", "c", false);

@@ -20,6 +20,7 @@ extern "C" {
 #include "storage/FilePacker.h"
 #include "script/CZLuaEngine.h"
 #include "update/GameAutoUpdateEnvironment.h"
+#include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
 
 using testing_support::TempDir;
@@ -143,6 +144,35 @@ TEST_F(EnvironmentTest, initFailsOnEveryMissingPiece) {
             EXPECT_EQ(fresh.getUpgradePath(), "") << c.what;
         }
     }
+}
+
+// Guards against jsoncpp's exception on a value of the wrong type, which ended
+// the app with an abort: the platform file's fault is the start's named reason.
+TEST_F(EnvironmentTest, aPlatformFileOfTheWrongShapeIsNamedInsteadOfAborting) {
+    struct Case {
+        const char* json;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"id": "demo", "params": "oops"})",
+         "config/platform.json: params is a string; an object expected"},
+        {R"({"id": ["demo"], "params": {}})",
+         "config/platform.json: id is an array; a string expected"},
+        {R"({"id": "demo", "params": {"platform_demo": "127.0.0.1"}})",
+         "config/platform.json: params.platform_demo is a string; an object expected"},
+        {R"({"id": "demo", "params": {"platform_demo": {"upgradepath": {"a": 1}}}})",
+         "config/platform.json: params.platform_demo.upgradepath is an object; a string expected"},
+        {"[\"demo\"]", "config/platform.json: the whole text is an array; an object expected"},
+    };
+    for (const Case& c : cases) {
+        archive.entries["config/platform.json"] = c.json;
+        archive.install();
+        GameStartReport::clear();
+        GameAutoUpdateEnvironment fresh;
+        EXPECT_FALSE(fresh.init()) << c.json;
+        EXPECT_EQ(GameStartReport::reason(), c.reason) << c.json;
+    }
+    GameStartReport::clear();
 }
 
 // Guards against two departures scripts met: the const version a getter gives
@@ -348,6 +378,27 @@ TEST_F(LanguageLibTest, initFailsWhenAnyOfItsThreeFilesIsBrokenOrTheConfiguratio
         archive.install();
         EXPECT_FALSE(LanguageLib::getInstance()->init())
             << c.name << (c.content ? " broken" : " missing");
+    }
+}
+
+// Guards against jsoncpp's exceptions on files of the wrong shape.
+TEST_F(LanguageLibTest, initFailsWithoutAbortingOnFilesOfTheWrongShape) {
+    struct Case {
+        const char* name;
+        const char* content;
+    };
+    for (const Case& c :
+         {Case{"config/language/lang.json", "[\"english\"]"},
+          Case{"config/language/english.json", "[1, 2]"},
+          Case{"config/language/english.json", "\"No network\""},
+          Case{"config/platform.json", R"({"id": "demo", "params": "oops"})"},
+          Case{"config/platform.json", R"({"id": 7})"}, Case{"config/platform.json", "[]"}}) {
+        SetUp();
+        archive.entries[c.name] = c.content;
+        archive.install();
+        bool initialised = true;
+        EXPECT_NO_THROW(initialised = LanguageLib::getInstance()->init()) << c.name << c.content;
+        EXPECT_FALSE(initialised) << c.name << " " << c.content;
     }
 }
 

@@ -1,0 +1,33 @@
+#include "update/PlatformConfig.h"
+
+#include "update/JsonText.h"
+
+bool PlatformConfig::read(const std::string& text, std::string& error) {
+    *this = PlatformConfig();
+    JsonFile file(kFileName);
+    if (!file.parse(text)) {
+        error = file.error();
+        return false;
+    }
+    const JsonField root = file.root();
+    id = root["id"].text();
+    const JsonField entry = root["params"]["platform_" + id];
+    hasEntry = !id.empty() && entry.object();
+    if (hasEntry) {
+        server = entry["upgradeserver"].text();
+        path = entry["upgradepath"].text();
+    }
+    const JsonField own = entry["scheme"];
+    const std::string chosen = own.present() ? own.text() : root["scheme"].text("http");
+    if (!file.ok()) {
+        error = file.error();
+        return false;
+    }
+    if (chosen != "http" && chosen != "https") {
+        error = std::string(kFileName) + ": \"scheme\" is \"" + chosen +
+                "\"; use \"http\" or \"https\"";
+        return false;
+    }
+    scheme = chosen;
+    return true;
+}

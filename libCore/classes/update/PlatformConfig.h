@@ -1,0 +1,25 @@
+// config/platform.json: the platform ID and, under params."platform_ID", where
+// its update server is. The one reader of that file for the app, its update
+// check and qevpack.
+#pragma once
+
+#include <string>
+
+struct PlatformConfig {
+    static constexpr const char* kFileName = "config/platform.json";
+
+    // False, with error naming the file, when the text is not a JSON object, a
+    // value has the wrong type or the scheme is neither "http" nor "https". An
+    // absent "id" or entry is no error here: id stays empty or hasEntry false,
+    // and each caller decides what that means for it. Fields read before a
+    // fault keep their values.
+    bool read(const std::string& text, std::string& error);
+
+    std::string id;
+    // params."platform_ID" is an object.
+    bool hasEntry = false;
+    std::string server;  // "host:port"; empty when the entry names none
+    std::string path;
+    // The entry's "scheme", else the file's, else "http".
+    std::string scheme = "http";
+};
