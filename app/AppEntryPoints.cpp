@@ -34,8 +34,8 @@
 #include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameStartReport.h"
-#include "update/UpgradeLayer.h"
-#include "update/UpgradeScene.h"
+#include "screen/UpgradeLayer.h"
+#include "screen/UpgradeScene.h"
 
 extern "C" {
 #include <lua.h>
