@@ -32,9 +32,9 @@
 #include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameStartReport.h"
+#include "screen/UpgradeLayer.h"
+#include "screen/UpgradeScene.h"
 #include "update/PlatformConfig.h"
-#include "update/UpgradeLayer.h"
-#include "update/UpgradeScene.h"
 
 extern "C" {
 #include <lua.h>

@@ -12,7 +12,7 @@
 #include "engine/platform/EGLView.h"
 #include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
-#include "update/UpgradeScene.h"
+#include "screen/UpgradeScene.h"
 
 void (*g_pFinishLaunchingDelegate)() = nullptr;
 

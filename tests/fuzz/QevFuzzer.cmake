@@ -33,7 +33,7 @@ function(qev_fuzzer name)
     add_custom_command(
         OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${qev_fuzz_dir}
-        COMMAND ${QEV_CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined
+        COMMAND ${QEV_CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined ${QEV_WARNINGS}
                 -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/libCore/classes -I${QEV_GENERATED_DIR}
                 -I${CMAKE_CURRENT_SOURCE_DIR} ${includes} ${FUZZ_FLAGS}
                 ${sources} ${FUZZ_LIBS} -lpthread -o ${output}

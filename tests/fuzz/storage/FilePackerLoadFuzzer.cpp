@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!bytes) std::abort();
             volatile unsigned char sink = 0;
             for (unsigned int j = 0; j < entrySize; ++j) sink ^= bytes[j];
+            (void)sink;
         }
     }
     std::free(scrambled);

@@ -35,7 +35,7 @@ class ApiDocsTest(unittest.TestCase):
 
     def test_every_class_of_the_game_api_list_has_a_section(self):
         listed = []
-        with open(os.path.join(SOURCE_DIR, "libCore/classes/script/gameapi.list")) as f:
+        with open(os.path.join(SOURCE_DIR, "game/gameapi.list")) as f:
             for line in f:
                 words = line.split("#", 1)[0].split()
                 if words[:1] == ["class"]:

@@ -23,8 +23,8 @@
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "support/TempDir.h"
-#include "update/UpgradeLayer.h"
-#include "update/UpgradeScene.h"
+#include "screen/UpgradeLayer.h"
+#include "screen/UpgradeScene.h"
 
 extern "C" {
 void Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jclass, jint, jint);

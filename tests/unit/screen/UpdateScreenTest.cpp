@@ -34,9 +34,9 @@
 #include "support/TestHttpServer.h"
 #include "update/AutoUpdateController.h"
 #include "update/GameStartReport.h"
-#include "update/NetworkLoadingForm.h"
-#include "update/UpgradeLayer.h"
-#include "update/UpgradeScene.h"
+#include "screen/NetworkLoadingForm.h"
+#include "screen/UpgradeLayer.h"
+#include "screen/UpgradeScene.h"
 
 using engine::Color4B;
 using nodes_test::pixelAt;

@@ -1,4 +1,4 @@
-#include "engine/script/bindings/EngineBindings.h"
+#include "engine/bindings/EngineBindings.h"
 
 #include "engine/script/LuaStack.h"
 

@@ -4,7 +4,7 @@
 // sprite-frame cache. Main thread only.
 #pragma once
 
-#include "update/UINode.h"
+#include "screen/UINode.h"
 
 namespace engine {
 class Animation;

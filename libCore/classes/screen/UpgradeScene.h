@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/nodes/Scene.h"
-#include "update/UpgradeLayer.h"
+#include "screen/UpgradeLayer.h"
 
 class WallpaperLayer;
 

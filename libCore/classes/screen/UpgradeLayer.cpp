@@ -1,4 +1,4 @@
-#include "update/UpgradeLayer.h"
+#include "screen/UpgradeLayer.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
-#include "update/NetworkLoadingForm.h"
+#include "screen/NetworkLoadingForm.h"
 #include "update/UpdateScreenDefaults.h"
 #include "storage/ArchiveFormat.h"
 #include "util/CGameUtility.h"

@@ -1,4 +1,4 @@
-#include "update/NetworkLoadingForm.h"
+#include "screen/NetworkLoadingForm.h"
 
 #include <cstdio>
 #include <vector>

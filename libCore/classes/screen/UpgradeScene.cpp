@@ -1,4 +1,4 @@
-#include "update/UpgradeScene.h"
+#include "screen/UpgradeScene.h"
 
 #include "engine/director/Director.h"
 #include "engine/platform/GLView.h"
