@@ -259,8 +259,7 @@ void MutualJava::writeFileData(const char* first, const char* second) {
     callVoid("writeFileData", kText2, first, second);
 }
 
-bool MutualJava::copyAssetsDir(const char* source, const char* destination,
-                               std::string* reason) {
+bool MutualJava::copyAssetsDir(const char* source, const char* destination, std::string* reason) {
     struct Outcome {
         bool copied;
         std::string reason;
@@ -270,7 +269,8 @@ bool MutualJava::copyAssetsDir(const char* source, const char* destination,
         Outcome{false, "the Java side's copyAssetsDir could not be called or threw (see the log)"},
         [](JNIEnv* env, jclass cls, jmethodID method, const jvalue* values) {
             auto object = static_cast<jstring>(env->CallStaticObjectMethodA(cls, method, values));
-            if (env->ExceptionCheck()) return Outcome{false, "the Java side threw"};
+            // A pending exception makes the call pattern answer its empty outcome.
+            if (env->ExceptionCheck()) return Outcome{false, std::string()};
             if (!object) return Outcome{true, std::string()};
             Outcome failed{false, utf8FromJava(env, object)};
             env->DeleteLocalRef(object);

@@ -218,8 +218,8 @@ void AutoUpdateServ::checkLastStart() {
     const GameStartState last = GameStartState::read(m_writablePath);
     const CZVersion& document = m_environment->getDocumentVersion();
     // Only a start on the copy as it still is tells anything about it.
-    if (last.state == GameStartState::None || m_documentDamaged ||
-        !(last.version == document) || !(document > m_environment->getClientVersion())) {
+    if (last.state == GameStartState::None || m_documentDamaged || !(last.version == document) ||
+        !(document > m_environment->getClientVersion())) {
         return;
     }
     const std::string version = document.toString();
@@ -229,12 +229,12 @@ void AutoUpdateServ::checkLastStart() {
         // A kill, a crash and the player's own quit look alike here; only a
         // failure the game reported counts.
         line = "the last start of " + version + " ended before the game had run " +
-               std::to_string(GameStartGuard::kStartFrames) +
-               " frames; not counted as a failure";
+               std::to_string(GameStartGuard::kStartFrames) + " frames; not counted as a failure";
     } else if (last.fresh) {
         // Rebuilding it again would give the same copy: no reset loop.
-        line = "the last start of " + version + " failed on a freshly rebuilt document copy: " +
-               last.reason + "; the release itself fails, so the copy is not rebuilt again";
+        line = "the last start of " + version +
+               " failed on a freshly rebuilt document copy: " + last.reason +
+               "; the release itself fails, so the copy is not rebuilt again";
     } else {
         line = "the last start of " + version + " failed: " + last.reason +
                "; resetting the document copy";

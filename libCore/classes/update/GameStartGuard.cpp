@@ -4,13 +4,15 @@
 #include "engine/director/Director.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/script/LuaStack.h"
+#include "update/GameStartReport.h"
 #include "update/GameStartState.h"
 
 namespace {
 
 // The start under way in this process.
 struct Watch {
-    std::string writable;  // empty while no start is under way
+    bool active = false;
+    std::string writable;  // where the state file goes; empty: on the app's own resources
     GameStartState state;
     int frames = 0;
     int errorsBefore = 0;
@@ -29,15 +31,16 @@ void onFrame(float) {
     Watch& w = watch();
     if (!GameStartGuard::isPending()) return stopWatching();
     if (engine::LuaStack::errorCount() != w.errorsBefore) {
-        GameStartGuard::fail("a script error in the game's first frames: " +
-                             engine::LuaStack::lastError());
+        // Reported as every other reason the game did not start; that marks the state.
+        GameStartReport::fail("a script error in the game's first frames: " +
+                              engine::LuaStack::lastError());
         return;
     }
     if (++w.frames < GameStartGuard::kStartFrames) return;
-    GameStartState::remove(w.writable);
-    engine::trace("update", "the game started on the document copy of %s",
-                  w.state.version.toString().c_str());
-    w.writable.clear();
+    if (!w.writable.empty()) GameStartState::remove(w.writable);
+    engine::trace("update", "the game started (%d frames without a script error)",
+                  GameStartGuard::kStartFrames);
+    w.active = false;
     stopWatching();
 }
 
@@ -47,12 +50,13 @@ void GameStartGuard::begin(const std::string& writable, const CZVersion& version
     stopWatching();
     Watch& w = watch();
     w = Watch();
+    w.active = true;
     w.writable = writable;
     w.state.state = GameStartState::Pending;
     w.state.version = version;
     w.state.fresh = fresh;
     w.errorsBefore = engine::LuaStack::errorCount();
-    w.state.write(writable);
+    if (!writable.empty()) w.state.write(writable);
     engine::Director::getInstance()->getScheduler()->scheduleUpdate(&watch(), 0, false, onFrame);
 }
 
@@ -61,10 +65,10 @@ void GameStartGuard::fail(const std::string& reason) {
     Watch& w = watch();
     w.state.state = GameStartState::Failed;
     w.state.reason = reason;
-    w.state.write(w.writable);
+    if (!w.writable.empty()) w.state.write(w.writable);
     stopWatching();
 }
 
 bool GameStartGuard::isPending() {
-    return !watch().writable.empty() && watch().state.state == GameStartState::Pending;
+    return watch().active && watch().state.state == GameStartState::Pending;
 }

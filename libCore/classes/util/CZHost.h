@@ -32,8 +32,7 @@ public:
     virtual bool deleteFile(const char* path) = 0;
     // Copies an asset (a folder or a file) of the app package into directory;
     // false, with the system's reason, when the copy is not whole.
-    virtual bool copyAssetsDir(const char* source, const char* directory,
-                               std::string* reason) = 0;
+    virtual bool copyAssetsDir(const char* source, const char* directory, std::string* reason) = 0;
 
     virtual bool isWIFIEnabled() = 0;
     virtual unsigned int getNetState() = 0;
