@@ -19,9 +19,10 @@ public:
     // timed, so a run at any speed sees the same start.
     static constexpr int kStartFrames = 30;
 
-    // Before the main script runs: on the document copy of this version, with
-    // writable (ending with "/") to keep the state in; on the app's own
-    // resources with an empty writable, to watch without keeping anything.
+    // Before the main script runs on the document copy of this version, with
+    // writable (ending with "/") to keep the state in; an empty writable
+    // watches without keeping anything. The app's own resources are not
+    // watched: nothing on the device can repair them.
     static void begin(const std::string& writable, const CZVersion& version, bool fresh);
     // The start under way failed (the first reason is kept); ignored when no
     // start is under way.

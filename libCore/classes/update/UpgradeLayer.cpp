@@ -299,7 +299,6 @@ void UpgradeLayer::doUpgradeComplete() {
     CZScriptEngineManager::sharedManager()->setScriptEngine(script);
 
     AutoUpdateEnvironment* environment = m_offline ? nullptr : m_autoUpdateServ->getEnvironment();
-    GameStartGuard::begin(std::string(), CZVersion(), false);
     if (environment) {
         environment->refreshDocumentVersion();
         bool reset = false;
