@@ -39,8 +39,8 @@ bool AppHost::deleteFile(const char* path) {
     return bridge()->deleteFile(path);
 }
 
-void AppHost::copyAssetsDir(const char* source, const char* directory) {
-    bridge()->copyAssetsDir(source, directory);
+bool AppHost::copyAssetsDir(const char* source, const char* directory, std::string* reason) {
+    return bridge()->copyAssetsDir(source, directory, reason);
 }
 
 bool AppHost::isWIFIEnabled() {

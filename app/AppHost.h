@@ -16,7 +16,7 @@ public:
     bool removeDirectory(const char* path) override;
     bool copyFile(const char* source, const char* destination, bool overwrite) override;
     bool deleteFile(const char* path) override;
-    void copyAssetsDir(const char* source, const char* directory) override;
+    bool copyAssetsDir(const char* source, const char* directory, std::string* reason) override;
 
     bool isWIFIEnabled() override;
     unsigned int getNetState() override;

@@ -259,8 +259,26 @@ void MutualJava::writeFileData(const char* first, const char* second) {
     callVoid("writeFileData", kText2, first, second);
 }
 
-void MutualJava::copyAssetsDir(const char* source, const char* destination) {
-    callVoid("copyAssetsDir", kText2, source, destination);
+bool MutualJava::copyAssetsDir(const char* source, const char* destination, std::string* reason) {
+    struct Outcome {
+        bool copied;
+        std::string reason;
+    };
+    const Outcome outcome = callStatic(
+        "copyAssetsDir", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+        Outcome{false, "the Java side's copyAssetsDir could not be called or threw (see the log)"},
+        [](JNIEnv* env, jclass cls, jmethodID method, const jvalue* values) {
+            auto object = static_cast<jstring>(env->CallStaticObjectMethodA(cls, method, values));
+            // A pending exception makes the call pattern answer its empty outcome.
+            if (env->ExceptionCheck()) return Outcome{false, std::string()};
+            if (!object) return Outcome{true, std::string()};
+            Outcome failed{false, utf8FromJava(env, object)};
+            env->DeleteLocalRef(object);
+            return failed;
+        },
+        source, destination);
+    if (reason) *reason = outcome.reason;
+    return outcome.copied;
 }
 
 bool MutualJava::createDirectory(const char* path) {

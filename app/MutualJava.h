@@ -49,7 +49,9 @@ public:
     void openExplorer(const char* url);
     void enabledScreenLocked(bool enabled);
     void writeFileData(const char* first, const char* second);
-    void copyAssetsDir(const char* source, const char* destination);
+    // The Java side answers null once the copy is whole, else the reason; a call
+    // that cannot be made counts as a failed copy.
+    bool copyAssetsDir(const char* source, const char* destination, std::string* reason);
     bool createDirectory(const char* path);
     bool isDirectoryExists(const char* path);
     bool removeDirectory(const char* path);

@@ -49,6 +49,7 @@ int printToLog(lua_State* state) {
 struct ErrorRecord {
     int count = 0;
     std::string first;
+    std::string last;
 };
 
 ErrorRecord& errors() {
@@ -243,15 +244,14 @@ void LuaStack::reportError(const char* message) {
 
 void LuaStack::countError(const char* text) {
     ErrorRecord& record = errors();
-    if (record.count++ == 0) {
-        // "error loading module M from file F :\n\tF:3: ..." says where on its second line.
-        std::string all = text;
-        const size_t detail = all.find(" :\n\t");
-        if (all.rfind("error loading module ", 0) == 0 && detail != std::string::npos) {
-            all = all.substr(detail + 3);
-        }
-        record.first = all.substr(0, all.find('\n'));
+    // "error loading module M from file F :\n\tF:3: ..." says where on its second line.
+    std::string all = text ? text : "";
+    const size_t detail = all.find(" :\n\t");
+    if (all.rfind("error loading module ", 0) == 0 && detail != std::string::npos) {
+        all = all.substr(detail + 3);
     }
+    record.last = all.substr(0, all.find('\n'));
+    if (record.count++ == 0) record.first = record.last;
 }
 
 int LuaStack::errorCount() {
@@ -260,6 +260,10 @@ int LuaStack::errorCount() {
 
 std::string LuaStack::firstError() {
     return errors().first;
+}
+
+std::string LuaStack::lastError() {
+    return errors().last;
 }
 
 void LuaStack::clean() {

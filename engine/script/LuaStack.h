@@ -60,6 +60,7 @@ public:
     // Errors reported so far in this process, and the first line of the first.
     static int errorCount();
     static std::string firstError();
+    static std::string lastError();
 
     // True while a call made through this stack is running script code.
     bool isRunningScript() const { return callDepth_ > 0; }

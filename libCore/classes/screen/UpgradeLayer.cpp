@@ -18,6 +18,7 @@
 #include "update/AutoUpdateController.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameAutoUpdateEnvironment.h"
+#include "update/GameStartGuard.h"
 #include "update/GameStartReport.h"
 #include "update/LanguageLib.h"
 #include "screen/NetworkLoadingForm.h"
@@ -303,6 +304,11 @@ void UpgradeLayer::doUpgradeComplete() {
         bool reset = false;
         m_autoUpdateServ->getClientVersionInfo(reset);
         if (!reset) {
+            // From here until the game has run its first frames, a failure marks the
+            // copy, and the next launch rebuilds it.
+            GameStartGuard::begin(engine::FileUtils::getInstance()->getWritablePath(),
+                                  environment->getDocumentVersion(),
+                                  m_autoUpdateServ->isDocumentCopyFresh());
             if (m_controller) m_controller->setSearchPathWithDocument();
             const std::string archive = engine::FileUtils::getInstance()->getWritablePath() + "/" +
                                         environment->getPlatformID() + "/" +

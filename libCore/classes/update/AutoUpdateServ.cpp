@@ -1,6 +1,7 @@
 #include "update/AutoUpdateServ.h"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "engine/base/Assert.h"
@@ -15,6 +16,8 @@
 #include "storage/FilePacker.h"
 #include "storage/PacketDifference.h"
 #include "storage/StoragePlatform.h"
+#include "update/GameStartGuard.h"
+#include "update/GameStartState.h"
 #include "util/CZHost.h"
 
 namespace {
@@ -189,6 +192,7 @@ bool AutoUpdateServ::init() {
     if (!m_environment->init()) return false;
     m_environment->refreshDocumentVersion();
     checkDocumentArchive();
+    checkLastStart();
     m_initialized = true;
     return true;
 }
@@ -207,6 +211,37 @@ void AutoUpdateServ::checkDocumentArchive() {
                           path.c_str());
     engine::log("the document archive %s does not load: the document copy is rebuilt",
                 path.c_str());
+}
+
+void AutoUpdateServ::checkLastStart() {
+    m_copyFresh = false;
+    const GameStartState last = GameStartState::read(m_writablePath);
+    const CZVersion& document = m_environment->getDocumentVersion();
+    // Only a start on the copy as it still is tells anything about it.
+    if (last.state == GameStartState::None || m_documentDamaged || !(last.version == document) ||
+        !(document > m_environment->getClientVersion())) {
+        return;
+    }
+    const std::string version = document.toString();
+    m_copyFresh = last.fresh;
+    std::string line;
+    if (last.state == GameStartState::Pending) {
+        // A kill, a crash and the player's own quit look alike here; only a
+        // failure the game reported counts.
+        line = "the last start of " + version + " ended before the game had run " +
+               std::to_string(GameStartGuard::kStartFrames) + " frames; not counted as a failure";
+    } else if (last.fresh) {
+        // Rebuilding it again would give the same copy: no reset loop.
+        line = "the last start of " + version +
+               " failed on a freshly rebuilt document copy: " + last.reason +
+               "; the release itself fails, so the copy is not rebuilt again";
+    } else {
+        line = "the last start of " + version + " failed: " + last.reason +
+               "; resetting the document copy";
+        m_documentDamaged = true;
+    }
+    m_log.writeline(line.c_str());
+    engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
 }
 
 void AutoUpdateServ::addVersionInfo(const char* version, const char* packagePath, uint32_t size,
@@ -253,8 +288,12 @@ std::string AutoUpdateServ::getDocumentDirectory() const {
 }
 
 bool AutoUpdateServ::deleteDocumentVerDirectory() {
-    storage_platform::removeAll(m_writablePath + m_environment->getPlatformID());
-    return true;
+    const std::string document = m_writablePath + m_environment->getPlatformID();
+    storage_platform::removeAll(document);
+    if (!storage_platform::isDirectory(document)) return true;
+    m_log.writelineformat("error delete the document directory %s: it is still there",
+                          document.c_str());
+    return false;
 }
 
 bool AutoUpdateServ::copyAppResourceToDocument() {
@@ -265,7 +304,16 @@ bool AutoUpdateServ::copyAppResourceToDocument() {
     for (const char* name : {"img", "font", "sound_ios", archive_format::kMainArchiveName}) {
         engine::trace("update", "appSubDir =  %s", name);
         engine::trace("update", "documentSubDir  =  %s", document.c_str());
-        CZHost::get()->copyAssetsDir(name, document.c_str());
+        std::string reason;
+        if (!CZHost::get()->copyAssetsDir(name, document.c_str(), &reason)) {
+            m_log.writelineformat("error copy app resource %s to %s: %s", name, document.c_str(),
+                                  reason.c_str());
+            engine::platformLog(engine::LogPriority::Error, "update",
+                                "the app's %s was not copied to %s: %s; the update fails and the "
+                                "next one copies again",
+                                name, document.c_str(), reason.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -273,8 +321,8 @@ bool AutoUpdateServ::copyAppResourceToDocument() {
 void AutoUpdateServ::upgradeLocalVersion(bool resetDocument) {
     if (!m_helper) m_helper = new Helper(this);
     m_resetDocument = resetDocument;
-    // The run rebuilds the copy; whatever it leaves is judged on the next launch.
-    if (resetDocument) m_documentDamaged = false;
+    m_runResets = resetDocument;
+    m_runApplies = !m_versionInfos.empty();
     std::sort(m_versionInfos.begin(), m_versionInfos.end(),
               [](const VersionInfo& a, const VersionInfo& b) { return a.version < b.version; });
     std::thread([this, resetDocument, infos = m_versionInfos] {
@@ -291,8 +339,11 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
     };
     if (reset) {
         m_log.writeline("upgrade need reset document version");
-        deleteDocumentVerDirectory();
-        copyAppResourceToDocument();
+        // Without version.txt the half-made copy is rebuilt again next time.
+        if (!deleteDocumentVerDirectory() || !copyAppResourceToDocument()) {
+            fail(eUpgradeFailed);
+            return;
+        }
     }
     const std::string document = getDocumentDirectory();
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
@@ -321,6 +372,19 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
 }
 
 void AutoUpdateServ::deliver(const _Message& message) {
+    if (message.kind == _Message::Complete) {
+        if (m_runResets) {
+            m_documentDamaged = false;
+            m_copyFresh = true;
+        } else if (m_runApplies) {
+            m_copyFresh = false;
+        }
+    } else if (message.kind == _Message::Error) {
+        // A rebuild that stopped left a partial copy; packages applied onto the
+        // copy changed it.
+        if (m_runResets) m_documentDamaged = true;
+        m_copyFresh = false;
+    }
     if (!m_delegate) return;
     switch (message.kind) {
         case _Message::Error:
@@ -395,6 +459,16 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
                 return eUpgradeFailed;
         }
         if (result != eOK) return result;
+    }
+    // The save itself writes any count; the next Load would refuse the archive and
+    // the copy would be lost, so the package fails before anything is saved.
+    if (run.changed && documentArchive->GetFileCount() > archive_format::kMaxEntries) {
+        m_log.writelineformat(
+            "error save %s: the package brings it to %d entries, more than the %d an archive "
+            "may hold",
+            archive_format::kMainArchiveName, documentArchive->GetFileCount(),
+            static_cast<int>(archive_format::kMaxEntries));
+        return eSaveArchiveFailed;
     }
     if (run.changed && !documentArchive->Save()) {
         m_log.writelineformat("error save %s", archive_format::kMainArchiveName);

@@ -92,9 +92,15 @@ public:
     // allowed to wait, 1 update required.
     int compareWithServerVersion() const;
 
-    // The document directory rebuilt from the app package (through the Java side).
+    // The document directory rebuilt from the app package (through the Java side):
+    // false, with a log line naming the asset and the reason, when the old copy
+    // could not be removed or an asset was not copied whole. Upgrade thread.
     bool deleteDocumentVerDirectory();
     bool copyAppResourceToDocument();
+
+    // The document copy has been rebuilt from the app and has not started the
+    // game since, so a failed start on it is the release's own.
+    bool isDocumentCopyFresh() const { return m_copyFresh; }
 
     // One package applied to the document directory and archive: 0 applied, 1 not
     // loadable, 4 an entry of unknown type or an unsafe name, 5 archive not
@@ -111,6 +117,7 @@ private:
     AutoUpdateServ() = default;
     void run(bool reset, std::vector<VersionInfo> infos);
     void checkDocumentArchive();
+    void checkLastStart();
     void deliver(const _Message& message);
 
     Helper* m_helper = nullptr;
@@ -121,8 +128,13 @@ private:
     std::string m_writablePath;
     std::unique_ptr<AutoUpdateEnvironment> m_environment;
     bool m_initialized = false;
-    // The document copy is newer than the app but its archive does not load.
+    // The document copy is newer than the app but its archive does not load, the
+    // game failed to start on it, or a rebuild of it did not finish.
     bool m_documentDamaged = false;
+    bool m_copyFresh = false;
+    // What the run under way does; read when its last message arrives.
+    bool m_runResets = false;
+    bool m_runApplies = false;
 
     friend class Helper;
 };

@@ -1,6 +1,7 @@
 #include "update/GameStartReport.h"
 
 #include "engine/base/Log.h"
+#include "update/GameStartGuard.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ std::string& stored() {
 void GameStartReport::fail(const std::string& reason) {
     engine::platformLog(engine::LogPriority::Error, "update", "%s", reason.c_str());
     if (stored().empty()) stored() = reason;
+    GameStartGuard::fail(reason);
 }
 
 const std::string& GameStartReport::reason() {

@@ -8,6 +8,7 @@
 class GameStartReport {
 public:
     // Logs the reason at error level under the tag "update"; the first one is kept.
+    // A start under way on the document copy is marked failed with it.
     static void fail(const std::string& reason);
     // Empty while nothing has failed.
     static const std::string& reason();

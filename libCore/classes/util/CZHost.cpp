@@ -13,7 +13,10 @@ public:
     bool removeDirectory(const char*) override { return absent("removeDirectory"); }
     bool copyFile(const char*, const char*, bool) override { return absent("copyFile"); }
     bool deleteFile(const char*) override { return absent("deleteFile"); }
-    void copyAssetsDir(const char*, const char*) override { absent("copyAssetsDir"); }
+    bool copyAssetsDir(const char*, const char*, std::string* reason) override {
+        if (reason) *reason = "no host is installed to copy the app's assets";
+        return absent("copyAssetsDir");
+    }
     bool isWIFIEnabled() override { return absent("isWIFIEnabled"); }
     unsigned int getNetState() override { return absent("getNetState"); }
     int64_t GetCurTimeFrom1970() override { return absent("GetCurTimeFrom1970"); }

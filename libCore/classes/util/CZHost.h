@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "util/CGameUtility.h"
 
@@ -29,8 +30,9 @@ public:
     virtual bool copyFile(const char* source, const char* destination, bool overwrite) = 0;
     // Also takes a directory, with everything in it.
     virtual bool deleteFile(const char* path) = 0;
-    // Copies an asset (a folder or a file) of the app package into directory.
-    virtual void copyAssetsDir(const char* source, const char* directory) = 0;
+    // Copies an asset (a folder or a file) of the app package into directory;
+    // false, with the system's reason, when the copy is not whole.
+    virtual bool copyAssetsDir(const char* source, const char* directory, std::string* reason) = 0;
 
     virtual bool isWIFIEnabled() = 0;
     virtual unsigned int getNetState() = 0;

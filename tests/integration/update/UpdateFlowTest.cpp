@@ -12,11 +12,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,6 +34,7 @@
 #include "TestHttpServer.h"
 #include "engine/platform/FileUtils.h"
 #include "qev/BuildSettings.h"
+#include "storage/ArchiveFormat.h"
 #include "storage/CZFileUtils.h"
 #include "storage/FilePacker.h"
 #include "storage/Md5.h"
@@ -681,6 +685,34 @@ TEST_F(BadPackages, anEntryOfUnknownType) {
     expectFailureThenRetry("1.0.0.1");
 }
 
+// Guards against a package that left an archive its next load refuses, and was
+// reported applied: the copy was then lost on the next launch.
+TEST_F(BadPackages, aPackageThatPushesTheDocumentArchivePastItsEntryLimit) {
+    publish({"1.0.0.0", "1.0.0.1"});
+    install("1.0.0.0");
+    FilePacker app(qev::settings::kMainArchiveKey, std::string());
+    ASSERT_TRUE(app.Load(release("1.0.0.0") + "/rvqapzd.bat"));
+    // With its index the package itself holds exactly as many as a load accepts.
+    PackageBuilder package;
+    for (int i = 0; i < archive_format::kMaxEntries - 1; ++i) {
+        package.add("luaScript/many/" + std::to_string(i) + ".lua", "", true);
+    }
+    ASSERT_GT(app.GetFileCount() + archive_format::kMaxEntries - 1, archive_format::kMaxEntries);
+    ASSERT_TRUE(package.write(root / "many.dat"));
+    serveAsPackage(readFileBytes(root / "many.dat"));
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "localVersionError 4");
+    const std::string log = readFileBytes(writable + "/logs/autoupgrade.log");
+    EXPECT_NE(log.find("more than the " + std::to_string(archive_format::kMaxEntries) +
+                       " an archive may hold"),
+              std::string::npos)
+        << log;
+    FilePacker kept(qev::settings::kMainArchiveKey, std::string());
+    EXPECT_TRUE(kept.Load(document() + "/rvqapzd.bat")) << "the copy is not lost";
+    EXPECT_FALSE(fs::exists(document() + "/version.txt"));
+    expectFailureThenRetry("1.0.0.1");
+}
+
 TEST_F(BadPackages, hostileEntryNames) {
     publish({"1.0.0.0", "1.0.0.1"});
     install("1.0.0.0");
@@ -758,6 +790,64 @@ TEST_F(UpdateFlowTest, aDamagedDocumentArchiveCountsAsNoDocumentCopy) {
     EXPECT_EQ(view.lines.back(), "upgradeComplete");
     expectDocumentIsRelease("1.0.0.1");
 }
+
+// The writable folder on a small tmpfs: the font does not fit into the rebuilt
+// copy. Mounting needs root; the case is skipped, saying so, without it.
+class FullDisk : public UpdateFlowTest, public testing::WithParamInterface<bool> {
+protected:
+    bool mountSmall() {
+        if (::mount("tmpfs", writable.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            reason = std::string("mount -t tmpfs on ") + writable + ": " + std::strerror(errno);
+            return false;
+        }
+        mounted = true;
+        return true;
+    }
+    void grow() {
+        ASSERT_EQ(::mount("tmpfs", writable.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0)
+            << std::strerror(errno);
+    }
+    void TearDown() override {
+        UpdateFlowTest::TearDown();
+        // Lazily: the service's log stays open on it until the next init.
+        if (mounted) ::umount2(writable.c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+    std::string reason;
+};
+
+// Guards against a rebuild that ran out of space, was reported as success and
+// never copied the font again.
+TEST_P(FullDisk, aCopyThatDoesNotFitFailsTheUpdateAndTheNextAttemptCopiesAgain) {
+    const bool relaunch = GetParam();
+    // One font in both releases, larger than the folder.
+    const std::string font(1536 * 1024, 'f');
+    for (const char* v : {"1.0.0.0", "1.0.0.1"}) writeFileBytes(release(v) + "/font/f.ttf", font);
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    if (!mountSmall()) GTEST_SKIP() << "needs root to mount a small tmpfs: " << reason;
+    install("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "localVersionError 4");
+    EXPECT_FALSE(view.has("upgradeComplete"));
+    const std::string log = readFileBytes(writable + "/logs/autoupgrade.log");
+    EXPECT_NE(log.find("error copy app resource font to "), std::string::npos) << log;
+    EXPECT_NE(log.find("No space left on device"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(document() + "/version.txt")) << "the copy is not marked done";
+
+    grow();
+    if (relaunch) {
+        AutoUpdateServ::getInstance()->setEnvironment(new GameAutoUpdateEnvironment());
+        ASSERT_TRUE(AutoUpdateServ::getInstance()->init());
+    }
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(RetriedOrRelaunched, FullDisk, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "onTheNextLaunch" : "onARetry");
+                         });
 
 TEST_F(UpdateFlowTest, aDownloadDirectoryThatCannotBeMadeStops) {
     publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");

@@ -77,11 +77,13 @@ std::vector<BridgeRow> bridgeRows() {
          u"",
          {u"one", u"two"},
          "-"},
+        // null: the copy is whole; a text: why not.
         {"copyAssetsDir",
-         none([] { bridge()->copyAssetsDir("img", "/w/doc"); }),
+         [] { return str(bridge()->copyAssetsDir("img", "/w/doc", nullptr)); },
          u"",
          {u"img", u"/w/doc"},
-         "-"},
+         "true"},
+
         {"createDirectory",
          [] { return str(bridge()->createDirectory("/w/新")); },
          u"true",
@@ -189,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(EveryJavaMethod, BridgeCallTest, ::testing::ValuesIn(br
                          });
 
 using BridgeLogTest = JniTest;
+
+// Guards against a copy the Java side could not finish being taken as done.
+TEST_F(BridgeLogTest, ACopyOfAssetsThatJavaAnswersWithAReasonFailsWithIt) {
+    setDoubleResult("copyAssetsDir", u"/w/doc/font/hbgz.TTF: No space left on device");
+    std::string reason;
+    EXPECT_FALSE(bridge()->copyAssetsDir("font", "/w/doc", &reason));
+    EXPECT_EQ(reason, "/w/doc/font/hbgz.TTF: No space left on device");
+}
 
 TEST_F(BridgeLogTest, LogsTheLinesOfTheCallPatternAndOfEachOperation) {
     setDoubleResult("getDeviceID", u"dev-1");

@@ -284,8 +284,22 @@ TEST_F(CZFileUtilsTest, CopyFileOverwritesOnlyWhenAsked) {
 TEST_F(CZFileUtilsTest, CopyAssetsDirCopiesAFolderOrAFileUnderItsOwnName) {
     std::string document = writable("doc");
     fs::create_directories(document);
-    MutualJava::shareMutualJava()->copyAssetsDir("img", document.c_str());
-    MutualJava::shareMutualJava()->copyAssetsDir("rvqapzd.bat", document.c_str());
+    std::string reason = "untouched";
+    EXPECT_TRUE(MutualJava::shareMutualJava()->copyAssetsDir("img", document.c_str(), &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_TRUE(
+        MutualJava::shareMutualJava()->copyAssetsDir("rvqapzd.bat", document.c_str(), &reason));
     EXPECT_EQ(readFileBytes(document + "/img/ui/a.png"), "png");
     EXPECT_EQ(readFileBytes(document + "/rvqapzd.bat"), readFileBytes(asset("rvqapzd.bat")));
+}
+
+// Guards against a copy that failed and was taken as done.
+TEST_F(CZFileUtilsTest, CopyAssetsDirAnswersWhyACopyIsNotWhole) {
+    std::string document = writable("doc");
+    fs::create_directories(document);
+    std::string reason;
+    EXPECT_FALSE(
+        MutualJava::shareMutualJava()->copyAssetsDir("no-such-asset", document.c_str(), &reason));
+    EXPECT_NE(reason.find("no-such-asset"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("no such file"), std::string::npos) << reason;
 }

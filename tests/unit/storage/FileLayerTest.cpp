@@ -103,8 +103,8 @@ public:
                                       (overwrite ? "true" : "false"));
     }
     bool deleteFile(const char* path) override { return record("deleteFile", path); }
-    void copyAssetsDir(const char* source, const char* directory) override {
-        record("copyAssetsDir", std::string(source) + "," + directory);
+    bool copyAssetsDir(const char* source, const char* directory, std::string*) override {
+        return record("copyAssetsDir", std::string(source) + "," + directory);
     }
     bool isWIFIEnabled() override { return record("isWIFIEnabled", ""); }
     unsigned int getNetState() override { return record("getNetState", "") ? ConnWiFi : 0; }

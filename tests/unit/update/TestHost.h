@@ -56,13 +56,15 @@ public:
         std::error_code error;
         return std::filesystem::remove_all(path, error) > 0 && !error;
     }
-    void copyAssetsDir(const char* name, const char* directory) override {
+    bool copyAssetsDir(const char* name, const char* directory, std::string* reason) override {
         std::error_code error;
         std::filesystem::copy(std::filesystem::path(assetsRoot) / name,
                               std::filesystem::path(directory) / name,
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing,
                               error);
+        if (error && reason) *reason = error.message();
+        return !error;
     }
     bool isWIFIEnabled() override { return true; }
     unsigned int getNetState() override { return ConnWiFi; }

@@ -30,7 +30,7 @@ public:
     bool removeDirectory(const char*) override { return false; }
     bool copyFile(const char*, const char*, bool) override { return false; }
     bool deleteFile(const char*) override { return false; }
-    void copyAssetsDir(const char*, const char*) override {}
+    bool copyAssetsDir(const char*, const char*, std::string*) override { return false; }
     bool isWIFIEnabled() override { return false; }
     unsigned int getNetState() override { return 0; }
     int64_t GetCurTimeFrom1970() override { return 1388534400123; }

@@ -276,15 +276,27 @@ public class JavaTools {
         }
     }
 
-    /** Copies the file or folder source of the assets into destination under the same name. */
-    public static void copyAssetsDir(String source, String destination) {
+    /**
+     * Copies the file or folder source of the assets into destination under the same name.
+     * Answers null once the copy is whole, else why it is not (a full disk, a missing asset).
+     */
+    public static String copyAssetsDir(String source, String destination) {
         Path from = assets().resolve(source);
         Path to = Paths.get(destination).resolve(Paths.get(source).getFileName().toString());
         try {
             copyTree(from, to);
+            return null;
         } catch (IOException e) {
-            System.err.println("JavaTools.copyAssetsDir " + source + ": " + e.getMessage());
+            String reason = describe(e);
+            System.err.println("JavaTools.copyAssetsDir " + source + ": " + reason);
+            return reason;
         }
+    }
+
+    // A FileSystemException's message names the file; its reason alone may be null.
+    private static String describe(IOException e) {
+        if (e instanceof java.nio.file.NoSuchFileException) return e.getMessage() + ": no such file";
+        return e.getMessage() != null ? e.getMessage() : e.getClass().getSimpleName();
     }
 
     private static void copyTree(Path from, Path to) throws IOException {

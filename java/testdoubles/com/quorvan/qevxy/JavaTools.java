@@ -139,8 +139,8 @@ public class JavaTools {
         record("writeFileData", first, second);
     }
 
-    public static void copyAssetsDir(String source, String destination) {
-        record("copyAssetsDir", source, destination);
+    public static String copyAssetsDir(String source, String destination) {
+        return record("copyAssetsDir", source, destination);
     }
 
     public static boolean createDirectory(String path) {
