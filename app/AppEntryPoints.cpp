@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/DesktopSession.h"
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
 #include "app/ScriptWatcher.h"
@@ -227,7 +228,10 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* 
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass) {
-    engine::Director::getInstance()->mainLoop();
+    {
+        DesktopSession::FrameWatch watch;
+        engine::Director::getInstance()->mainLoop();
+    }
     std::string changed;
     if (scriptWatcher && scriptWatcher->poll(&changed)) reloadGame(changed);
 }

@@ -35,6 +35,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
 #include "app/AppHost.h"
+#include "app/DesktopSession.h"
 #include "app/GameApplication.h"
 #include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
@@ -62,6 +63,8 @@ struct Options {
     std::string assets = ".";
     std::string game;
     std::string writable;
+    bool keep = false;
+    bool wait = false;
     std::string answers;
     std::string stores;
     double timeout = 30;
@@ -124,6 +127,11 @@ const std::vector<Option>& optionTable() {
         {"--writable", "DIR",
          "the writable folder; default: a new temporary folder, removed at exit",
          [](Options& o, const std::string& v) { o.writable = v; }},
+        {"--keep", nullptr, "keep the temporary writable folder and print where it is",
+         [](Options& o, const std::string&) { o.keep = true; }},
+        {"--wait", nullptr,
+         "when another instance uses the writable folder, wait for it to end instead of failing",
+         [](Options& o, const std::string&) { o.wait = true; }},
         {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
          [](Options& o, const std::string& v) {
              size_t start = 0;
@@ -213,24 +221,24 @@ std::string usageText() {
         "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending "
         "(or\n"
         "N frames ran); 1 on a script error (also one inside a call-back, unless the script\n"
-        "reports those itself through __G__TRACKBACK__) or when the time limit passes; 2 misuse.\n";
+        "reports those itself through __G__TRACKBACK__), when the time limit passes or another\n"
+        "instance uses the writable folder; 2 misuse; 130 SIGINT, 143 SIGTERM (again: at once).\n";
     return text;
 }
 
-std::string temporaryWritable;
 // The scene the runner starts with; its own entry is no work of the script's.
 engine::Scene* bottomScene = nullptr;
 std::string handlerError;
 
 [[noreturn]] void finish(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (!temporaryWritable.empty()) {
-        std::error_code ignored;
-        fs::remove_all(temporaryWritable, ignored);
-    }
-    // The JVM's threads are still running: leave without static destructors.
-    _exit(code);
+    DesktopSession::end(code);
+}
+
+// A signal ends the run between frames; a script it interrupted fails with it.
+void endIfStopped() {
+    if (DesktopSession::stopStatus() == 0) return;
+    std::fprintf(stderr, "qevrun: stopped: %s\n", DesktopSession::stopReason().c_str());
+    finish(DesktopSession::stopStatus());
 }
 
 [[noreturn]] void misuse(const std::string& message) {
@@ -239,6 +247,7 @@ std::string handlerError;
 }
 
 [[noreturn]] void fail(const std::string& message) {
+    endIfStopped();
     std::fprintf(stderr, "qevrun: %s\n", message.c_str());
     finish(1);
 }
@@ -524,14 +533,15 @@ int main(int argc, char** argv) {
         misuse("the assets folder '" + options.assets + "' does not exist");
     }
     options.assets = fs::absolute(options.assets).string();
-    if (options.writable.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "qevrun-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot make a temporary writable folder");
-        temporaryWritable = options.writable = pattern;
-    } else if (!fs::create_directories(options.writable, error) && error) {
-        misuse("cannot make the writable folder '" + options.writable + "': " + error.message());
+    std::string refused;
+    if (!DesktopSession::open({"qevrun", options.writable, options.keep, options.wait, 0},
+                              &refused)) {
+        fail(refused);
     }
-    options.writable = fs::absolute(options.writable).string();
+    if (options.keep && options.writable.empty()) {
+        std::printf("qevrun: writable folder %s\n", DesktopSession::writable().c_str());
+    }
+    options.writable = DesktopSession::writable();
 
     engine::FileUtils::getInstance()->setResourceRoot(options.assets);
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
@@ -576,6 +586,7 @@ int main(int argc, char** argv) {
         Watchdog backstop(options.timeout + 2);
         for (long frame = 0; frame < options.frames; ++frame) {
             for (const Scheduled& s : options.scheduled) deliver(s, frame);
+            endIfStopped();
             director->mainLoop();
             DesktopJava::deliverAnswers();
             if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
@@ -594,6 +605,7 @@ int main(int argc, char** argv) {
     // Frames run only while something can still call the scripts or input is
     // scheduled: a script that leaves nothing behind ends at once.
     for (long frame = 0;; ++frame) {
+        endIfStopped();
         DesktopJava::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
         if (DesktopJava::isExitRequested()) finish(0);

@@ -60,6 +60,9 @@ public class DesktopLauncher {
     private static boolean offline;
     private static boolean watch;
     private static String writable;
+    private static boolean keep;
+    private static boolean waitForFolder;
+    private static double frameTimeout;
     private static String screenshots;
     private static long screenshotEvery;
     private static final List<Scheduled> scheduled = new ArrayList<>();
@@ -81,7 +84,13 @@ public class DesktopLauncher {
             new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
                 + "luaScript/ changes", v -> watch = true),
             new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
-                + "folder, printed at start", v -> writable = v),
+                + "folder, printed at start and removed at the end", v -> writable = v),
+            new Option("--keep", null, "keep the temporary writable folder and print where it is",
+                v -> keep = true),
+            new Option("--wait", null, "when another instance uses the writable folder, wait for it to "
+                + "end instead of failing", v -> waitForFolder = true),
+            new Option("--timeout", "S", "end the run when a script does not return within S seconds",
+                DesktopLauncher::timeout),
             new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
                 + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
             new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
@@ -123,9 +132,22 @@ public class DesktopLauncher {
             System.exit(EXIT_MISUSE);
         }
         loadNativeLibrary();
+        String refused = QevRenderer.nativeOpenSession(writable, keep, waitForFolder, frameTimeout);
+        if (!refused.isEmpty()) {
+            System.err.println("qevdesktop: " + refused);
+            System.exit(EXIT_NOT_STARTED);
+        }
+        if (writable == null) {
+            System.out.println("qevdesktop: writable folder " + QevRenderer.nativeSessionWritable());
+        }
+        writable = QevRenderer.nativeSessionWritable();
+        System.setProperty("qev.writable", writable);
         Thread loop = new Thread(DesktopLauncher::run, "qev-loop");
         loop.start();
         loop.join();
+        System.out.flush();
+        System.err.flush();
+        QevRenderer.nativeCloseSession();
         System.exit(exitStatus);
     }
 
@@ -140,7 +162,8 @@ public class DesktopLauncher {
             text.append("      " + o.help + "\n");
         }
         text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start\n"
-            + "(the reason is the last line on stderr), 2 misuse.\n");
+            + "(the reason is the last line on stderr), a script ran past --timeout or another\n"
+            + "instance uses the writable folder, 2 misuse, 130 SIGINT, 143 SIGTERM.\n");
         return text.toString();
     }
 
@@ -184,20 +207,18 @@ public class DesktopLauncher {
                 + "rvqapzd.bat); make one with 'qevpack build SRC OUT --version V'");
         }
         System.setProperty("qev.assets", assets);
-        if (writable == null) {
-            try {
-                writable = java.nio.file.Files.createTempDirectory("qevdesktop-").toString();
-            } catch (java.io.IOException e) {
-                throw new IllegalArgumentException("cannot make a temporary writable folder: " + e.getMessage());
-            }
-            System.out.println("qevdesktop: writable folder " + writable);
-        } else {
-            File w = new File(writable);
-            if (!w.isDirectory() && !w.mkdirs()) {
-                throw new IllegalArgumentException("--writable: cannot make the folder '" + writable + "'");
-            }
+        if (keep && writable != null) throw new IllegalArgumentException("--keep is for the temporary folder, not --writable");
+    }
+
+    private static void timeout(String value) {
+        try {
+            frameTimeout = Double.parseDouble(value.trim());
+        } catch (NumberFormatException e) {
+            frameTimeout = Double.NaN;
         }
-        System.setProperty("qev.writable", writable);
+        if (!(frameTimeout > 0) || Double.isInfinite(frameTimeout)) {
+            throw new IllegalArgumentException("--timeout: expected a positive number of seconds, got '" + value + "'");
+        }
     }
 
     private static void answers(String value) {
@@ -288,6 +309,11 @@ public class DesktopLauncher {
         long frame = 0;
         long next = System.nanoTime();
         for (; frameLimit < 0 || frame < frameLimit; frame++) {
+            String stop = QevRenderer.nativeStopReason();
+            if (!stop.isEmpty()) {
+                reason = stop;
+                break;
+            }
             if (JavaTools.isExitRequested()) {
                 reason = "the game asked to exit";
                 break;
@@ -330,6 +356,12 @@ public class DesktopLauncher {
         System.out.print(QevRenderer.nativeSummary());
         if (screenshots != null) System.out.println("screenshots: " + screenshots);
         System.out.flush();
+        int stopStatus = QevRenderer.nativeStopStatus();
+        if (stopStatus != 0) {
+            if (stopStatus == EXIT_NOT_STARTED) System.err.println("qevdesktop: " + reason);
+            exitStatus = stopStatus;
+            return;
+        }
         String problem = QevRenderer.nativeStartProblem();
         if (!problem.isEmpty() && !JavaTools.isExitRequested()) {
             System.err.println("qevdesktop: the game did not start: " + problem);

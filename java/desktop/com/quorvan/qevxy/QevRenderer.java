@@ -9,6 +9,26 @@ package com.quorvan.qevxy;
 public final class QevRenderer {
     private QevRenderer() {}
 
+    /**
+     * Locks the writable folder for this process (a new temporary one when null) and makes
+     * SIGINT, SIGTERM and a frame past frameLimit seconds (0: none) end the run between frames.
+     * Returns "" or why the folder cannot be used; before anything touches the folder.
+     */
+    public static native String nativeOpenSession(String writable, boolean keep, boolean wait,
+            double frameLimit);
+
+    /** The locked writable folder, absolute. */
+    public static native String nativeSessionWritable();
+
+    /** Why the run must end now, or "". */
+    public static native String nativeStopReason();
+
+    /** The exit status the stop asks for: 130 SIGINT, 143 SIGTERM, 1 a frame past the limit. */
+    public static native int nativeStopStatus();
+
+    /** Removes the temporary writable folder unless kept; last, before System.exit. */
+    public static native void nativeCloseSession();
+
     public static native void nativeSetPaths(String assets, String writable);
 
     /** A release source folder run directly; before nativeInit. */

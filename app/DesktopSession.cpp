@@ -1,0 +1,334 @@
+#include "app/DesktopSession.h"
+
+#include <fcntl.h>
+#include <jni.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "engine/script/LuaStack.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <luajit.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// In the writable folder's root: a reset deletes only the document copy below it.
+const char kLockName[] = ".instance.lock";
+
+enum Stage { kClosed, kOpening, kRunning };
+
+DesktopSession::Options options;
+std::string writablePath;
+bool temporary = false;
+int lockFile = -1;
+std::atomic<int> stage{kClosed};
+
+// What the signal handler may read: prepared before the handler is installed.
+char removalPath[4096];
+char stopMessages[2][256];  // SIGINT, SIGTERM
+
+std::atomic<int> stopSignal{0};
+std::atomic<bool> frameOverran{false};
+std::atomic<lua_State*> scriptState{nullptr};
+std::string overranScript;
+
+std::mutex watchMutex;
+std::condition_variable watchChanged;
+long watchedFrame = 0;
+bool frameRunning = false;
+std::chrono::steady_clock::time_point frameStart;
+
+struct DirectoryEntry {
+    unsigned long long inode;
+    long long offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Only system calls, so that a second signal can still clean up: no malloc,
+// no stdio. Entries removed while a folder is read may hide others, so each
+// folder is read again until it is empty.
+void removeTreeAt(int parent, const char* name, int depth) {
+    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    alignas(8) char buffer[4096];
+    for (int pass = 0; pass < 64; ++pass) {
+        lseek(folder, 0, SEEK_SET);
+        bool any = false;
+        for (;;) {
+            const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+            if (got <= 0) break;
+            for (long at = 0; at < got;) {
+                auto* entry = reinterpret_cast<DirectoryEntry*>(buffer + at);
+                at += entry->length;
+                if (isDotOrDotDot(entry->name)) continue;
+                any = true;
+                if (entry->type == 4 /* DT_DIR */ && depth < 64) {
+                    removeTreeAt(folder, entry->name, depth + 1);
+                } else {
+                    unlinkat(folder, entry->name, 0);
+                }
+            }
+        }
+        if (!any) break;
+    }
+    close(folder);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void removeTemporary() {
+    if (removalPath[0]) removeTreeAt(AT_FDCWD, removalPath, 0);
+}
+
+void interruptHook(lua_State* state, lua_Debug*) {
+    if (frameOverran.load() && stopSignal.load() == 0 && overranScript.empty()) {
+        // The outermost script function is the one the frame called.
+        lua_Debug frame;
+        for (int level = 0; lua_getstack(state, level, &frame); ++level) {
+            if (lua_getinfo(state, "S", &frame) && std::strcmp(frame.what, "C") != 0) {
+                overranScript = frame.short_src;
+            }
+        }
+    }
+    luaL_error(state, "interrupted");
+}
+
+void interruptScripts() {
+    if (lua_State* state = scriptState.load()) lua_sethook(state, interruptHook, LUA_MASKCOUNT, 1);
+}
+
+// Compiled traces never call hooks: only the interpreter keeps a looping
+// script interruptible, so the desktop runs scripts without the JIT.
+int makeInterruptible(lua_State* state) {
+    luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    scriptState.store(state);
+    return 0;
+}
+
+void onStopSignal(int signal) {
+    const int saved = errno;
+    int none = 0;
+    if (stage.load() != kRunning || !stopSignal.compare_exchange_strong(none, signal)) {
+        removeTemporary();
+        _exit(128 + signal);
+    }
+    const char* message = stopMessages[signal == SIGINT ? 0 : 1];
+    ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+    (void)ignored;
+    interruptScripts();
+    errno = saved;
+}
+
+void installStopSignals() {
+    std::snprintf(stopMessages[0], sizeof stopMessages[0],
+                  "%s: SIGINT: the run ends after this frame (again to end at once)\n",
+                  options.tool.c_str());
+    std::snprintf(stopMessages[1], sizeof stopMessages[1],
+                  "%s: SIGTERM: the run ends after this frame (again to end at once)\n",
+                  options.tool.c_str());
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The JVM's threads must not see their system calls fail with EINTR.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void watchFrames() {
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options.frameLimit));
+    std::unique_lock<std::mutex> lock(watchMutex);
+    for (;;) {
+        watchChanged.wait(lock, [] { return frameRunning; });
+        const long frame = watchedFrame;
+        const auto same = [frame] { return !frameRunning || watchedFrame != frame; };
+        if (watchChanged.wait_until(lock, frameStart + limit, same)) continue;
+        frameOverran.store(true);
+        interruptScripts();
+        // Native code does not reach the hook: a frame stuck there ends the run here.
+        if (watchChanged.wait_for(lock, std::chrono::seconds(5), same)) return;
+        std::fprintf(stderr, "%s: a frame did not return within %g s (stuck outside the scripts)\n",
+                     options.tool.c_str(), options.frameLimit);
+        DesktopSession::end(1);
+    }
+}
+
+bool lockWritable(std::string* error) {
+    const std::string lockPath = writablePath + "/" + kLockName;
+    lockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFile < 0) {
+        *error = "cannot open the lock file " + lockPath + ": " + std::strerror(errno) +
+                 "; is the writable folder writable?";
+        return false;
+    }
+    if (flock(lockFile, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || !options.wait) {
+        *error = errno == EWOULDBLOCK ? "another instance is using " + writablePath +
+                                            "; end it, or pass --wait to start when it ends"
+                                      : "cannot lock " + lockPath + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fprintf(stderr, "%s: waiting for another instance to leave %s\n", options.tool.c_str(),
+                 writablePath.c_str());
+    if (flock(lockFile, LOCK_EX) == 0) return true;
+    *error = "cannot lock " + lockPath + ": " + std::strerror(errno);
+    return false;
+}
+
+std::string textOf(JNIEnv* env, jstring value) {
+    if (!env || !value) return std::string();
+    const char* chars = env->GetStringUTFChars(value, nullptr);
+    std::string copy = chars ? chars : "";
+    if (chars) env->ReleaseStringUTFChars(value, chars);
+    return copy;
+}
+
+}  // namespace
+
+bool DesktopSession::open(const Options& given, std::string* error) {
+    options = given;
+    stage.store(kOpening);
+    installStopSignals();
+    std::error_code failure;
+    if (options.writable.empty()) {
+        std::string pattern =
+            (fs::temp_directory_path(failure) / (options.tool + "-XXXXXX")).string();
+        if (failure || !mkdtemp(pattern.data())) {
+            *error = "cannot make a temporary writable folder in " +
+                     fs::temp_directory_path(failure).string() + ": " + std::strerror(errno);
+            return false;
+        }
+        options.writable = pattern;
+        temporary = true;
+    } else if (!fs::create_directories(options.writable, failure) && failure) {
+        *error = "cannot make the writable folder '" + options.writable + "': " + failure.message();
+        return false;
+    }
+    writablePath = fs::absolute(options.writable, failure).lexically_normal().string();
+    while (writablePath.size() > 1 && writablePath.back() == '/') writablePath.pop_back();
+    if (temporary && !options.keep && writablePath.size() < sizeof removalPath) {
+        std::memcpy(removalPath, writablePath.c_str(), writablePath.size() + 1);
+    }
+    if (!lockWritable(error)) {
+        removeTemporary();
+        return false;
+    }
+    engine::LuaStack::addStateOpener(makeInterruptible);
+    if (options.frameLimit > 0) std::thread(watchFrames).detach();
+    stage.store(kRunning);
+    return true;
+}
+
+const std::string& DesktopSession::writable() {
+    return writablePath;
+}
+
+std::string DesktopSession::stopReason() {
+    if (const int signal = stopSignal.load()) {
+        return signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM";
+    }
+    if (!frameOverran.load()) return std::string();
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", options.frameLimit);
+    const std::string script = overranScript.empty() ? "a script" : overranScript;
+    return script + " did not return within " + limit + " s";
+}
+
+int DesktopSession::stopStatus() {
+    if (const int signal = stopSignal.load()) return 128 + signal;
+    return frameOverran.load() ? 1 : 0;
+}
+
+DesktopSession::FrameWatch::FrameWatch() {
+    if (options.frameLimit <= 0) return;
+    std::lock_guard<std::mutex> lock(watchMutex);
+    ++watchedFrame;
+    frameRunning = true;
+    frameStart = std::chrono::steady_clock::now();
+    watchChanged.notify_all();
+}
+
+DesktopSession::FrameWatch::~FrameWatch() {
+    if (options.frameLimit <= 0) return;
+    std::lock_guard<std::mutex> lock(watchMutex);
+    frameRunning = false;
+    watchChanged.notify_all();
+}
+
+void DesktopSession::close() {
+    if (temporary && options.keep) {
+        std::printf("%s: kept the writable folder %s\n", options.tool.c_str(),
+                    writablePath.c_str());
+    }
+    removeTemporary();
+    removalPath[0] = 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void DesktopSession::end(int status) {
+    close();
+    _exit(status);
+}
+
+// The Java launcher's side of the session; on its main thread, before the loop.
+extern "C" {
+
+// "" once the folder is locked for this process, else what stopped it.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOpenSession(
+    JNIEnv* env, jclass, jstring writable, jboolean keep, jboolean wait, jdouble frameLimit) {
+    DesktopSession::Options given;
+    given.tool = "qevdesktop";
+    given.writable = textOf(env, writable);
+    given.keep = keep == JNI_TRUE;
+    given.wait = wait == JNI_TRUE;
+    given.frameLimit = frameLimit;
+    std::string error;
+    DesktopSession::open(given, &error);
+    return env->NewStringUTF(error.c_str());
+}
+
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSessionWritable(JNIEnv* env,
+                                                                                   jclass) {
+    return env->NewStringUTF(DesktopSession::writable().c_str());
+}
+
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopReason(JNIEnv* env, jclass) {
+    return env->NewStringUTF(DesktopSession::stopReason().c_str());
+}
+
+JNIEXPORT jint JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopStatus(JNIEnv*, jclass) {
+    return DesktopSession::stopStatus();
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCloseSession(JNIEnv*, jclass) {
+    DesktopSession::close();
+}
+
+}  // extern "C"

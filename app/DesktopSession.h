@@ -1,0 +1,50 @@
+// The desktop's run of the app, shared by qevdesktop (through its Java
+// launcher's natives) and qevrun: the writable folder held by one instance for
+// the whole run (a private temporary one removed at the end unless kept),
+// Ctrl-C and kill -TERM ending the run between frames, and the time limit of
+// one frame. The phone has none of this. Main thread unless said otherwise.
+#pragma once
+
+#include <string>
+
+class DesktopSession {
+public:
+    struct Options {
+        std::string tool;       // "qevdesktop" or "qevrun": the messages' prefix and the temp name
+        std::string writable;   // empty: a new temporary folder
+        bool keep = false;      // keep the temporary folder and say where it is
+        bool wait = false;      // wait for another instance to leave the folder
+        double frameLimit = 0;  // seconds one frame (one script call) may take; 0: no limit
+    };
+
+    // Makes (or creates) the writable folder and locks it against other
+    // instances, installs the stop signals and makes every script state created
+    // from now on interruptible. False with a message naming the folder in
+    // `error` (nothing in the folder touched). Once per process.
+    static bool open(const Options& options, std::string* error);
+    // The writable folder, absolute, without a trailing '/'.
+    static const std::string& writable();
+
+    // Why the run should end now, or "": "interrupted by SIGINT", or
+    // "SCRIPT did not return within S s". Checked between frames.
+    static std::string stopReason();
+    // 130 / 143 after a signal, 1 after the frame limit, 0 while none.
+    static int stopStatus();
+
+    // Frames run inside a watch: a frame past the limit has its script
+    // interrupted. Without open() nothing happens.
+    class FrameWatch {
+    public:
+        FrameWatch();
+        ~FrameWatch();
+        FrameWatch(const FrameWatch&) = delete;
+        FrameWatch& operator=(const FrameWatch&) = delete;
+    };
+
+    // Removes the temporary folder (or says where the kept one is), flushes and
+    // leaves the process with `status` without running static destructors
+    // (the JVM's threads still run). Any thread.
+    [[noreturn]] static void end(int status);
+    // As end(), for the Java launcher, which leaves through System.exit.
+    static void close();
+};
