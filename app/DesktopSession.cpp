@@ -7,16 +7,25 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "engine/director/Director.h"
+#include "engine/nodes/Scene.h"
+#include "engine/platform/GLView.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/Image.h"
 #include "engine/script/LuaStack.h"
 
 extern "C" {
@@ -201,6 +210,61 @@ bool lockWritable(std::string* error) {
     return false;
 }
 
+// The phone's entry points that scheduled input goes through; they need no Java environment.
+extern "C" {
+void Java_com_quorvan_qevxy_QevRenderer_nativeTouchesBegin(JNIEnv*, jclass, jint, jfloat, jfloat);
+void Java_com_quorvan_qevxy_QevRenderer_nativeTouchesEnd(JNIEnv*, jclass, jint, jfloat, jfloat);
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnPause(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnResume(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Enterforeground(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_Quit(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_SensorBegan(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_SensorEnded(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_JavaTools_ExitMenu(JNIEnv*, jclass);
+}
+
+const struct {
+    const char* name;
+    void (*call)(JNIEnv*, jclass);
+} kEvents[] = {{"pause", Java_com_quorvan_qevxy_QevRenderer_nativeOnPause},
+               {"resume", Java_com_quorvan_qevxy_QevRenderer_nativeOnResume},
+               {"lowmemory", Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory},
+               {"background", Java_com_quorvan_qevxy_JavaTools_Enterbackground},
+               {"foreground", Java_com_quorvan_qevxy_JavaTools_Enterforeground},
+               {"quit", Java_com_quorvan_qevxy_JavaTools_Quit},
+               {"shakebegin", Java_com_quorvan_qevxy_JavaTools_SensorBegan},
+               {"shakeend", Java_com_quorvan_qevxy_JavaTools_SensorEnded},
+               {"exitmenu", Java_com_quorvan_qevxy_JavaTools_ExitMenu}};
+
+struct Scheduled {
+    long frame = 0;
+    std::string what;  // "touch", "screenshot" or an event's name
+    float x = 0, y = 0;
+    std::string file;
+};
+
+std::vector<Scheduled> scheduled;
+
+bool frameNumber(const std::string& text, long* frame) {
+    char* end = nullptr;
+    *frame = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && !*end && *frame >= 0;
+}
+
+bool pixels(const std::string& text, float* value) {
+    char* end = nullptr;
+    *value = std::strtof(text.c_str(), &end);
+    return !text.empty() && !*end && std::isfinite(*value);
+}
+
+std::string eventNames() {
+    std::string names;
+    for (const auto& event : kEvents) names += std::string(names.empty() ? "" : ", ") + event.name;
+    return names;
+}
+
 std::string textOf(JNIEnv* env, jstring value) {
     if (!env || !value) return std::string();
     const char* chars = env->GetStringUTFChars(value, nullptr);
@@ -281,6 +345,102 @@ DesktopSession::FrameWatch::~FrameWatch() {
     watchChanged.notify_all();
 }
 
+std::string DesktopSession::schedule(const std::string& option, const std::string& value) {
+    const char* shape = option == "--touch"   ? "X,Y@FRAME"
+                        : option == "--event" ? "NAME@FRAME"
+                                              : "FILE@FRAME";
+    const size_t sign = value.rfind('@');
+    if (sign == std::string::npos || sign == 0 || sign + 1 == value.size()) {
+        return option + ": expected " + shape + ", got '" + value + "'";
+    }
+    Scheduled item;
+    item.what = option.substr(2);
+    const std::string what = value.substr(0, sign);
+    if (!frameNumber(value.substr(sign + 1), &item.frame)) {
+        return option + ": '" + value.substr(sign + 1) + "' in '" + value +
+               "' is not a frame number (0 or more)";
+    }
+    if (option == "--touch") {
+        const size_t comma = what.find(',');
+        if (comma == std::string::npos) return "--touch: expected X,Y@FRAME, got '" + value + "'";
+        for (const std::string& part : {what.substr(0, comma), what.substr(comma + 1)}) {
+            float ignored = 0;
+            if (!pixels(part, &ignored)) {
+                return "--touch: '" + part + "' in '" + value + "' is not a number of pixels";
+            }
+        }
+        pixels(what.substr(0, comma), &item.x);
+        pixels(what.substr(comma + 1), &item.y);
+    } else if (option == "--event") {
+        const auto known = std::find_if(std::begin(kEvents), std::end(kEvents),
+                                        [&what](const auto& event) { return what == event.name; });
+        if (known == std::end(kEvents)) {
+            return "--event: '" + what + "' is not an event (" + eventNames() + ")";
+        }
+        item.what = what;
+    } else if (option == "--screenshot") {
+        item.file = what;
+    } else {
+        return option + ": not an option of scheduled input";
+    }
+    scheduled.push_back(item);
+    return std::string();
+}
+
+bool DesktopSession::deliverScheduled(long frame, std::string* error) {
+    for (const Scheduled& s : scheduled) {
+        if (s.what == "touch") {
+            if (frame == s.frame) {
+                Java_com_quorvan_qevxy_QevRenderer_nativeTouchesBegin(nullptr, nullptr, 0, s.x,
+                                                                      s.y);
+            }
+            if (frame == s.frame + 1) {
+                Java_com_quorvan_qevxy_QevRenderer_nativeTouchesEnd(nullptr, nullptr, 0, s.x, s.y);
+            }
+            continue;
+        }
+        if (frame != s.frame) continue;
+        if (s.what == "screenshot") {
+            if (saveFrame(s.file)) continue;
+            *error = "--screenshot: cannot write the frame to '" + s.file + "'";
+            return false;
+        }
+        for (const auto& event : kEvents) {
+            if (s.what == event.name) event.call(nullptr, nullptr);
+        }
+    }
+    return true;
+}
+
+long DesktopSession::lastScheduledFrame() {
+    long last = -1;
+    for (const Scheduled& s : scheduled) {
+        last = std::max(last, s.what == "touch" ? s.frame + 1 : s.frame);
+    }
+    return last;
+}
+
+bool DesktopSession::saveFrame(const std::string& file) {
+    engine::Director* director = engine::Director::getInstance();
+    engine::GLView* view = director->getOpenGLView();
+    if (!view || !view->isOpenGLReady()) return false;
+    engine::FrameRenderer::beginFrame(view);
+    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::Image image;
+    const engine::Size& size = view->getFrameSize();
+    if (!image.initWithFramebuffer(0, 0, static_cast<int>(size.width),
+                                   static_cast<int>(size.height))) {
+        return false;
+    }
+    // A screen shows no alpha; what was left transparent is black there.
+    std::vector<unsigned char> pixels(image.getData(),
+                                      image.getData() + image.getWidth() * image.getHeight() * 4);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    engine::Image opaque;
+    opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
+    return opaque.saveToPNG(file);
+}
+
 void DesktopSession::close() {
     if (temporary && options.keep) {
         std::printf("%s: kept the writable folder %s\n", options.tool.c_str(),
@@ -329,6 +489,23 @@ JNIEXPORT jint JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopStatus(JNIEn
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCloseSession(JNIEnv*, jclass) {
     DesktopSession::close();
+}
+
+// "" or the misuse of OPTION VALUE, as DesktopSession::schedule.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSchedule(JNIEnv* env, jclass,
+                                                                            jstring option,
+                                                                            jstring value) {
+    return env->NewStringUTF(
+        DesktopSession::schedule(textOf(env, option), textOf(env, value)).c_str());
+}
+
+// "" or why the input due before frame `frame` failed.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeDeliverScheduled(JNIEnv* env,
+                                                                                    jclass,
+                                                                                    jlong frame) {
+    std::string error;
+    DesktopSession::deliverScheduled(static_cast<long>(frame), &error);
+    return env->NewStringUTF(error.c_str());
 }
 
 }  // extern "C"

@@ -41,6 +41,22 @@ public:
         FrameWatch& operator=(const FrameWatch&) = delete;
     };
 
+    // Input scheduled by frame, one parser and one delivery for both front ends.
+    // `option` is "--touch" (X,Y@FRAME: a tap in screen pixels, origin top left,
+    // y downwards, that ends a frame later), "--event" (NAME@FRAME: a device
+    // event) or "--screenshot" (FILE@FRAME). Returns "" or the misuse, naming the
+    // option and the value. Before open() too.
+    static std::string schedule(const std::string& option, const std::string& value);
+    // Delivers what is due before frame `frame` is drawn, through the entry
+    // points the phone's Java side calls. False with the reason in `error` when
+    // a screenshot cannot be written.
+    static bool deliverScheduled(long frame, std::string* error);
+    // The last frame with input due (a tap's end included), or -1.
+    static long lastScheduledFrame();
+    // Draws the running scene again and writes it to a PNG, opaque as a
+    // screen shows it. False without a GL view or when the file cannot be written.
+    static bool saveFrame(const std::string& file);
+
     // Removes the temporary folder (or says where the kept one is), flushes and
     // leaves the process with `status` without running static destructors
     // (the JVM's threads still run). Any thread.

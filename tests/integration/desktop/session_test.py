@@ -263,6 +263,28 @@ class SessionTest(unittest.TestCase):
                     self.assertIn("%s: kept the writable folder %s" % (tool, folder), run.stdout())
                     shutil.rmtree(folder)
 
+    def test_both_front_ends_read_and_deliver_scheduled_input_alike(self):
+        game = self.game(SHORT)
+        misuses = [("--touch", "a,b@5", "--touch: 'a' in 'a,b@5' is not a number of pixels"),
+                   ("--event", "explode@5", "--event: 'explode' is not an event (pause, resume, "),
+                   ("--screenshot", "shot.png@x", "--screenshot: 'x' in 'shot.png@x' is not a "
+                                                  "frame number (0 or more)")]
+        for tool in ("qevdesktop", "qevrun"):
+            for option, value, message in misuses:
+                with self.subTest(tool=tool, option=option):
+                    run = self.start(tool, game, "--writable", os.path.join(self.work, "w"),
+                                     option, value)
+                    self.assertEqual(run.finish(), 2, run.shown())
+                    self.assertTrue(run.lines["stderr"][0].startswith("%s: %s" % (tool, message)),
+                                    run.shown())
+            with self.subTest(tool=tool, option="a screenshot"):
+                shot = os.path.join(self.work, tool + ".png")
+                run = self.start(tool, game, "--writable", os.path.join(self.work, "w"),
+                                 "--frames", "4", "--screenshot", shot + "@2")
+                self.assertEqual(run.finish(), 0, run.shown())
+                with open(shot, "rb") as f:
+                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -23,20 +23,6 @@ public class DesktopLauncher {
         "exitmenu"
     };
 
-    private static final class Scheduled {
-        final long frame;
-        final String what;
-        final float x;
-        final float y;
-
-        Scheduled(long frame, String what, float x, float y) {
-            this.frame = frame;
-            this.what = what;
-            this.x = x;
-            this.y = y;
-        }
-    }
-
     /** One command-line option: its name, its value's shape (null for a flag), its help. */
     private static final class Option {
         final String name;
@@ -65,7 +51,8 @@ public class DesktopLauncher {
     private static double frameTimeout;
     private static String screenshots;
     private static long screenshotEvery;
-    private static final List<Scheduled> scheduled = new ArrayList<>();
+    /** Option and value pairs of the input scheduled by frame, checked and kept natively. */
+    private static final List<String[]> scheduled = new ArrayList<>();
     private static int exitStatus;
 
     /**
@@ -102,9 +89,11 @@ public class DesktopLauncher {
                 v -> screenshotEvery = number("--screenshot-every", v)),
             new Option("--touch", "X,Y@FRAME", "a tap at frame FRAME, in screen pixels with the origin at "
                 + "the top left (y grows downwards, as the screen shows it); repeatable",
-                DesktopLauncher::touch),
+                v -> scheduled.add(new String[] {"--touch", v})),
             new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
-                + "; repeatable", DesktopLauncher::event),
+                + "; repeatable", v -> scheduled.add(new String[] {"--event", v})),
+            new Option("--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
+                v -> scheduled.add(new String[] {"--screenshot", v})),
             new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
                 + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
                 + "'/' lists outcomes of successive calls; repeatable", v -> {
@@ -132,6 +121,14 @@ public class DesktopLauncher {
             System.exit(EXIT_MISUSE);
         }
         loadNativeLibrary();
+        for (String[] s : scheduled) {
+            String misuse = QevRenderer.nativeSchedule(s[0], s[1]);
+            if (!misuse.isEmpty()) {
+                System.err.println("qevdesktop: " + misuse);
+                System.err.println("run 'qevdesktop --help' for usage");
+                System.exit(EXIT_MISUSE);
+            }
+        }
         String refused = QevRenderer.nativeOpenSession(writable, keep, waitForFolder, frameTimeout);
         if (!refused.isEmpty()) {
             System.err.println("qevdesktop: " + refused);
@@ -246,44 +243,6 @@ public class DesktopLauncher {
         height = (int) h;
     }
 
-    // "WHAT@FRAME": WHAT and the frame number.
-    private static String[] at(String option, String value, String shape) {
-        int sign = value.lastIndexOf('@');
-        if (sign <= 0 || sign == value.length() - 1) {
-            throw new IllegalArgumentException(option + ": expected " + shape + ", got '" + value + "'");
-        }
-        return new String[] {value.substring(0, sign), value.substring(sign + 1)};
-    }
-
-    private static void touch(String value) {
-        String[] at = at("--touch", value, "X,Y@FRAME");
-        String[] xy = at[0].split(",", -1);
-        if (xy.length != 2) throw new IllegalArgumentException("--touch: expected X,Y@FRAME, got '" + value + "'");
-        float x = coordinate(xy[0], value);
-        float y = coordinate(xy[1], value);
-        long frame = number("--touch", at[1]);
-        scheduled.add(new Scheduled(frame, "touchbegin", x, y));
-        scheduled.add(new Scheduled(frame + 1, "touchend", x, y));
-    }
-
-    private static float coordinate(String text, String value) {
-        try {
-            float v = Float.parseFloat(text.trim());
-            if (Float.isFinite(v)) return v;
-        } catch (NumberFormatException e) {
-            // reported below
-        }
-        throw new IllegalArgumentException("--touch: '" + text + "' in '" + value + "' is not a number of pixels");
-    }
-
-    private static void event(String value) {
-        String[] at = at("--event", value, "NAME@FRAME");
-        if (!List.of(EVENTS).contains(at[0])) {
-            throw new IllegalArgumentException("--event: '" + at[0] + "' is not an event (" + String.join(", ", EVENTS) + ")");
-        }
-        scheduled.add(new Scheduled(number("--event", at[1]), at[0], 0, 0));
-    }
-
     private static long number(String option, String value) {
         try {
             long n = Long.parseLong(value.trim());
@@ -327,8 +286,12 @@ public class DesktopLauncher {
                 break;
             }
             JavaTools.deliverAnswers();
-            for (Scheduled s : scheduled) {
-                if (s.frame == frame) deliver(s);
+            String undelivered = QevRenderer.nativeDeliverScheduled(frame);
+            if (!undelivered.isEmpty()) {
+                System.err.println("qevdesktop: " + undelivered);
+                exitStatus = EXIT_NOT_STARTED;
+                reason = undelivered;
+                break;
             }
             QevRenderer.nativeRender();
 
@@ -366,47 +329,6 @@ public class DesktopLauncher {
         if (!problem.isEmpty() && !JavaTools.isExitRequested()) {
             System.err.println("qevdesktop: the game did not start: " + problem);
             exitStatus = EXIT_NOT_STARTED;
-        }
-    }
-
-    private static void deliver(Scheduled s) {
-        System.out.println("[launcher] " + s.what + " at frame " + s.frame);
-        switch (s.what) {
-            case "touchbegin":
-                QevRenderer.nativeTouchesBegin(0, s.x, s.y);
-                break;
-            case "touchend":
-                QevRenderer.nativeTouchesEnd(0, s.x, s.y);
-                break;
-            case "pause":
-                QevRenderer.nativeOnPause();
-                break;
-            case "resume":
-                QevRenderer.nativeOnResume();
-                break;
-            case "lowmemory":
-                QevRenderer.nativeOnLowMemory();
-                break;
-            case "background":
-                JavaTools.Enterbackground();
-                break;
-            case "foreground":
-                JavaTools.Enterforeground();
-                break;
-            case "quit":
-                JavaTools.Quit();
-                break;
-            case "shakebegin":
-                JavaTools.SensorBegan();
-                break;
-            case "shakeend":
-                JavaTools.SensorEnded();
-                break;
-            case "exitmenu":
-                JavaTools.ExitMenu();
-                break;
-            default:
-                throw new IllegalStateException("unchecked event " + s.what);
         }
     }
 }

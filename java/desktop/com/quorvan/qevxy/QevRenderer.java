@@ -29,6 +29,15 @@ public final class QevRenderer {
     /** Removes the temporary writable folder unless kept; last, before System.exit. */
     public static native void nativeCloseSession();
 
+    /**
+     * Input by frame: option "--touch" (X,Y@FRAME), "--event" (NAME@FRAME) or "--screenshot"
+     * (FILE@FRAME). Returns "" or the misuse, naming the option and the value.
+     */
+    public static native String nativeSchedule(String option, String value);
+
+    /** Delivers the input due before frame `frame` is drawn; "" or why it failed. */
+    public static native String nativeDeliverScheduled(long frame);
+
     public static native void nativeSetPaths(String assets, String writable);
 
     /** A release source folder run directly; before nativeInit. */
