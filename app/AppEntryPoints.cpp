@@ -189,7 +189,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     }
     engine::EGLView* view = engine::EGLView::getSharedView();
     if (!view) {
-        view = engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
+        view = DesktopSession::createView(width, height);
         if (!view) {
             engine::log("nativeInit: no GL context for a %dx%d surface", width, height);
             return;

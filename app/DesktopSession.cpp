@@ -23,7 +23,7 @@
 
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
-#include "engine/platform/GLView.h"
+#include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/Image.h"
 #include "engine/script/LuaStack.h"
@@ -223,6 +223,10 @@ void Java_com_quorvan_qevxy_JavaTools_Quit(JNIEnv*, jclass);
 void Java_com_quorvan_qevxy_JavaTools_SensorBegan(JNIEnv*, jclass);
 void Java_com_quorvan_qevxy_JavaTools_SensorEnded(JNIEnv*, jclass);
 void Java_com_quorvan_qevxy_JavaTools_ExitMenu(JNIEnv*, jclass);
+void Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass);
+jboolean Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass);
+jstring Java_com_quorvan_qevxy_QevRenderer_nativeStatus(JNIEnv*, jclass);
+jstring Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(JNIEnv*, jclass);
 }
 
 const struct {
@@ -247,6 +251,10 @@ struct Scheduled {
 
 std::vector<Scheduled> scheduled;
 
+// What the Java launcher's loop left for it to read.
+long framesRun = 0;
+bool inputFailed = false;
+
 bool frameNumber(const std::string& text, long* frame) {
     char* end = nullptr;
     *frame = std::strtol(text.c_str(), &end, 10);
@@ -270,6 +278,13 @@ std::string textOf(JNIEnv* env, jstring value) {
     const char* chars = env->GetStringUTFChars(value, nullptr);
     std::string copy = chars ? chars : "";
     if (chars) env->ReleaseStringUTFChars(value, chars);
+    return copy;
+}
+
+// A frame loop inside one native call makes these every frame: let each go.
+std::string takeText(JNIEnv* env, jstring value) {
+    std::string copy = textOf(env, value);
+    if (value) env->DeleteLocalRef(value);
     return copy;
 }
 
@@ -343,6 +358,40 @@ DesktopSession::FrameWatch::~FrameWatch() {
     std::lock_guard<std::mutex> lock(watchMutex);
     frameRunning = false;
     watchChanged.notify_all();
+}
+
+engine::EGLView* DesktopSession::createView(int width, int height) {
+    return engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
+}
+
+std::string DesktopSession::run(const Loop& loop, long* framesRun) {
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(engine::Director::getInstance()->getAnimationInterval()));
+    auto next = std::chrono::steady_clock::now();
+    std::string reason;
+    long frame = 0;
+    for (; loop.frames < 0 || frame < loop.frames; ++frame) {
+        reason = stopReason();
+        if (reason.empty() && loop.before) reason = loop.before(frame);
+        if (!reason.empty()) break;
+        if (!deliverScheduled(frame, &reason)) break;
+        Java_com_quorvan_qevxy_QevRenderer_nativeRender(nullptr, nullptr);
+        if (loop.after) reason = loop.after(frame);
+        if (!reason.empty()) {
+            ++frame;
+            break;
+        }
+        if (!loop.realTime) continue;
+        next += interval;
+        const auto now = std::chrono::steady_clock::now();
+        if (next > now) {
+            std::this_thread::sleep_until(next);
+        } else {
+            next = now;
+        }
+    }
+    *framesRun = frame;
+    return reason;
 }
 
 std::string DesktopSession::schedule(const std::string& option, const std::string& value) {
@@ -484,11 +533,76 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopReason(JN
 }
 
 JNIEXPORT jint JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopStatus(JNIEnv*, jclass) {
-    return DesktopSession::stopStatus();
+    return inputFailed ? 1 : DesktopSession::stopStatus();
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCloseSession(JNIEnv*, jclass) {
     DesktopSession::close();
+}
+
+// The app's frames until it ends, asks to exit, cannot start, is stopped, or
+// `frameLimit` (-1: none) frames ran; a PNG into `screenshots` (null: none) at
+// each change of the update screen's status and every `every` frames. On the
+// loop thread, after nativeInit. Returns why it stopped.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNIEnv* env, jclass,
+                                                                             jlong frameLimit,
+                                                                             jstring screenshots,
+                                                                             jlong every) {
+    jclass tools = env->FindClass("com/quorvan/qevxy/JavaTools");
+    jmethodID isExitRequested =
+        tools ? env->GetStaticMethodID(tools, "isExitRequested", "()Z") : nullptr;
+    jmethodID deliverAnswers =
+        tools ? env->GetStaticMethodID(tools, "deliverAnswers", "()V") : nullptr;
+    if (!isExitRequested || !deliverAnswers) {
+        env->ExceptionClear();
+        return env->NewStringUTF("the desktop JavaTools lacks isExitRequested or deliverAnswers");
+    }
+    const std::string folder = textOf(env, screenshots);
+    std::string lastStatus;
+    std::string ownReason;
+    DesktopSession::Loop loop;
+    loop.frames = static_cast<long>(frameLimit);
+    loop.before = [&](long) -> std::string {
+        if (env->CallStaticBooleanMethod(tools, isExitRequested)) {
+            return ownReason = "the game asked to exit";
+        }
+        if (Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(env, nullptr)) {
+            return ownReason = "the game ended";
+        }
+        if (!takeText(env, Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(env, nullptr))
+                 .empty()) {
+            return ownReason = "the game could not start";
+        }
+        env->CallStaticVoidMethod(tools, deliverAnswers);
+        if (env->ExceptionCheck()) {
+            env->ExceptionDescribe();
+            env->ExceptionClear();
+        }
+        return std::string();
+    };
+    loop.after = [&](long frame) -> std::string {
+        const std::string status =
+            takeText(env, Java_com_quorvan_qevxy_QevRenderer_nativeStatus(env, nullptr));
+        const bool changed = !status.empty() && status != lastStatus;
+        lastStatus = status;
+        if (!folder.empty() && (changed || (every > 0 && frame % every == 0))) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%05ld.png", frame);
+            DesktopSession::saveFrame(folder + name);
+        }
+        return std::string();
+    };
+    std::string reason = DesktopSession::run(loop, &framesRun);
+    if (reason.empty()) reason = "the frame limit was reached";
+    // Neither the app nor a stop: scheduled input that could not be delivered.
+    inputFailed = reason != ownReason && DesktopSession::stopReason().empty() &&
+                  reason != "the frame limit was reached";
+    return env->NewStringUTF(reason.c_str());
+}
+
+// The frames the last nativeRunFrames drew.
+JNIEXPORT jlong JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeFramesRun(JNIEnv*, jclass) {
+    return framesRun;
 }
 
 // "" or the misuse of OPTION VALUE, as DesktopSession::schedule.

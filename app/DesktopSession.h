@@ -5,7 +5,12 @@
 // one frame. The phone has none of this. Main thread unless said otherwise.
 #pragma once
 
+#include <functional>
 #include <string>
+
+namespace engine {
+class EGLView;
+}
 
 class DesktopSession {
 public:
@@ -40,6 +45,26 @@ public:
         FrameWatch(const FrameWatch&) = delete;
         FrameWatch& operator=(const FrameWatch&) = delete;
     };
+
+    // The view frames are drawn into: a pbuffer of the surface's size (a window
+    // takes its place here). Null when no GL context can be made. On the thread
+    // that will draw, unless released and made current there later.
+    static engine::EGLView* createView(int width, int height);
+
+    // The frame loop of both front ends. Each frame: the session's stop, the
+    // front end's `before`, the scheduled input, the frame through the phone's
+    // render entry point under the watch, the front end's `after`, and in real
+    // time the wait for the frame's turn (the director's interval; a slow frame
+    // delays the ones after it, never hurried to make up). A step returns "" to
+    // go on or why the run stops.
+    struct Loop {
+        long frames = -1;  // -1: until a step stops it
+        bool realTime = true;
+        std::function<std::string(long frame)> before;
+        std::function<std::string(long frame)> after;
+    };
+    // Why the loop stopped ("" when `frames` ran); the frames drawn in `framesRun`.
+    static std::string run(const Loop& loop, long* framesRun);
 
     // Input scheduled by frame, one parser and one delivery for both front ends.
     // `option` is "--touch" (X,Y@FRAME: a tap in screen pixels, origin top left,

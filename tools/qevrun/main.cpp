@@ -323,7 +323,7 @@ void runScript(lua_State* state, const Options& options) {
 engine::EGLView* viewMadeAside = nullptr;
 
 void makeViewAside() {
-    viewMadeAside = engine::EGLView::create(640, 960);
+    viewMadeAside = DesktopSession::createView(640, 960);
     if (!viewMadeAside) return;
     viewMadeAside->retain();
     viewMadeAside->releaseCurrent();
@@ -468,37 +468,40 @@ int main(int argc, char** argv) {
     // real time only while something can still call the scripts or input is
     // scheduled: a script that leaves nothing behind ends at once.
     const bool counted = options.frames >= 0;
-    const auto frameTime = std::chrono::microseconds(
-        static_cast<long long>(director->getAnimationInterval() * 1000000));
     const long lastScheduled = DesktopSession::lastScheduledFrame();
-    Watchdog backstop(options.timeout + 2);
-    for (long frame = 0; !counted || frame < options.frames; ++frame) {
-        endIfStopped();
-        if (!counted) {
-            DesktopJava::deliverAnswers();
-            if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-            if (DesktopJava::isExitRequested()) finish(0);
-            std::string pending = pendingWork(baseline);
-            if (frame <= lastScheduled) {
-                pending += std::string(pending.empty() ? "" : ", ") +
-                           "input scheduled up to frame " + std::to_string(lastScheduled);
-            }
-            if (pending.empty()) break;
-            if (std::chrono::steady_clock::now() > deadline) {
-                char limit[32];
-                std::snprintf(limit, sizeof limit, "%g", options.timeout);
-                fail(std::string("the time limit of ") + limit +
-                     " s passed with work pending: " + pending);
-            }
+    const std::string nothingPending = "nothing is pending";
+    DesktopSession::Loop loop;
+    loop.frames = options.frames;
+    loop.realTime = !counted;
+    loop.before = [&](long frame) -> std::string {
+        if (counted) return std::string();
+        DesktopJava::deliverAnswers();
+        if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
+        if (DesktopJava::isExitRequested()) finish(0);
+        std::string pending = pendingWork(baseline);
+        if (frame <= lastScheduled) {
+            pending += std::string(pending.empty() ? "" : ", ") + "input scheduled up to frame " +
+                       std::to_string(lastScheduled);
         }
-        const auto next = std::chrono::steady_clock::now() + frameTime;
-        std::string undelivered;
-        if (!DesktopSession::deliverScheduled(frame, &undelivered)) fail(undelivered);
-        director->mainLoop();
+        if (pending.empty()) return nothingPending;
+        if (std::chrono::steady_clock::now() > deadline) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", options.timeout);
+            fail(std::string("the time limit of ") + limit +
+                 " s passed with work pending: " + pending);
+        }
+        return std::string();
+    };
+    loop.after = [&](long) -> std::string {
         if (counted) DesktopJava::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
         if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
-        if (!counted) std::this_thread::sleep_until(next);
-    }
+        return std::string();
+    };
+    Watchdog backstop(options.timeout + 2);
+    long framesRun = 0;
+    const std::string reason = DesktopSession::run(loop, &framesRun);
+    endIfStopped();
+    if (!reason.empty() && reason != nothingPending) fail(reason);
     finish(0);
 }

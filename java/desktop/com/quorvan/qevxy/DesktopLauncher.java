@@ -6,13 +6,13 @@ import java.util.List;
 
 /**
  * Starts the native core the way the Android activity does: loads the library (its load hook
- * runs), hands a JavaTools instance over, calls the renderer's native init with the surface size,
- * then drives everything from one loop thread, the engine's main thread, at 60 frames a second
- * until the game ends or asks to exit, or the frame limit is reached. Prints a summary at the end.
- * The options are in {@link Options#ALL}; every value is checked before anything runs.
+ * runs), hands a JavaTools instance over and calls the renderer's native init with the surface
+ * size, all on one loop thread, the engine's main thread. The frames, the input scheduled by
+ * frame, the writable folder's lock and the signals are the native desktop session's, which
+ * qevrun drives too. Prints a summary at the end. The options are in {@link Options#ALL}; every
+ * value is checked before anything runs.
  */
 public class DesktopLauncher {
-    private static final long FRAME_NANOS = 1_000_000_000L / 60;
 
     static final int EXIT_STARTED = 0;
     static final int EXIT_NOT_STARTED = 1;
@@ -263,57 +263,8 @@ public class DesktopLauncher {
         QevRenderer.nativeInit(width, height);
         if (screenshots != null) new File(screenshots).mkdirs();
 
-        String lastStatus = "";
-        String reason = "the frame limit was reached";
-        long frame = 0;
-        long next = System.nanoTime();
-        for (; frameLimit < 0 || frame < frameLimit; frame++) {
-            String stop = QevRenderer.nativeStopReason();
-            if (!stop.isEmpty()) {
-                reason = stop;
-                break;
-            }
-            if (JavaTools.isExitRequested()) {
-                reason = "the game asked to exit";
-                break;
-            }
-            if (QevRenderer.nativeIsEnded()) {
-                reason = "the game ended";
-                break;
-            }
-            if (!QevRenderer.nativeStartFailure().isEmpty()) {
-                reason = "the game could not start";
-                break;
-            }
-            JavaTools.deliverAnswers();
-            String undelivered = QevRenderer.nativeDeliverScheduled(frame);
-            if (!undelivered.isEmpty()) {
-                System.err.println("qevdesktop: " + undelivered);
-                exitStatus = EXIT_NOT_STARTED;
-                reason = undelivered;
-                break;
-            }
-            QevRenderer.nativeRender();
-
-            String status = QevRenderer.nativeStatus();
-            boolean changed = !status.isEmpty() && !status.equals(lastStatus);
-            lastStatus = status;
-            if (screenshots != null && (changed || (screenshotEvery > 0 && frame % screenshotEvery == 0))) {
-                String name = String.format("frame-%05d.png", frame);
-                QevRenderer.nativeSaveFrame(new File(screenshots, name).getPath());
-            }
-
-            next += FRAME_NANOS;
-            long wait = next - System.nanoTime();
-            if (wait > 0) {
-                try {
-                    Thread.sleep(wait / 1_000_000, (int) (wait % 1_000_000));
-                } catch (InterruptedException e) {
-                    reason = "interrupted";
-                    break;
-                }
-            }
-        }
+        String reason = QevRenderer.nativeRunFrames(frameLimit, screenshots, screenshotEvery);
+        long frame = QevRenderer.nativeFramesRun();
         System.out.println();
         System.out.println("qevdesktop: stopped after " + frame + " frames: " + reason);
         System.out.print(QevRenderer.nativeSummary());

@@ -38,6 +38,17 @@ public final class QevRenderer {
     /** Delivers the input due before frame `frame` is drawn; "" or why it failed. */
     public static native String nativeDeliverScheduled(long frame);
 
+    /**
+     * The desktop session's frame loop: scheduled input, frames at 60 a second, a PNG into
+     * screenshots (null: none) at each status change and every `every` frames, until the game
+     * ends, asks to exit or cannot start, a signal or the time limit stops it, or frameLimit (-1:
+     * none) frames ran. Returns why it stopped.
+     */
+    public static native String nativeRunFrames(long frameLimit, String screenshots, long every);
+
+    /** The frames the last nativeRunFrames drew. */
+    public static native long nativeFramesRun();
+
     public static native void nativeSetPaths(String assets, String writable);
 
     /** A release source folder run directly; before nativeInit. */
