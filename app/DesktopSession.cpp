@@ -251,6 +251,30 @@ struct Scheduled {
 
 std::vector<Scheduled> scheduled;
 
+struct JavaSide {
+    JNIEnv* env = nullptr;
+    jclass tools = nullptr;
+    jclass stores = nullptr;
+    jmethodID deliverAnswers = nullptr;
+    jmethodID isExitRequested = nullptr;
+    jmethodID hasPendingAnswers = nullptr;
+    jmethodID pendingStoreAnswers = nullptr;
+} java;
+
+void clearJavaException() {
+    if (!java.env->ExceptionCheck()) return;
+    java.env->ExceptionDescribe();
+    java.env->ExceptionClear();
+}
+
+jclass globalClass(JNIEnv* env, const char* name) {
+    jclass local = env->FindClass(name);
+    if (!local) return nullptr;
+    auto* global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return global;
+}
+
 // What the Java launcher's loop left for it to read.
 long framesRun = 0;
 bool inputFailed = false;
@@ -358,6 +382,57 @@ DesktopSession::FrameWatch::~FrameWatch() {
     std::lock_guard<std::mutex> lock(watchMutex);
     frameRunning = false;
     watchChanged.notify_all();
+}
+
+bool DesktopSession::attachJava(JNIEnv* env, std::string* error) {
+    java.env = env;
+    java.tools = globalClass(env, "com/quorvan/qevxy/JavaTools");
+    java.stores = globalClass(env, "com/quorvan/qevxy/StoreSandbox");
+    if (java.tools) {
+        java.deliverAnswers = env->GetStaticMethodID(java.tools, "deliverAnswers", "()V");
+        java.isExitRequested = env->GetStaticMethodID(java.tools, "isExitRequested", "()Z");
+        java.hasPendingAnswers = env->GetStaticMethodID(java.tools, "hasPendingAnswers", "()Z");
+    }
+    if (java.stores) {
+        java.pendingStoreAnswers = env->GetStaticMethodID(java.stores, "pendingCount", "()I");
+    }
+    if (java.deliverAnswers && java.isExitRequested && java.hasPendingAnswers &&
+        java.pendingStoreAnswers) {
+        return true;
+    }
+    clearJavaException();
+    *error =
+        "the desktop JavaTools or StoreSandbox lacks deliverAnswers, isExitRequested, "
+        "hasPendingAnswers or pendingCount: is the desktop jar of this build on the class path?";
+    java = JavaSide();
+    return false;
+}
+
+void DesktopSession::deliverAnswers() {
+    if (!java.tools) return;
+    java.env->CallStaticVoidMethod(java.tools, java.deliverAnswers);
+    clearJavaException();
+}
+
+bool DesktopSession::hasPendingAnswers() {
+    if (!java.tools) return false;
+    const bool pending = java.env->CallStaticBooleanMethod(java.tools, java.hasPendingAnswers);
+    clearJavaException();
+    return pending;
+}
+
+bool DesktopSession::isExitRequested() {
+    if (!java.tools) return false;
+    const bool requested = java.env->CallStaticBooleanMethod(java.tools, java.isExitRequested);
+    clearJavaException();
+    return requested;
+}
+
+int DesktopSession::pendingStoreAnswers() {
+    if (!java.stores) return 0;
+    const int count = java.env->CallStaticIntMethod(java.stores, java.pendingStoreAnswers);
+    clearJavaException();
+    return count;
 }
 
 engine::EGLView* DesktopSession::createView(int width, int height) {
@@ -548,22 +623,15 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
                                                                              jlong frameLimit,
                                                                              jstring screenshots,
                                                                              jlong every) {
-    jclass tools = env->FindClass("com/quorvan/qevxy/JavaTools");
-    jmethodID isExitRequested =
-        tools ? env->GetStaticMethodID(tools, "isExitRequested", "()Z") : nullptr;
-    jmethodID deliverAnswers =
-        tools ? env->GetStaticMethodID(tools, "deliverAnswers", "()V") : nullptr;
-    if (!isExitRequested || !deliverAnswers) {
-        env->ExceptionClear();
-        return env->NewStringUTF("the desktop JavaTools lacks isExitRequested or deliverAnswers");
-    }
+    std::string missing;
+    if (!DesktopSession::attachJava(env, &missing)) return env->NewStringUTF(missing.c_str());
     const std::string folder = textOf(env, screenshots);
     std::string lastStatus;
     std::string ownReason;
     DesktopSession::Loop loop;
     loop.frames = static_cast<long>(frameLimit);
     loop.before = [&](long) -> std::string {
-        if (env->CallStaticBooleanMethod(tools, isExitRequested)) {
+        if (DesktopSession::isExitRequested()) {
             return ownReason = "the game asked to exit";
         }
         if (Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(env, nullptr)) {
@@ -573,11 +641,7 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
                  .empty()) {
             return ownReason = "the game could not start";
         }
-        env->CallStaticVoidMethod(tools, deliverAnswers);
-        if (env->ExceptionCheck()) {
-            env->ExceptionDescribe();
-            env->ExceptionClear();
-        }
+        DesktopSession::deliverAnswers();
         return std::string();
     };
     loop.after = [&](long frame) -> std::string {

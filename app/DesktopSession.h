@@ -5,6 +5,8 @@
 // one frame. The phone has none of this. Main thread unless said otherwise.
 #pragma once
 
+#include <jni.h>
+
 #include <functional>
 #include <string>
 
@@ -45,6 +47,20 @@ public:
         FrameWatch(const FrameWatch&) = delete;
         FrameWatch& operator=(const FrameWatch&) = delete;
     };
+
+    // The desktop Java side as the loop meets it, through the loop thread's
+    // environment: attachJava finds JavaTools' and StoreSandbox's methods (false
+    // with the reason when the desktop classes lack one); the others are 0 or
+    // do nothing before it. A Java exception they meet is described and cleared.
+    static bool attachJava(JNIEnv* env, std::string* error);
+    // Presses the message-box buttons answered since the last call.
+    static void deliverAnswers();
+    // True while answered message boxes wait for deliverAnswers.
+    static bool hasPendingAnswers();
+    // True once the game asked the Java side to end.
+    static bool isExitRequested();
+    // Store answers the sandbox stores will give on coming frames.
+    static int pendingStoreAnswers();
 
     // The view frames are drawn into: a pbuffer of the surface's size (a window
     // takes its place here). Null when no GL context can be made. On the thread

@@ -384,9 +384,9 @@ std::string pendingWork(const Baseline& baseline) {
     const auto& scenes = director->getScenes();
     const bool onlyTheBottom = scenes.size() == 1 && scenes.front() == bottomScene;
     add(director->isSceneChangePending() && !onlyTheBottom ? 1 : 0, "scene change");
-    add(DesktopJava::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
+    add(DesktopSession::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
-    add(static_cast<size_t>(DesktopJava::pendingStoreAnswers()), "store answer(s)");
+    add(static_cast<size_t>(DesktopSession::pendingStoreAnswers()), "store answer(s)");
     add(StoreResults::pendingCount(), "store result(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
@@ -475,9 +475,9 @@ int main(int argc, char** argv) {
     loop.realTime = !counted;
     loop.before = [&](long frame) -> std::string {
         if (counted) return std::string();
-        DesktopJava::deliverAnswers();
+        DesktopSession::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-        if (DesktopJava::isExitRequested()) finish(0);
+        if (DesktopSession::isExitRequested()) finish(0);
         std::string pending = pendingWork(baseline);
         if (frame <= lastScheduled) {
             pending += std::string(pending.empty() ? "" : ", ") + "input scheduled up to frame " +
@@ -493,9 +493,9 @@ int main(int argc, char** argv) {
         return std::string();
     };
     loop.after = [&](long) -> std::string {
-        if (counted) DesktopJava::deliverAnswers();
+        if (counted) DesktopSession::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-        if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
+        if (director->isEnded() || DesktopSession::isExitRequested()) finish(0);
         return std::string();
     };
     Watchdog backstop(options.timeout + 2);
