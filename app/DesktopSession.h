@@ -1,8 +1,10 @@
 // The desktop's run of the app, shared by qevdesktop (through its Java
 // launcher's natives) and qevrun: the writable folder held by one instance for
 // the whole run (a private temporary one removed at the end unless kept),
-// Ctrl-C and kill -TERM ending the run between frames, and the time limit of
-// one frame. The phone has none of this. Main thread unless said otherwise.
+// Ctrl-C and kill -TERM ending the run between frames, the time limit of one
+// frame, the view, the frame loop with its scheduled input and frame capture,
+// and the Java side's per-frame calls. The phone has none of this. Main (GL)
+// thread unless said otherwise.
 #pragma once
 
 #include <jni.h>
