@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/DesktopSession.h"
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
 #include "app/ScriptWatcher.h"
@@ -189,7 +190,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     }
     engine::EGLView* view = engine::EGLView::getSharedView();
     if (!view) {
-        view = engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
+        view = DesktopSession::createView(width, height);
         if (!view) {
             engine::log("nativeInit: no GL context for a %dx%d surface", width, height);
             return;
@@ -228,7 +229,10 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* 
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, jclass) {
-    engine::Director::getInstance()->mainLoop();
+    {
+        DesktopSession::FrameWatch watch;
+        engine::Director::getInstance()->mainLoop();
+    }
     std::string changed;
     if (scriptWatcher && scriptWatcher->poll(&changed)) reloadGame(changed);
 }
@@ -273,27 +277,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeTouchesEnd(JNIEn
 // Draws the running scene again and writes the frame to a PNG.
 JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSaveFrame(JNIEnv* env, jclass,
                                                                               jstring path) {
-    engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = director->getOpenGLView();
-    if (!env || !path || !view || !view->isOpenGLReady()) return JNI_FALSE;
-    const char* chars = env->GetStringUTFChars(path, nullptr);
-    const std::string file = chars ? chars : "";
-    if (chars) env->ReleaseStringUTFChars(path, chars);
-    engine::FrameRenderer::beginFrame(view);
-    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
-    engine::Image image;
-    const engine::Size& frame = view->getFrameSize();
-    if (!image.initWithFramebuffer(0, 0, static_cast<int>(frame.width),
-                                   static_cast<int>(frame.height))) {
-        return JNI_FALSE;
-    }
-    // A screen shows no alpha; what was left transparent is black there.
-    std::vector<unsigned char> pixels(image.getData(),
-                                      image.getData() + image.getWidth() * image.getHeight() * 4);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    engine::Image opaque;
-    opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
-    return opaque.saveToPNG(file) ? JNI_TRUE : JNI_FALSE;
+    if (!path) return JNI_FALSE;
+    return DesktopSession::saveFrame(textOf(env, path)) ? JNI_TRUE : JNI_FALSE;
 }
 
 // The update screen's status line, or "" once the game runs.

@@ -2,18 +2,13 @@
 
 #include <jni.h>
 
+#include "app/DesktopSession.h"
 #include "java/native/JavaVmStarter.h"
 
 namespace {
 
 JavaVM* javaVM = nullptr;
 JNIEnv* env = nullptr;
-jclass toolsClass = nullptr;
-jmethodID deliverAnswersMethod = nullptr;
-jmethodID isExitRequestedMethod = nullptr;
-jmethodID hasPendingAnswersMethod = nullptr;
-jclass storesClass = nullptr;
-jmethodID pendingStoreAnswersMethod = nullptr;
 
 bool failed(const char* what, std::string* error) {
     if (env && env->ExceptionCheck()) {
@@ -39,26 +34,12 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
         *error += " (class path " QEV_DESKTOP_JAR ", library path " QEV_GAME_LIBRARY_DIR ")";
         return false;
     }
-    jclass tools = env->FindClass("com/quorvan/qevxy/JavaTools");
-    toolsClass = static_cast<jclass>(env->NewGlobalRef(tools));
-    env->DeleteLocalRef(tools);
-    deliverAnswersMethod = env->GetStaticMethodID(toolsClass, "deliverAnswers", "()V");
-    isExitRequestedMethod = env->GetStaticMethodID(toolsClass, "isExitRequested", "()Z");
-    hasPendingAnswersMethod = env->GetStaticMethodID(toolsClass, "hasPendingAnswers", "()Z");
-    if (!deliverAnswersMethod || !isExitRequestedMethod || !hasPendingAnswersMethod) {
-        return failed("the desktop JavaTools lacks a method the runner needs", error);
-    }
+    if (!DesktopSession::attachJava(env, error)) return false;
     // As the app starts, each sandbox store hands itself to its bridge.
     jclass stores = env->FindClass("com/quorvan/qevxy/StoreSandbox");
-    if (!stores) return failed("no StoreSandbox in " QEV_DESKTOP_JAR, error);
-    storesClass = static_cast<jclass>(env->NewGlobalRef(stores));
-    env->DeleteLocalRef(stores);
-    jmethodID startAll = env->GetStaticMethodID(storesClass, "startAll", "()V");
-    pendingStoreAnswersMethod = env->GetStaticMethodID(storesClass, "pendingCount", "()I");
-    if (!startAll || !pendingStoreAnswersMethod) {
-        return failed("the desktop StoreSandbox lacks a method the runner needs", error);
-    }
-    env->CallStaticVoidMethod(storesClass, startAll);
+    jmethodID startAll = stores ? env->GetStaticMethodID(stores, "startAll", "()V") : nullptr;
+    if (!startAll) return failed("the desktop StoreSandbox lacks startAll", error);
+    env->CallStaticVoidMethod(stores, startAll);
     if (env->ExceptionCheck()) {
         return failed(
             "the sandbox stores did not start: their outcomes are misspelt (the Java "
@@ -66,34 +47,4 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
             error);
     }
     return true;
-}
-
-void DesktopJava::deliverAnswers() {
-    if (!toolsClass) return;
-    env->CallStaticVoidMethod(toolsClass, deliverAnswersMethod);
-    if (env->ExceptionCheck()) {
-        env->ExceptionDescribe();
-        env->ExceptionClear();
-    }
-}
-
-bool DesktopJava::hasPendingAnswers() {
-    if (!toolsClass) return false;
-    const bool pending = env->CallStaticBooleanMethod(toolsClass, hasPendingAnswersMethod);
-    if (env->ExceptionCheck()) env->ExceptionClear();
-    return pending;
-}
-
-int DesktopJava::pendingStoreAnswers() {
-    if (!storesClass) return 0;
-    const int count = env->CallStaticIntMethod(storesClass, pendingStoreAnswersMethod);
-    if (env->ExceptionCheck()) env->ExceptionClear();
-    return count;
-}
-
-bool DesktopJava::isExitRequested() {
-    if (!toolsClass) return false;
-    const bool requested = env->CallStaticBooleanMethod(toolsClass, isExitRequestedMethod);
-    if (env->ExceptionCheck()) env->ExceptionClear();
-    return requested;
 }

@@ -1,6 +1,7 @@
 // The desktop Java side in this process: a JVM with the desktop JavaTools, the
 // core library loaded through it (so its load hook runs) and the bridge handed
-// a JavaTools instance, as the app's launcher does. Main thread only.
+// a JavaTools instance, as the app's launcher does, and the desktop session
+// attached to it. Main thread only.
 #pragma once
 
 #include <string>
@@ -16,13 +17,4 @@ class DesktopJava {
 public:
     // False with the reason in `error` when the JVM or the Java side cannot start.
     static bool start(const DesktopJavaOptions& options, std::string* error);
-    // Presses the message-box buttons answered since the last call; the loop
-    // thread does this once a frame.
-    static void deliverAnswers();
-    // True while answered message boxes wait for deliverAnswers.
-    static bool hasPendingAnswers();
-    // True once the game asked the Java side to end.
-    static bool isExitRequested();
-    // Store answers the sandbox stores will give on coming frames.
-    static int pendingStoreAnswers();
 };

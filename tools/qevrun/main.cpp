@@ -6,16 +6,13 @@
 // on while call-backs can still arrive (looping animations do not count), and
 // only then, or for exactly --frames N frames as fast as the machine goes. Exit
 // statuses are in the usage text.
-#include <jni.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -25,9 +22,6 @@
 #include "DesktopJava.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/director/Director.h"
-#include "engine/input/TouchDispatcher.h"
-#include "engine/renderer/FrameRenderer.h"
-#include "engine/renderer/Image.h"
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
@@ -35,6 +29,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scheduler/Scheduler.h"
 #include "app/AppHost.h"
+#include "app/DesktopSession.h"
 #include "app/GameApplication.h"
 #include "nodes/DesignResolution.h"
 #include "script/CZLuaEngine.h"
@@ -51,58 +46,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Scheduled {
-    long frame;
-    std::string what;  // an event name, "touch" or "screenshot"
-    float x = 0, y = 0;
-    std::string file;
-};
-
 struct Options {
     std::string assets = ".";
     std::string game;
     std::string writable;
+    bool keep = false;
+    bool wait = false;
     std::string answers;
     std::string stores;
     double timeout = 30;
     long frames = -1;
-    std::vector<Scheduled> scheduled;
     std::string script;
     std::vector<std::string> arguments;
 };
-
-const char* const kEvents[] = {"pause", "resume",     "lowmemory", "background", "foreground",
-                               "quit",  "shakebegin", "shakeend",  "exitmenu"};
-
-[[noreturn]] void misuse(const std::string& message);
-
-long frameNumber(const std::string& option, const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || value < 0) {
-        misuse(option + ": '" + text + "' is not a frame number (0 or more)");
-    }
-    return value;
-}
-
-// "WHAT@FRAME": WHAT and the frame.
-std::pair<std::string, long> atFrame(const std::string& option, const std::string& value,
-                                     const char* shape) {
-    const size_t sign = value.rfind('@');
-    if (sign == std::string::npos || sign == 0 || sign + 1 == value.size()) {
-        misuse(option + ": expected " + shape + ", got '" + value + "'");
-    }
-    return {value.substr(0, sign), frameNumber(option, value.substr(sign + 1))};
-}
-
-float pixels(const std::string& text, const std::string& value) {
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || *end || !std::isfinite(v)) {
-        misuse("--touch: '" + text + "' in '" + value + "' is not a number of pixels");
-    }
-    return v;
-}
 
 struct Option {
     const char* name;
@@ -112,6 +68,13 @@ struct Option {
 };
 
 std::string usageText();
+
+[[noreturn]] void misuse(const std::string& message);
+
+void schedule(const char* option, const std::string& value) {
+    const std::string problem = DesktopSession::schedule(option, value);
+    if (!problem.empty()) misuse(problem);
+}
 
 const std::vector<Option>& optionTable() {
     static const std::vector<Option> table = {
@@ -124,6 +87,11 @@ const std::vector<Option>& optionTable() {
         {"--writable", "DIR",
          "the writable folder; default: a new temporary folder, removed at exit",
          [](Options& o, const std::string& v) { o.writable = v; }},
+        {"--keep", nullptr, "keep the temporary writable folder and print where it is",
+         [](Options& o, const std::string&) { o.keep = true; }},
+        {"--wait", nullptr,
+         "when another instance uses the writable folder, wait for it to end instead of failing",
+         [](Options& o, const std::string&) { o.wait = true; }},
         {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
          [](Options& o, const std::string& v) {
              size_t start = 0;
@@ -156,36 +124,23 @@ const std::vector<Option>& optionTable() {
         {"--frames", "N",
          "run exactly N frames as fast as the machine goes (the clock advances 1/60 s a frame), "
          "then end with status 0 whatever is still scheduled",
-         [](Options& o, const std::string& v) { o.frames = frameNumber("--frames", v); }},
+         [](Options& o, const std::string& v) {
+             char* end = nullptr;
+             o.frames = std::strtol(v.c_str(), &end, 10);
+             if (v.empty() || *end || o.frames < 0) {
+                 misuse("--frames: '" + v + "' is not a frame number (0 or more)");
+             }
+         }},
         {"--touch", "X,Y@FRAME",
          "a tap at frame FRAME, in screen pixels of the 640x960 surface, origin top left, y "
          "downwards (as the screen shows it); repeatable",
-         [](Options& o, const std::string& v) {
-             const auto [where, frame] = atFrame("--touch", v, "X,Y@FRAME");
-             const size_t comma = where.find(',');
-             if (comma == std::string::npos) misuse("--touch: expected X,Y@FRAME, got '" + v + "'");
-             o.scheduled.push_back({frame, "touch", pixels(where.substr(0, comma), v),
-                                    pixels(where.substr(comma + 1), v), ""});
-         }},
+         [](Options&, const std::string& v) { schedule("--touch", v); }},
         {"--event", "NAME@FRAME",
          "a device event at frame FRAME: pause, resume, lowmemory, background, foreground, quit, "
          "shakebegin, shakeend, exitmenu; repeatable",
-         [](Options& o, const std::string& v) {
-             const auto [name, frame] = atFrame("--event", v, "NAME@FRAME");
-             bool known = false;
-             for (const char* event : kEvents) known = known || name == event;
-             if (!known) {
-                 misuse("--event: '" + name +
-                        "' is not an event (pause, resume, lowmemory, "
-                        "background, foreground, quit, shakebegin, shakeend, exitmenu)");
-             }
-             o.scheduled.push_back({frame, name, 0, 0, ""});
-         }},
+         [](Options&, const std::string& v) { schedule("--event", v); }},
         {"--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
-         [](Options& o, const std::string& v) {
-             const auto [file, frame] = atFrame("--screenshot", v, "FILE@FRAME");
-             o.scheduled.push_back({frame, "screenshot", 0, 0, file});
-         }},
+         [](Options&, const std::string& v) { schedule("--screenshot", v); }},
         {"--help", nullptr, "this text",
          [](Options&, const std::string&) {
              std::fputs(usageText().c_str(), stdout);
@@ -213,24 +168,24 @@ std::string usageText() {
         "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending "
         "(or\n"
         "N frames ran); 1 on a script error (also one inside a call-back, unless the script\n"
-        "reports those itself through __G__TRACKBACK__) or when the time limit passes; 2 misuse.\n";
+        "reports those itself through __G__TRACKBACK__), when the time limit passes or another\n"
+        "instance uses the writable folder; 2 misuse; 130 SIGINT, 143 SIGTERM (again: at once).\n";
     return text;
 }
 
-std::string temporaryWritable;
 // The scene the runner starts with; its own entry is no work of the script's.
 engine::Scene* bottomScene = nullptr;
 std::string handlerError;
 
 [[noreturn]] void finish(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (!temporaryWritable.empty()) {
-        std::error_code ignored;
-        fs::remove_all(temporaryWritable, ignored);
-    }
-    // The JVM's threads are still running: leave without static destructors.
-    _exit(code);
+    DesktopSession::end(code);
+}
+
+// A signal ends the run between frames; a script it interrupted fails with it.
+void endIfStopped() {
+    if (DesktopSession::stopStatus() == 0) return;
+    std::fprintf(stderr, "qevrun: stopped: %s\n", DesktopSession::stopReason().c_str());
+    finish(DesktopSession::stopStatus());
 }
 
 [[noreturn]] void misuse(const std::string& message) {
@@ -239,6 +194,7 @@ std::string handlerError;
 }
 
 [[noreturn]] void fail(const std::string& message) {
+    endIfStopped();
     std::fprintf(stderr, "qevrun: %s\n", message.c_str());
     finish(1);
 }
@@ -367,7 +323,7 @@ void runScript(lua_State* state, const Options& options) {
 engine::EGLView* viewMadeAside = nullptr;
 
 void makeViewAside() {
-    viewMadeAside = engine::EGLView::create(640, 960);
+    viewMadeAside = DesktopSession::createView(640, 960);
     if (!viewMadeAside) return;
     viewMadeAside->retain();
     viewMadeAside->releaseCurrent();
@@ -428,9 +384,9 @@ std::string pendingWork(const Baseline& baseline) {
     const auto& scenes = director->getScenes();
     const bool onlyTheBottom = scenes.size() == 1 && scenes.front() == bottomScene;
     add(director->isSceneChangePending() && !onlyTheBottom ? 1 : 0, "scene change");
-    add(DesktopJava::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
+    add(DesktopSession::hasPendingAnswers() ? 1 : 0, "message-box answer(s)");
     add(engine::HttpClient::getInstance()->getPendingCount(), "HTTP request(s)");
-    add(static_cast<size_t>(DesktopJava::pendingStoreAnswers()), "store answer(s)");
+    add(static_cast<size_t>(DesktopSession::pendingStoreAnswers()), "store answer(s)");
     add(StoreResults::pendingCount(), "store result(s)");
     add(scheduler->scriptTimerCount(), "scheduled script function(s)");
     const size_t timers = scheduler->timerCount();
@@ -441,71 +397,6 @@ std::string pendingWork(const Baseline& baseline) {
         add(runningActions(scene), "running action(s)");
     }
     return pending;
-}
-
-// The device's exports, as the Java side calls them; they need no Java environment.
-extern "C" {
-void Java_com_quorvan_qevxy_QevRenderer_nativeOnPause(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_QevRenderer_nativeOnResume(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_Enterbackground(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_Enterforeground(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_Quit(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_SensorBegan(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_SensorEnded(JNIEnv*, jclass);
-void Java_com_quorvan_qevxy_JavaTools_ExitMenu(JNIEnv*, jclass);
-}
-
-bool saveFrame(const std::string& file) {
-    engine::Director* director = engine::Director::getInstance();
-    engine::GLView* view = director->getOpenGLView();
-    if (!view || !view->isOpenGLReady()) return false;
-    engine::FrameRenderer::beginFrame(view);
-    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
-    engine::Image image;
-    const engine::Size& size = view->getFrameSize();
-    if (!image.initWithFramebuffer(0, 0, static_cast<int>(size.width),
-                                   static_cast<int>(size.height))) {
-        return false;
-    }
-    std::vector<unsigned char> pixels(image.getData(),
-                                      image.getData() + image.getWidth() * image.getHeight() * 4);
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    engine::Image opaque;
-    opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
-    return opaque.saveToPNG(file);
-}
-
-// A touch ends one frame after it began, as a tap does.
-void deliver(const Scheduled& s, long frame) {
-    auto* touches = engine::Director::getInstance()->getTouchDispatcher();
-    const int ids[] = {0};
-    const float xs[] = {s.x}, ys[] = {s.y};
-    if (s.what == "touch") {
-        if (frame == s.frame) touches->handleTouchesBegin(1, ids, xs, ys);
-        if (frame == s.frame + 1) touches->handleTouchesEnd(1, ids, xs, ys);
-        return;
-    }
-    if (frame != s.frame) return;
-    if (s.what == "screenshot") {
-        if (!saveFrame(s.file)) fail("--screenshot: cannot write the frame to '" + s.file + "'");
-        return;
-    }
-    static const struct {
-        const char* name;
-        void (*call)(JNIEnv*, jclass);
-    } kCalls[] = {{"pause", Java_com_quorvan_qevxy_QevRenderer_nativeOnPause},
-                  {"resume", Java_com_quorvan_qevxy_QevRenderer_nativeOnResume},
-                  {"lowmemory", Java_com_quorvan_qevxy_QevRenderer_nativeOnLowMemory},
-                  {"background", Java_com_quorvan_qevxy_JavaTools_Enterbackground},
-                  {"foreground", Java_com_quorvan_qevxy_JavaTools_Enterforeground},
-                  {"quit", Java_com_quorvan_qevxy_JavaTools_Quit},
-                  {"shakebegin", Java_com_quorvan_qevxy_JavaTools_SensorBegan},
-                  {"shakeend", Java_com_quorvan_qevxy_JavaTools_SensorEnded},
-                  {"exitmenu", Java_com_quorvan_qevxy_JavaTools_ExitMenu}};
-    for (const auto& call : kCalls) {
-        if (s.what == call.name) call.call(nullptr, nullptr);
-    }
 }
 
 }  // namespace
@@ -524,14 +415,15 @@ int main(int argc, char** argv) {
         misuse("the assets folder '" + options.assets + "' does not exist");
     }
     options.assets = fs::absolute(options.assets).string();
-    if (options.writable.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "qevrun-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fail("cannot make a temporary writable folder");
-        temporaryWritable = options.writable = pattern;
-    } else if (!fs::create_directories(options.writable, error) && error) {
-        misuse("cannot make the writable folder '" + options.writable + "': " + error.message());
+    std::string refused;
+    if (!DesktopSession::open({"qevrun", options.writable, options.keep, options.wait, 0},
+                              &refused)) {
+        fail(refused);
     }
-    options.writable = fs::absolute(options.writable).string();
+    if (options.keep && options.writable.empty()) {
+        std::printf("qevrun: writable folder %s\n", DesktopSession::writable().c_str());
+    }
+    options.writable = DesktopSession::writable();
 
     engine::FileUtils::getInstance()->setResourceRoot(options.assets);
     engine::FileUtils::getInstance()->setWritablePath(options.writable);
@@ -572,49 +464,44 @@ int main(int argc, char** argv) {
     auto* app = new GameApplication();
     app->onEnterGameAfterUpgrade();
 
-    if (options.frames >= 0) {
-        Watchdog backstop(options.timeout + 2);
-        for (long frame = 0; frame < options.frames; ++frame) {
-            for (const Scheduled& s : options.scheduled) deliver(s, frame);
-            director->mainLoop();
-            DesktopJava::deliverAnswers();
-            if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-            if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
-        }
-        finish(0);
-    }
-
-    const auto frameTime = std::chrono::microseconds(
-        static_cast<long long>(director->getAnimationInterval() * 1000000));
-    long lastScheduled = -1;
-    for (const Scheduled& s : options.scheduled) {
-        lastScheduled = std::max(lastScheduled, s.what == "touch" ? s.frame + 1 : s.frame);
-    }
-    Watchdog backstop(options.timeout + 2);
-    // Frames run only while something can still call the scripts or input is
+    // Counted frames run as fast as the machine goes; otherwise frames run in
+    // real time only while something can still call the scripts or input is
     // scheduled: a script that leaves nothing behind ends at once.
-    for (long frame = 0;; ++frame) {
-        DesktopJava::deliverAnswers();
+    const bool counted = options.frames >= 0;
+    const long lastScheduled = DesktopSession::lastScheduledFrame();
+    const std::string nothingPending = "nothing is pending";
+    DesktopSession::Loop loop;
+    loop.frames = options.frames;
+    loop.realTime = !counted;
+    loop.before = [&](long frame) -> std::string {
+        if (counted) return std::string();
+        DesktopSession::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-        if (DesktopJava::isExitRequested()) finish(0);
+        if (DesktopSession::isExitRequested()) finish(0);
         std::string pending = pendingWork(baseline);
         if (frame <= lastScheduled) {
             pending += std::string(pending.empty() ? "" : ", ") + "input scheduled up to frame " +
                        std::to_string(lastScheduled);
         }
-        if (pending.empty()) break;
+        if (pending.empty()) return nothingPending;
         if (std::chrono::steady_clock::now() > deadline) {
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", options.timeout);
             fail(std::string("the time limit of ") + limit +
                  " s passed with work pending: " + pending);
         }
-        const auto next = std::chrono::steady_clock::now() + frameTime;
-        for (const Scheduled& s : options.scheduled) deliver(s, frame);
-        director->mainLoop();
+        return std::string();
+    };
+    loop.after = [&](long) -> std::string {
+        if (counted) DesktopSession::deliverAnswers();
         if (!handlerError.empty()) fail("script error in a call-back: " + handlerError);
-        if (director->isEnded() || DesktopJava::isExitRequested()) finish(0);
-        std::this_thread::sleep_until(next);
-    }
+        if (director->isEnded() || DesktopSession::isExitRequested()) finish(0);
+        return std::string();
+    };
+    Watchdog backstop(options.timeout + 2);
+    long framesRun = 0;
+    const std::string reason = DesktopSession::run(loop, &framesRun);
+    endIfStopped();
+    if (!reason.empty() && reason != nothingPending) fail(reason);
     finish(0);
 }

@@ -6,13 +6,13 @@ import java.util.List;
 
 /**
  * Starts the native core the way the Android activity does: loads the library (its load hook
- * runs), hands a JavaTools instance over, calls the renderer's native init with the surface size,
- * then drives everything from one loop thread, the engine's main thread, at 60 frames a second
- * until the game ends or asks to exit, or the frame limit is reached. Prints a summary at the end.
- * The options are in {@link Options#ALL}; every value is checked before anything runs.
+ * runs), hands a JavaTools instance over and calls the renderer's native init with the surface
+ * size, all on one loop thread, the engine's main thread. The frames, the input scheduled by
+ * frame, the writable folder's lock and the signals are the native desktop session's, which
+ * qevrun drives too. Prints a summary at the end. The options are in {@link Options#ALL}; every
+ * value is checked before anything runs.
  */
 public class DesktopLauncher {
-    private static final long FRAME_NANOS = 1_000_000_000L / 60;
 
     static final int EXIT_STARTED = 0;
     static final int EXIT_NOT_STARTED = 1;
@@ -22,20 +22,6 @@ public class DesktopLauncher {
         "pause", "resume", "lowmemory", "background", "foreground", "quit", "shakebegin", "shakeend",
         "exitmenu"
     };
-
-    private static final class Scheduled {
-        final long frame;
-        final String what;
-        final float x;
-        final float y;
-
-        Scheduled(long frame, String what, float x, float y) {
-            this.frame = frame;
-            this.what = what;
-            this.x = x;
-            this.y = y;
-        }
-    }
 
     /** One command-line option: its name, its value's shape (null for a flag), its help. */
     private static final class Option {
@@ -60,9 +46,13 @@ public class DesktopLauncher {
     private static boolean offline;
     private static boolean watch;
     private static String writable;
+    private static boolean keep;
+    private static boolean waitForFolder;
+    private static double frameTimeout;
     private static String screenshots;
     private static long screenshotEvery;
-    private static final List<Scheduled> scheduled = new ArrayList<>();
+    /** Option and value pairs of the input scheduled by frame, checked and kept natively. */
+    private static final List<String[]> scheduled = new ArrayList<>();
     private static int exitStatus;
 
     /**
@@ -81,7 +71,13 @@ public class DesktopLauncher {
             new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
                 + "luaScript/ changes", v -> watch = true),
             new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
-                + "folder, printed at start", v -> writable = v),
+                + "folder, printed at start and removed at the end", v -> writable = v),
+            new Option("--keep", null, "keep the temporary writable folder and print where it is",
+                v -> keep = true),
+            new Option("--wait", null, "when another instance uses the writable folder, wait for it to "
+                + "end instead of failing", v -> waitForFolder = true),
+            new Option("--timeout", "S", "end the run when a script does not return within S seconds",
+                DesktopLauncher::timeout),
             new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
                 + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
             new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
@@ -93,9 +89,11 @@ public class DesktopLauncher {
                 v -> screenshotEvery = number("--screenshot-every", v)),
             new Option("--touch", "X,Y@FRAME", "a tap at frame FRAME, in screen pixels with the origin at "
                 + "the top left (y grows downwards, as the screen shows it); repeatable",
-                DesktopLauncher::touch),
+                v -> scheduled.add(new String[] {"--touch", v})),
             new Option("--event", "NAME@FRAME", "a device event at frame FRAME: " + String.join(", ", EVENTS)
-                + "; repeatable", DesktopLauncher::event),
+                + "; repeatable", v -> scheduled.add(new String[] {"--event", v})),
+            new Option("--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
+                v -> scheduled.add(new String[] {"--screenshot", v})),
             new Option("--store", "NAME:login=L,pay=P", "the outcomes of the desktop's sandbox store NAME (360, "
                 + "91, uc, wd, dk, dj, mi, yyh, xy): login ok, cancel or fail; pay ok, fail or an error code; "
                 + "'/' lists outcomes of successive calls; repeatable", v -> {
@@ -123,9 +121,30 @@ public class DesktopLauncher {
             System.exit(EXIT_MISUSE);
         }
         loadNativeLibrary();
+        for (String[] s : scheduled) {
+            String misuse = QevRenderer.nativeSchedule(s[0], s[1]);
+            if (!misuse.isEmpty()) {
+                System.err.println("qevdesktop: " + misuse);
+                System.err.println("run 'qevdesktop --help' for usage");
+                System.exit(EXIT_MISUSE);
+            }
+        }
+        String refused = QevRenderer.nativeOpenSession(writable, keep, waitForFolder, frameTimeout);
+        if (!refused.isEmpty()) {
+            System.err.println("qevdesktop: " + refused);
+            System.exit(EXIT_NOT_STARTED);
+        }
+        if (writable == null) {
+            System.out.println("qevdesktop: writable folder " + QevRenderer.nativeSessionWritable());
+        }
+        writable = QevRenderer.nativeSessionWritable();
+        System.setProperty("qev.writable", writable);
         Thread loop = new Thread(DesktopLauncher::run, "qev-loop");
         loop.start();
         loop.join();
+        System.out.flush();
+        System.err.flush();
+        QevRenderer.nativeCloseSession();
         System.exit(exitStatus);
     }
 
@@ -140,7 +159,8 @@ public class DesktopLauncher {
             text.append("      " + o.help + "\n");
         }
         text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start\n"
-            + "(the reason is the last line on stderr), 2 misuse.\n");
+            + "(the reason is the last line on stderr), a script ran past --timeout or another\n"
+            + "instance uses the writable folder, 2 misuse, 130 SIGINT, 143 SIGTERM.\n");
         return text.toString();
     }
 
@@ -184,20 +204,18 @@ public class DesktopLauncher {
                 + "rvqapzd.bat); make one with 'qevpack build SRC OUT --version V'");
         }
         System.setProperty("qev.assets", assets);
-        if (writable == null) {
-            try {
-                writable = java.nio.file.Files.createTempDirectory("qevdesktop-").toString();
-            } catch (java.io.IOException e) {
-                throw new IllegalArgumentException("cannot make a temporary writable folder: " + e.getMessage());
-            }
-            System.out.println("qevdesktop: writable folder " + writable);
-        } else {
-            File w = new File(writable);
-            if (!w.isDirectory() && !w.mkdirs()) {
-                throw new IllegalArgumentException("--writable: cannot make the folder '" + writable + "'");
-            }
+        if (keep && writable != null) throw new IllegalArgumentException("--keep is for the temporary folder, not --writable");
+    }
+
+    private static void timeout(String value) {
+        try {
+            frameTimeout = Double.parseDouble(value.trim());
+        } catch (NumberFormatException e) {
+            frameTimeout = Double.NaN;
         }
-        System.setProperty("qev.writable", writable);
+        if (!(frameTimeout > 0) || Double.isInfinite(frameTimeout)) {
+            throw new IllegalArgumentException("--timeout: expected a positive number of seconds, got '" + value + "'");
+        }
     }
 
     private static void answers(String value) {
@@ -225,44 +243,6 @@ public class DesktopLauncher {
         height = (int) h;
     }
 
-    // "WHAT@FRAME": WHAT and the frame number.
-    private static String[] at(String option, String value, String shape) {
-        int sign = value.lastIndexOf('@');
-        if (sign <= 0 || sign == value.length() - 1) {
-            throw new IllegalArgumentException(option + ": expected " + shape + ", got '" + value + "'");
-        }
-        return new String[] {value.substring(0, sign), value.substring(sign + 1)};
-    }
-
-    private static void touch(String value) {
-        String[] at = at("--touch", value, "X,Y@FRAME");
-        String[] xy = at[0].split(",", -1);
-        if (xy.length != 2) throw new IllegalArgumentException("--touch: expected X,Y@FRAME, got '" + value + "'");
-        float x = coordinate(xy[0], value);
-        float y = coordinate(xy[1], value);
-        long frame = number("--touch", at[1]);
-        scheduled.add(new Scheduled(frame, "touchbegin", x, y));
-        scheduled.add(new Scheduled(frame + 1, "touchend", x, y));
-    }
-
-    private static float coordinate(String text, String value) {
-        try {
-            float v = Float.parseFloat(text.trim());
-            if (Float.isFinite(v)) return v;
-        } catch (NumberFormatException e) {
-            // reported below
-        }
-        throw new IllegalArgumentException("--touch: '" + text + "' in '" + value + "' is not a number of pixels");
-    }
-
-    private static void event(String value) {
-        String[] at = at("--event", value, "NAME@FRAME");
-        if (!List.of(EVENTS).contains(at[0])) {
-            throw new IllegalArgumentException("--event: '" + at[0] + "' is not an event (" + String.join(", ", EVENTS) + ")");
-        }
-        scheduled.add(new Scheduled(number("--event", at[1]), at[0], 0, 0));
-    }
-
     private static long number(String option, String value) {
         try {
             long n = Long.parseLong(value.trim());
@@ -283,98 +263,23 @@ public class DesktopLauncher {
         QevRenderer.nativeInit(width, height);
         if (screenshots != null) new File(screenshots).mkdirs();
 
-        String lastStatus = "";
-        String reason = "the frame limit was reached";
-        long frame = 0;
-        long next = System.nanoTime();
-        for (; frameLimit < 0 || frame < frameLimit; frame++) {
-            if (JavaTools.isExitRequested()) {
-                reason = "the game asked to exit";
-                break;
-            }
-            if (QevRenderer.nativeIsEnded()) {
-                reason = "the game ended";
-                break;
-            }
-            if (!QevRenderer.nativeStartFailure().isEmpty()) {
-                reason = "the game could not start";
-                break;
-            }
-            JavaTools.deliverAnswers();
-            for (Scheduled s : scheduled) {
-                if (s.frame == frame) deliver(s);
-            }
-            QevRenderer.nativeRender();
-
-            String status = QevRenderer.nativeStatus();
-            boolean changed = !status.isEmpty() && !status.equals(lastStatus);
-            lastStatus = status;
-            if (screenshots != null && (changed || (screenshotEvery > 0 && frame % screenshotEvery == 0))) {
-                String name = String.format("frame-%05d.png", frame);
-                QevRenderer.nativeSaveFrame(new File(screenshots, name).getPath());
-            }
-
-            next += FRAME_NANOS;
-            long wait = next - System.nanoTime();
-            if (wait > 0) {
-                try {
-                    Thread.sleep(wait / 1_000_000, (int) (wait % 1_000_000));
-                } catch (InterruptedException e) {
-                    reason = "interrupted";
-                    break;
-                }
-            }
-        }
+        String reason = QevRenderer.nativeRunFrames(frameLimit, screenshots, screenshotEvery);
+        long frame = QevRenderer.nativeFramesRun();
         System.out.println();
         System.out.println("qevdesktop: stopped after " + frame + " frames: " + reason);
         System.out.print(QevRenderer.nativeSummary());
         if (screenshots != null) System.out.println("screenshots: " + screenshots);
         System.out.flush();
+        int stopStatus = QevRenderer.nativeStopStatus();
+        if (stopStatus != 0) {
+            if (stopStatus == EXIT_NOT_STARTED) System.err.println("qevdesktop: " + reason);
+            exitStatus = stopStatus;
+            return;
+        }
         String problem = QevRenderer.nativeStartProblem();
         if (!problem.isEmpty() && !JavaTools.isExitRequested()) {
             System.err.println("qevdesktop: the game did not start: " + problem);
             exitStatus = EXIT_NOT_STARTED;
-        }
-    }
-
-    private static void deliver(Scheduled s) {
-        System.out.println("[launcher] " + s.what + " at frame " + s.frame);
-        switch (s.what) {
-            case "touchbegin":
-                QevRenderer.nativeTouchesBegin(0, s.x, s.y);
-                break;
-            case "touchend":
-                QevRenderer.nativeTouchesEnd(0, s.x, s.y);
-                break;
-            case "pause":
-                QevRenderer.nativeOnPause();
-                break;
-            case "resume":
-                QevRenderer.nativeOnResume();
-                break;
-            case "lowmemory":
-                QevRenderer.nativeOnLowMemory();
-                break;
-            case "background":
-                JavaTools.Enterbackground();
-                break;
-            case "foreground":
-                JavaTools.Enterforeground();
-                break;
-            case "quit":
-                JavaTools.Quit();
-                break;
-            case "shakebegin":
-                JavaTools.SensorBegan();
-                break;
-            case "shakeend":
-                JavaTools.SensorEnded();
-                break;
-            case "exitmenu":
-                JavaTools.ExitMenu();
-                break;
-            default:
-                throw new IllegalStateException("unchecked event " + s.what);
         }
     }
 }

@@ -9,6 +9,46 @@ package com.quorvan.qevxy;
 public final class QevRenderer {
     private QevRenderer() {}
 
+    /**
+     * Locks the writable folder for this process (a new temporary one when null) and makes
+     * SIGINT, SIGTERM and a frame past frameLimit seconds (0: none) end the run between frames.
+     * Returns "" or why the folder cannot be used; before anything touches the folder.
+     */
+    public static native String nativeOpenSession(String writable, boolean keep, boolean wait,
+            double frameLimit);
+
+    /** The locked writable folder, absolute. */
+    public static native String nativeSessionWritable();
+
+    /** Why the run must end now, or "". */
+    public static native String nativeStopReason();
+
+    /** The exit status the stop asks for: 130 SIGINT, 143 SIGTERM, 1 a frame past the limit. */
+    public static native int nativeStopStatus();
+
+    /** Removes the temporary writable folder unless kept; last, before System.exit. */
+    public static native void nativeCloseSession();
+
+    /**
+     * Input by frame: option "--touch" (X,Y@FRAME), "--event" (NAME@FRAME) or "--screenshot"
+     * (FILE@FRAME). Returns "" or the misuse, naming the option and the value.
+     */
+    public static native String nativeSchedule(String option, String value);
+
+    /** Delivers the input due before frame `frame` is drawn; "" or why it failed. */
+    public static native String nativeDeliverScheduled(long frame);
+
+    /**
+     * The desktop session's frame loop: scheduled input, frames at 60 a second, a PNG into
+     * screenshots (null: none) at each status change and every `every` frames, until the game
+     * ends, asks to exit or cannot start, a signal or the time limit stops it, or frameLimit (-1:
+     * none) frames ran. Returns why it stopped.
+     */
+    public static native String nativeRunFrames(long frameLimit, String screenshots, long every);
+
+    /** The frames the last nativeRunFrames drew. */
+    public static native long nativeFramesRun();
+
     public static native void nativeSetPaths(String assets, String writable);
 
     /** A release source folder run directly; before nativeInit. */
