@@ -50,16 +50,15 @@ bool CZBattleFog::initWithTexture(engine::Texture2D* texture, int columns, int r
 }
 
 void CZBattleFog::setTile(uint8_t kind, const Point& point) {
-    if (point.x < 0 || point.y < 0 || point.y >= static_cast<float>(m_rows) ||
-        point.x >= static_cast<float>(m_columns)) {
+    // Written as "inside" so that a point that is not a number is outside too.
+    if (!(point.x >= 0 && point.y >= 0 && point.y < static_cast<float>(m_rows) &&
+          point.x < static_cast<float>(m_columns))) {
         return;
     }
-    const int index = static_cast<int>(point.x + point.y * static_cast<float>(m_columns));
-    // A fractional point can make the sum land past the last cell: its quad write
-    // reports the index, and the cell array is never written outside itself.
-    if (index >= 0 && static_cast<size_t>(index) < m_tiles.size()) {
-        m_tiles[static_cast<size_t>(index)] = kind;
-    }
+    // The cell that holds the point: truncating the float sum instead would pick
+    // a later cell for a fractional point.
+    const int index = static_cast<int>(point.x) + static_cast<int>(point.y) * m_columns;
+    m_tiles[static_cast<size_t>(index)] = kind;
     updateAtlasValueAt(point, kind, index);
 }
 

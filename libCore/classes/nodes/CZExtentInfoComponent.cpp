@@ -4,12 +4,6 @@ CZExtentInfoComponent* CZExtentInfoComponent::create() {
     return new CZExtentInfoComponent();
 }
 
-CZExtentInfoComponent* CZExtentInfoComponent_create() {
-    CZExtentInfoComponent* component = CZExtentInfoComponent::create();
-    component->autorelease();
-    return component;
-}
-
 CZExtentInfoComponent::CZExtentInfoComponent() {
     setName("ExtentInfo");
     m_dictionary = engine::Dictionary::create();

@@ -7,7 +7,8 @@
 
 class CZExtentInfoComponent : public engine::Component {
 public:
-    // Not autoreleased: the caller holds the one reference.
+    // Not autoreleased: the caller, a script too, holds the one reference and
+    // releases it.
     static CZExtentInfoComponent* create();
     ~CZExtentInfoComponent() override;
 
@@ -18,7 +19,3 @@ protected:
 
     engine::Dictionary* m_dictionary = nullptr;
 };
-
-// The script form of create: autoreleased, since a script has no way to give up
-// the one reference create hands out.
-CZExtentInfoComponent* CZExtentInfoComponent_create();

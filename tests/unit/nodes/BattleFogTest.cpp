@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,12 @@ TEST_F(BattleFogTest, SetTileWritesTheCellAndItsQuadOrIgnoresPointsOffTheGrid) {
         {"row below the grid", Point(0, -1), -1},
         {"row past the grid", Point(0, 3), -1},
         {"column before the grid", Point(-0.5f, 1), -1},
+        // A fractional point changes the cell that holds it, and only that one.
+        {"fraction in the first row", Point(1.5f, 0.5f), 1},
+        {"fraction in the second row", Point(0.25f, 1.75f), 4},
+        {"fraction in the last cell", Point(3.5f, 2.9f), 11},
+        {"column not a number", Point(NAN, 1), -1},
+        {"row not a number", Point(1, NAN), -1},
     };
     for (const SetTileCase& c : cases) {
         CZBattleFog* fog = grid(4, 3, 32);
@@ -133,6 +140,10 @@ TEST_F(BattleFogTest, SetTileWritesTheCellAndItsQuadOrIgnoresPointsOffTheGrid) {
             const bool changed = std::memcmp(&before[i], &quads[i], kQuadBytes) != 0;
             EXPECT_EQ(changed, i == c.index) << c.name << ": quad " << i;
             EXPECT_EQ(fog->getTile(i % 4, i / 4), i == c.index ? 5 : 0) << c.name << ": cell " << i;
+        }
+        if (c.index >= 0) {
+            EXPECT_FLOAT_EQ(quads[c.index].bl.vertices.x, c.index % 4 * 32.0f) << c.name;
+            EXPECT_FLOAT_EQ(quads[c.index].bl.vertices.y, c.index / 4 * 32.0f) << c.name;
         }
     }
     // The quad of index 11 in place, with kind 5's image.
@@ -251,9 +262,7 @@ TEST_F(BattleFogTest, BadKindsAndIndicesAreReportedAndNothingIsWritten) {
                                                  fog->getTextureAtlas()->getQuads() + 12);
     fog->updateAtlasValueAt(Point(0, 0), 1, 12);
     fog->updateAtlasValueAt(Point(0, 0), 1, -1);
-    // A fractional point whose index sum lands past the last cell.
-    fog->setTile(1, Point(3.5f, 2.9f));
-    EXPECT_EQ(asserts_, (std::vector<std::string>(3, "updateAtlasValueAt: Invalid index")));
+    EXPECT_EQ(asserts_, (std::vector<std::string>(2, "updateAtlasValueAt: Invalid index")));
     EXPECT_EQ(std::memcmp(before.data(), fog->getTextureAtlas()->getQuads(), 12 * kQuadBytes), 0);
     EXPECT_EQ(fog->getTextureAtlas()->getTotalQuads(), 12u);
 }

@@ -132,20 +132,40 @@ TEST_F(ScriptNodesTest, TheEditBoxLivesAsLongAsItsDelegate) {
     EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "box and delegate both gone";
 }
 
-// Guards against every script-made component staying alive for ever: a script
-// cannot give up the reference that the native create hands out.
-TEST_F(ScriptNodesTest, AComponentAScriptMakesGoesWithItsLastHolder) {
+// Guards against a script-made component dying at the end of the frame that made
+// it: create hands the script the one reference, so it lives until the script
+// gives it up.
+TEST_F(ScriptNodesTest, AComponentAScriptMakesIsItsOwnUntilItReleasesIt) {
+    engine::Node::create();  // the first node brings the director's lasting objects
     engine::AutoreleasePool::current()->clear();
     const long before = engine::Ref::liveObjectCount();
     ASSERT_EQ(luaL_dostring(state_,
-                            "local c = CZExtentInfoComponent:create(); "
-                            "held = c:getDictionary() ~= nil"),
+                            "kept = { component = CZExtentInfoComponent:create() }; "
+                            "kept.node = Node:create(); kept.node:retain(); "
+                            "firstCount = kept.component:getReferenceCount()"),
               0)
         << lua_tostring(state_, -1);
-    EXPECT_TRUE(isTrue("held"));
+    EXPECT_EQ(number("firstCount"), 1) << "not autoreleased";
+    engine::AutoreleasePool::current()->clear();  // the frame ends
+
+    ASSERT_EQ(luaL_dostring(state_,
+                            "local c = kept.component; "
+                            "c:getDictionary():setObject(Dictionary:create(), 'k'); "
+                            "added = kept.node:addComponent(c); "
+                            "found = kept.node:getComponent('ExtentInfo') == c; "
+                            "heldCount = c:getReferenceCount()"),
+              0)
+        << lua_tostring(state_, -1);
+    EXPECT_TRUE(isTrue("added"));
+    EXPECT_TRUE(isTrue("found"));
+    EXPECT_EQ(number("heldCount"), 2) << "the script's reference and the node's";
+
+    lua_gc(state_, LUA_GCCOLLECT, 0);
+    ASSERT_EQ(luaL_dostring(state_, "kept.component:release(); kept.node:release(); kept = nil"), 0)
+        << lua_tostring(state_, -1);
     engine::AutoreleasePool::current()->clear();
     lua_gc(state_, LUA_GCCOLLECT, 0);
-    EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "component and dictionary freed";
+    EXPECT_EQ(engine::Ref::liveObjectCount(), before) << "node, component and dictionary freed";
 }
 
 TEST_F(ScriptNodesTest, CallFuncGivesTheScriptItsNodeAndItsObject) {
@@ -189,7 +209,9 @@ TEST_F(ScriptNodesTest, ScriptsReachTheSmallClassesThroughTheGameApi) {
         touch:setTouchInfo(3, 10, 20)
         assert(touch:getId() == 3, "touch id")
 
-        assert(CZExtentInfoComponent:create():getDictionary(), "component dictionary")
+        local component = CZExtentInfoComponent:create()
+        assert(component:getDictionary(), "component dictionary")
+        component:release()
 
         local layer = Layer:create()
         local events = {}
