@@ -10,14 +10,16 @@ endforeach()
 if(NOT IS_DIRECTORY ${SEEDS})
     message(FATAL_ERROR "RunFuzzer.cmake: no seed folder ${SEEDS}: give the target a corpus")
 endif()
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK} ${ARTIFACTS})
+file(REMOVE_RECURSE ${WORK} ${WORK}.tmp)
+file(MAKE_DIRECTORY ${WORK} ${WORK}.tmp ${ARTIFACTS})
+# Targets that need files make them here; libFuzzer ends without exit handlers.
+set(ENV{TMPDIR} ${WORK}.tmp)
 # The time-out only catches a hang: under load an honest input may take seconds.
 execute_process(
     COMMAND ${FUZZER} -seed=${SEED} -runs=${RUNS} -rss_limit_mb=2048 -timeout=60
             -print_final_stats=1 -artifact_prefix=${ARTIFACTS}/ ${WORK} ${SEEDS}
     RESULT_VARIABLE status)
-file(REMOVE_RECURSE ${WORK})
+file(REMOVE_RECURSE ${WORK} ${WORK}.tmp)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${FUZZER} failed (${status}) with -seed=${SEED}: the input is in "
         "${ARTIFACTS}; once fixed, copy it into ${SEEDS} so that it is tried on every run")
