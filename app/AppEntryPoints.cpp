@@ -198,6 +198,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
         engine::EGLView::setSharedView(view);
     }
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    engine::FrameRenderer::setGLDefaults();
     // The application lives until the process ends, as on the device.
     auto* app = new GameApplication();
     app->run();

@@ -17,6 +17,10 @@ void FrameRenderer::setGLDefaults() {
     GLStateCache::invalidate();
     GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glClearColor(0, 0, 0, 1);
+    // Once a context: images larger than its textures are refused when decoded.
+    GLint maxTextureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide);
+    Image::setMaxTextureSide(maxTextureSide);
 }
 
 void FrameRenderer::beginFrame(GLView* view) {

@@ -10,7 +10,8 @@ class GLView;
 
 class FrameRenderer {
 public:
-    // Depth test and face culling off, the state cache in step with GL.
+    // Depth test and face culling off, the state cache in step with GL, and the
+    // context's largest texture side told to the image decoders.
     static void setGLDefaults();
     // Viewport of the design area, design projection, cleared colour buffer.
     static void beginFrame(GLView* view);

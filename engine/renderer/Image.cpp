@@ -1,7 +1,9 @@
 #include "engine/renderer/Image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -16,9 +18,7 @@ namespace engine {
 
 namespace {
 
-// Larger sides are refused before any pixel memory is taken: a few hundred
-// bytes of header could otherwise ask for gigabytes.
-constexpr unsigned kMaxSide = 16384;
+std::atomic<int> maxTextureSide{Image::kDefaultMaxSide};
 
 struct PngReadSource {
     const unsigned char* bytes;
@@ -33,13 +33,34 @@ void pngRead(png_structp png, png_bytep out, png_size_t count) {
     source->offset += count;
 }
 
+void pngFail(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
+    jpeg_progress_mgr progress;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
 void jpegFail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// libjpeg calls it between rows and markers while it reads the input, so a file
+// of tiny scans is stopped before it makes hundreds of passes over the image.
+void jpegProgress(j_common_ptr info) {
+    if (!info->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= Image::kMaxScans) return;
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(error->message, sizeof error->message,
+                  "it has more than %d scans, where an encoder writes about ten: save it again",
+                  Image::kMaxScans);
+    std::longjmp(error->jump, 1);
 }
 
 void premultiply(std::vector<unsigned char>& pixels) {
@@ -59,28 +80,61 @@ bool Image::initWithImageFile(const std::string& path) {
         return false;
     }
     if (!initWithImageData(data.bytes(), data.size())) {
-        logWarning("Image: cannot decode %s", path.c_str());
+        logWarning("Image: cannot decode %s: %s", path.c_str(), decodeError_.c_str());
         return false;
     }
     return true;
 }
 
+void Image::setMaxTextureSide(int side) {
+    if (side > 0) maxTextureSide = side;
+}
+
+int Image::maxSide() {
+    return maxTextureSide;
+}
+
+long Image::maxPixels() {
+    const long side = maxSide();
+    return std::min(kMaxPixels, side * side);
+}
+
+bool Image::acceptsSize(unsigned long width, unsigned long height) {
+    const unsigned long side = static_cast<unsigned long>(maxSide());
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (width > 0 && height > 0 && width <= side && height <= side &&
+        pixels <= static_cast<uint64_t>(maxPixels())) {
+        return true;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "it declares %lu x %lu pixels; an image may have at most %ld pixels and sides "
+                  "of 1 to %lu: make it smaller or split it",
+                  width, height, maxPixels(), side);
+    decodeError_ = text;
+    return false;
+}
+
 bool Image::initWithImageData(const unsigned char* bytes, std::size_t length) {
     static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!bytes) return false;
-    if (length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) return decodePNG(bytes, length);
-    if (length >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+    decodeError_.clear();
+    if (bytes && length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0) {
+        return decodePNG(bytes, length);
+    }
+    if (bytes && length >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
         return decodeJPEG(bytes, length);
     }
+    decodeError_ = "it starts with neither the PNG nor the JPEG signature";
     return false;
 }
 
 bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &decodeError_, pngFail, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
+        decodeError_ = "out of memory";
         return false;
     }
     // Kept outside the setjmp scope: libpng longjmps out of its errors.
@@ -92,9 +146,15 @@ bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
         return false;
     }
     png_set_read_fn(png, &source, pngRead);
+    // The sides are checked below, where the refusal names them.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
+    if (!acceptsSize(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     int colorType = png_get_color_type(png, info);
     bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -108,10 +168,6 @@ bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
     }
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
     pixels.resize(static_cast<std::size_t>(width) * height * 4);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * width * 4;
@@ -130,20 +186,27 @@ bool Image::decodePNG(const unsigned char* bytes, std::size_t length) {
 
 bool Image::decodeJPEG(const unsigned char* bytes, std::size_t length) {
     jpeg_decompress_struct info;
-    JpegError error;
+    JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
     // Declared before the jump point, so a decoding error still frees them.
     std::vector<unsigned char> pixels;
     std::vector<unsigned char> row;
     if (setjmp(error.jump)) {
+        decodeError_ = error.message;
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    error.progress.progress_monitor = jpegProgress;
+    info.progress = &error.progress;
     jpeg_mem_src(&info, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
-        info.image_height == 0 || info.image_width > kMaxSide || info.image_height > kMaxSide) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        decodeError_ = "it has no JPEG image";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (!acceptsSize(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -63,6 +64,19 @@ FT_Face loadFace(const std::string& path) {
 std::vector<uint32_t> codesOf(const std::string& text) {
     const std::u32string characters = decodeUtf8(text);
     return std::vector<uint32_t>(characters.begin(), characters.end());
+}
+
+// Bitmap fonts give one bit a pixel, outlines one byte; a negative pitch means
+// the rows are stored bottom first. Other modes (colour glyphs) show nothing.
+uint8_t coverageAt(const FT_Bitmap& bitmap, unsigned int row, unsigned int col) {
+    const unsigned int stride = static_cast<unsigned int>(std::abs(bitmap.pitch));
+    const unsigned char* line =
+        bitmap.buffer +
+        static_cast<std::size_t>(bitmap.pitch < 0 ? bitmap.rows - 1 - row : row) * stride;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return line[col];
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+        return (line[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0;
+    return 0;
 }
 
 struct Line {
@@ -292,7 +306,7 @@ bool TextRenderer::renderText(const std::string& text, const FontDefinition& def
                     int px = x + glyph->bitmap_left + static_cast<int>(col);
                     int py = baseline - glyph->bitmap_top + static_cast<int>(row);
                     if (px < 0 || py < 0 || px >= boxWidth || py >= boxHeight) continue;
-                    uint8_t value = bitmap.buffer[row * bitmap.pitch + col];
+                    uint8_t value = coverageAt(bitmap, row, col);
                     uint8_t& slot = mask.alpha[static_cast<std::size_t>(py) * boxWidth + px];
                     slot = std::max(slot, value);
                 }

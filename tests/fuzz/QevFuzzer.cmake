@@ -1,10 +1,13 @@
 # libFuzzer targets, compiled with clang apart from the main build (which may use
-# another compiler), and run briefly under AddressSanitizer by ctest. Run longer
-# by hand: build/fuzz/<name> -max_total_time=600 build/fuzz/corpus-<name> <seeds>
+# another compiler), under AddressSanitizer and UndefinedBehaviorSanitizer.
 #
-#   qev_fuzzer(NAME SOURCES file... [LIBS -lx...] [INCLUDES dir...] [FLAGS flag...])
+#   qev_fuzzer(NAME SOURCES file... [RUNS n] [LIBS -lx...] [INCLUDES dir...] [FLAGS flag...])
 # NAME.cpp beside the calling CMakeLists holds LLVMFuzzerTestOneInput; its seeds
-# are corpus/NAME there.
+# are corpus/NAME there. ctest (label fuzz) replays the seeds and then tries RUNS
+# inputs (default 20000) mutated from a fixed seed: the same inputs on every run
+# (RunFuzzer.cmake). An input that once failed is added to the seeds.
+# Open-ended fuzzing, by hand, keeping what it finds in build/fuzz/corpus-NAME:
+#   scripts/fuzz NAME [SECONDS]
 # Without QEV_FUZZ or without clang, qev_fuzzer adds nothing.
 include_guard(DIRECTORY)
 find_program(QEV_CLANGXX NAMES clang++ clang++-14)
@@ -18,12 +21,16 @@ file(GLOB qev_fuzz_base_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/engine/base/*.cpp
     ${CMAKE_SOURCE_DIR}/libCore/classes/util/CZLogger.cpp)
 set(qev_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
+set(qev_fuzz_run ${CMAKE_CURRENT_LIST_DIR}/RunFuzzer.cmake)
 
 function(qev_fuzzer name)
     if(NOT QEV_FUZZ OR NOT QEV_CLANGXX)
         return()
     endif()
-    cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBS;INCLUDES;FLAGS" ${ARGN})
+    cmake_parse_arguments(FUZZ "" "RUNS" "SOURCES;LIBS;INCLUDES;FLAGS" ${ARGN})
+    if(NOT FUZZ_RUNS)
+        set(FUZZ_RUNS 20000)
+    endif()
     set(output ${qev_fuzz_dir}/${name})
     set(includes)
     foreach(dir IN LISTS FUZZ_INCLUDES)
@@ -41,11 +48,9 @@ function(qev_fuzzer name)
         COMMENT "Building fuzzer ${name} with clang"
         VERBATIM)
     add_custom_target(${name} ALL DEPENDS ${output})
-    # New inputs go to the build tree; the seeds in the source tree stay as they are.
-    file(MAKE_DIRECTORY ${qev_fuzz_dir}/corpus-${name})
     add_test(NAME fuzz.${name}
-        COMMAND ${output} -max_total_time=5 -rss_limit_mb=2048 -timeout=10
-                -artifact_prefix=${qev_fuzz_dir}/
-                ${qev_fuzz_dir}/corpus-${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        COMMAND ${CMAKE_COMMAND} -DFUZZER=${output} -DSEEDS=${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}
+                -DWORK=${qev_fuzz_dir}/run-${name} -DARTIFACTS=${qev_fuzz_dir}/artifacts-${name}
+                -DSEED=1 -DRUNS=${FUZZ_RUNS} -P ${qev_fuzz_run})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()

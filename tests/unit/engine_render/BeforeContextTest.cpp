@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <EGL/egl.h>
+#include <GLES2/gl2.h>
 
 #include "RenderTestSupport.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/Image.h"
 #include "engine/renderer/TextureCache.h"
 
 namespace {
@@ -27,6 +29,20 @@ TEST(BeforeContextTest, NodesMadeBeforeTheContextDrawOnceItExists) {
                       engine::Color4B(0, 255, 0, 255));
     sprite->release();
     engine::AutoreleasePool::current()->clear();
+}
+
+// Images decode before any context (and in tools without GL) within a fixed
+// side; the context's own largest texture replaces it once there is one.
+TEST(BeforeContextTest, ImagesAreLimitedToAFixedSideUntilAContextTellsItsOwn) {
+    ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    EXPECT_EQ(engine::Image::maxSide(), engine::Image::kDefaultMaxSide);
+    EXPECT_EQ(engine::Image::maxPixels(), engine::Image::kMaxPixels);
+
+    render_test::beginFrame();
+    GLint glSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glSide);
+    ASSERT_GT(glSide, 0);
+    EXPECT_EQ(engine::Image::maxSide(), glSide);
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ void writeQuadrantPNG(const std::string& path, int w, int h) {
     writePNG(path, w, h, rgba);
 }
 
-void writeSolidJPEG(const std::string& path, int w, int h, engine::Color3B color) {
+void writeSolidJPEG(const std::string& path, int w, int h, engine::Color3B color,
+                    bool progressive) {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
     jpeg_compress_struct info;
@@ -142,6 +143,7 @@ void writeSolidJPEG(const std::string& path, int w, int h, engine::Color3B color
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
     for (int x = 0; x < w; ++x) {

@@ -27,7 +27,9 @@ std::string makeTempDir(const std::string& name);
 void writeSolidPNG(const std::string& path, int w, int h, engine::Color4B color);
 // Four quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
 void writeQuadrantPNG(const std::string& path, int w, int h);
-void writeSolidJPEG(const std::string& path, int w, int h, engine::Color3B color);
+// Progressive: the ten scans of libjpeg's simple progression.
+void writeSolidJPEG(const std::string& path, int w, int h, engine::Color3B color,
+                    bool progressive = false);
 
 ::testing::AssertionResult colorNear(const engine::Color4B& actual, const engine::Color4B& expected,
                                      int tolerance = 8);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/renderer/Image.h"
 #include "engine/renderer/TextRenderer.h"
@@ -139,6 +140,25 @@ TEST(TextRendererTest, GivesATransparentPixelForEmptyTextAndFallsBackToASystemFa
                                          definition, &image))
         << "a malformed byte is drawn as a replacement, not refused";
     EXPECT_GT(image.getWidth(), 1);
+}
+
+// Guards against reading a bitmap font's one-bit rows as bytes (past the end
+// of the glyph): the 4 x 4 square of the fixture is hollow inside.
+TEST(TextRendererTest, RendersTheOneBitGlyphsOfABitmapFont) {
+    FontDefinition definition;
+    definition.m_fontName = std::string(QEV_RENDER_FIXTURES) + "/square-4px.bdf";
+    definition.m_fontSize = 4;
+    ASSERT_EQ(engine::TextRenderer::resolveFontFile(definition.m_fontName), definition.m_fontName);
+    engine::Image image;
+    ASSERT_TRUE(engine::TextRenderer::renderText("A", definition, &image));
+    ASSERT_GE(image.getWidth(), 4);
+    ASSERT_GE(image.getHeight(), 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 3 || y == 3;
+            EXPECT_EQ(image.pixelAt(x, y)[3], edge ? 255 : 0) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace
