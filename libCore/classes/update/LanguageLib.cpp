@@ -85,7 +85,8 @@ std::string LanguageLib::getString(const char* key, const char* variant) const {
             const Json::Value* chosen = entry->find(variant, variant + std::strlen(variant));
             if (chosen && !chosen->isNull()) return textOf(*chosen);
         }
-        const Json::Value* fallback = entry->find("default", "default" + 7);
+        static const char kDefault[] = "default";
+        const Json::Value* fallback = entry->find(kDefault, kDefault + sizeof kDefault - 1);
         if (!fallback) {
             QEV_ASSERT(false, "text entry without a default");
             return std::string();
