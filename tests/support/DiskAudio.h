@@ -28,13 +28,10 @@ constexpr int kWindowFrames = 4410;
 constexpr std::size_t kFrameBytes = 4;  // two 16-bit channels
 constexpr std::size_t kBufferBytes = 1024 * kFrameBytes;
 
-// A mono 16-bit PCM WAV at kRate: a sine of `hz` with peak `amplitude`
-// (of 32767), `frames` long.
-inline std::string toneWav(double hz, double amplitude, int frames) {
+// A mono 16-bit PCM WAV at kRate holding `samples`.
+inline std::string monoWav(const std::vector<int16_t>& samples) {
     std::string data;
-    for (int i = 0; i < frames; ++i) {
-        const auto sample = static_cast<int16_t>(
-            std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hz * i / kRate)));
+    for (int16_t sample : samples) {
         data.push_back(static_cast<char>(sample & 0xff));
         data.push_back(static_cast<char>((sample >> 8) & 0xff));
     }
@@ -50,9 +47,29 @@ inline std::string toneWav(double hz, double amplitude, int frames) {
            u32(static_cast<uint32_t>(data.size())) + data;
 }
 
+// A sine of `hz` with peak `amplitude` (of full scale), `frames` long.
+inline std::string toneWav(double hz, double amplitude, int frames) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(static_cast<int16_t>(
+            std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hz * i / kRate))));
+    }
+    return monoWav(samples);
+}
+
+// One sample value throughout: sums of it do not depend on when each began.
+inline std::string levelWav(int16_t value, int frames) {
+    return monoWav(std::vector<int16_t>(static_cast<std::size_t>(frames), value));
+}
+
 struct Window {
     std::vector<double> left;  // the left channel, -1..1
 
+    double mean() const {
+        double sum = 0;
+        for (double v : left) sum += v;
+        return left.empty() ? 0 : sum / left.size();
+    }
     double rms() const {
         double sum = 0;
         for (double v : left) sum += v * v;

@@ -219,13 +219,16 @@ TEST_F(AudioEngineTest, APreloadedEffectIsDecodedOnceAndUnloadingStopsIt) {
 }
 
 TEST_F(AudioEngineTest, ManyEffectsAtOnceAllPlay) {
+    writeFileBytes(dir / "app/sound/level.wav", testing_support::levelWav(8192, kToneFrames));
+    audio->setEffectsVolume(1.0f / 128);
     std::set<unsigned int> ids;
-    for (int i = 0; i < 80; ++i) ids.insert(audio->playEffect("sound/effect.wav", true));
+    for (int i = 0; i < 80; ++i) ids.insert(audio->playEffect("sound/level.wav", true));
     EXPECT_EQ(80u, ids.size());
     EXPECT_EQ(0u, ids.count(0));
-    audio->setEffectsVolume(1.0f / 128);
-    // 80 copies in phase at 1/128 each.
-    EXPECT_NEAR(kLevel * 80 / 128, mix.next().amplitudeAt(kEffectHz), kLevel * 0.05);
+    // Each at 1/128 of 8192 is 64; eighty of them add up.
+    EXPECT_NEAR(80 * 64 / 32768.0, mix.next().mean(), 80 * 64 / 32768.0 * 0.02);
+    audio->stopEffect(*ids.begin());
+    EXPECT_NEAR(79 * 64 / 32768.0, mix.next().mean(), 80 * 64 / 32768.0 * 0.02);
 }
 
 struct BadSound {
