@@ -28,11 +28,6 @@ public:
 
     // Larger files are refused rather than decoded whole into memory.
     static constexpr std::size_t kMaxEffectBytes = 32u << 20;
-
-    // A RIFF/WAVE file whose RIFF size says more than there is was cut off in
-    // transfer; SDL_mixer would play its start, or noise, without a word.
-    // `size` is the whole file's; `head` its first bytes (12 are enough).
-    static bool isCutOffWave(const unsigned char* head, std::size_t headSize, std::size_t size);
 };
 
 }  // namespace engine

@@ -263,13 +263,23 @@ std::string cutOffWave() {
     return whole.substr(0, whole.size() / 3);
 }
 
+// Headers that once reached SDL: a data chunk claiming 4 GB (allocated before
+// reading), 512 channels (a division by zero in its converter).
+std::string patched(std::size_t at, std::string bytes) {
+    std::string wave = toneWav(kEffectHz, kLevel, kToneFrames);
+    return wave.replace(at, bytes.size(), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSoundTest,
-    ::testing::Values(BadSound{"sound/missing.wav", nullptr, "", "cannot find"},
-                      BadSound{"sound/text.ogg", "sound/text.ogg", "these are words, not a sound\n",
-                               "cannot"},
-                      BadSound{"sound/cut.wav", "sound/cut.wav", cutOffWave(), "cut off"},
-                      BadSound{"sound/empty.wav", "sound/empty.wav", "", "cannot"}),
+    ::testing::Values(
+        BadSound{"sound/missing.wav", nullptr, "", "cannot find"},
+        BadSound{"sound/text.ogg", "sound/text.ogg", "these are words, not a sound\n", "cannot"},
+        BadSound{"sound/cut.wav", "sound/cut.wav", cutOffWave(), "cut off"},
+        BadSound{"sound/empty.wav", "sound/empty.wav", "", "cannot"},
+        BadSound{"sound/huge.wav", "sound/huge.wav", patched(40, "\xa0\xff\xff\xff"), "cut off"},
+        BadSound{"sound/channels.wav", "sound/channels.wav", patched(22, std::string("\0\2", 2)),
+                 "channels"}),
     [](const auto& info) {
         std::string name = info.param.name;
         name = name.substr(name.find('/') + 1);
