@@ -18,6 +18,7 @@
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
 #include "engine/actions/Sequence.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/TouchDispatcher.h"
@@ -202,6 +203,12 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     // The application lives until the process ends, as on the device.
     auto* app = new GameApplication();
     app->run();
+}
+
+// The desktop's --mute: sound runs, into SDL's dummy driver.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetMuted(JNIEnv*, jclass,
+                                                                         jboolean muted) {
+    engine::AudioEngine::getInstance()->setSilentDevice(muted == JNI_TRUE);
 }
 
 // A release source folder run directly: scripts and configuration read from

@@ -1,6 +1,8 @@
 #include "app/AppHost.h"
 
 #include "app/MutualJava.h"
+#include "engine/audio/AudioEngine.h"
+#include "storage/CZFileUtils.h"
 
 namespace {
 
@@ -17,6 +19,11 @@ AppHost* AppHost::sharedHost() {
 
 void AppHost::install() {
     CZHost::install(sharedHost());
+    // Sounds packed into the main archive play as loose ones do.
+    engine::AudioEngine::getInstance()->setDataSource(
+        [](const std::string& name, std::string& bytes) {
+            return CZFileUtils::shareFileUtils()->readArchiveEntry(name, bytes);
+        });
 }
 
 bool AppHost::createDirectory(const char* path) {

@@ -5,6 +5,7 @@
 #include "app/AppHost.h"
 #include "app/CApplicationScene.h"
 #include "app/MutualJava.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -32,8 +33,10 @@ GameApplication::GameApplication() {
     MutualJava::shareMutualJava()->setIsUpgrageScene(true);
 }
 
-// There is no sound engine in this build, so there is nothing to shut down.
-GameApplication::~GameApplication() = default;
+// After the bottom scene's shutdown scripts, which may still stop their sounds.
+GameApplication::~GameApplication() {
+    engine::AudioEngine::getInstance()->end();
+}
 
 bool GameApplication::applicationDidFinishLaunching() {
     engine::Director* director = engine::Director::getInstance();
@@ -74,6 +77,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 void GameApplication::applicationDidEnterBackground() {
     engine::Director* director = engine::Director::getInstance();
     director->stopAnimation();
+    engine::AudioEngine::getInstance()->pauseForBackground();
     if (inUpgradeScene) return;
     director->pause();
     engine::log("GameApplication::applicationDidEnterBackground");
@@ -83,6 +87,7 @@ void GameApplication::applicationDidEnterBackground() {
 void GameApplication::applicationWillEnterForeground() {
     engine::Director* director = engine::Director::getInstance();
     director->startAnimation();
+    engine::AudioEngine::getInstance()->resumeFromBackground();
     if (inUpgradeScene) return;
     director->resume();
     engine::log("GameApplication::applicationWillEnterForeground");

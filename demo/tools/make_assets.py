@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Generates the demo game's plain resources (images, sprite-frame lists, font)
+"""Generates the demo game's plain resources (images, sprite-frame lists, font,
+sounds)
 for one release into OUT:
 
     make_assets.py OUT VERSION
@@ -11,7 +12,11 @@ files and folders so that an update exercises every kind of record.
 import math
 import os
 import shutil
+import struct
+import subprocess
 import sys
+import tempfile
+import wave
 
 from PIL import Image, ImageDraw
 
@@ -93,6 +98,50 @@ def effect_images(game):
     button.save(os.path.join(game, "button.png"))
 
 
+def write_wav(path, samples, rate=22050):
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, v)) * 32767)) for v in samples))
+
+
+def press_sound(rate=22050):
+    """A short falling blip with a quick fade."""
+    count = int(rate * 0.12)
+    return [0.5 * math.sin(2 * math.pi * (880 - 2000 * i / rate) * i / rate) * (1 - i / count) ** 2
+            for i in range(count)]
+
+
+def music_loop(rate=22050):
+    """Four quiet bars of soft chords that loop without a click (whole cycles)."""
+    chords = [(220.0, 277.18, 329.63), (196.0, 246.94, 293.66), (174.61, 220.0, 261.63),
+              (196.0, 246.94, 293.66)]
+    bar = rate
+    samples = []
+    for chord in chords:
+        for i in range(bar):
+            envelope = min(1, i / 2000, (bar - i) / 2000)
+            samples.append(0.06 * envelope * sum(math.sin(2 * math.pi * f * i / rate) for f in chord))
+    return samples
+
+
+def sounds(folder):
+    """The button's effect as WAV; the music as Ogg Vorbis when oggenc is
+    there (vorbis-tools), else as WAV."""
+    os.makedirs(folder, exist_ok=True)
+    write_wav(os.path.join(folder, "press.wav"), press_sound())
+    encoder = shutil.which("oggenc")
+    if not encoder:
+        write_wav(os.path.join(folder, "music.wav"), music_loop())
+        return
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, "music.wav")
+        write_wav(source, music_loop())
+        subprocess.run([encoder, "-Q", "-q", "2", "-o", os.path.join(folder, "music.ogg"), source],
+                       check=True)
+
+
 def main():
     out, version = sys.argv[1], sys.argv[2]
     build = int(version.split(".")[-1])
@@ -142,6 +191,7 @@ def main():
         draw.rectangle([0, 0, 31, 31], fill=(40, 48, 70, 220))
         draw.rectangle([64, 0, 95, 31], fill=(40, 48, 70, 110))
         fog.save(os.path.join(game, "fog.png"))
+        sounds(os.path.join(out, "sound_ios"))
 
     os.makedirs(os.path.join(out, "font"), exist_ok=True)
     shutil.copyfile(FONT_SOURCE, os.path.join(out, "font", "hbgz.TTF"))

@@ -13,6 +13,7 @@ QEV_AREA_OPENER(director)
 QEV_AREA_OPENER(input)
 QEV_AREA_OPENER(notification)
 QEV_AREA_OPENER(network)
+QEV_AREA_OPENER(audio)
 QEV_AREA_OPENER(drawing)
 #undef QEV_AREA_OPENER
 
@@ -26,6 +27,7 @@ int luaopen_engine_bindings(lua_State* state) {
     tolua_engine_input_open(state);
     tolua_engine_notification_open(state);
     tolua_engine_network_open(state);
+    tolua_engine_audio_open(state);
     tolua_engine_drawing_open(state);
     engine::openManualBindings(state);
     return 0;

@@ -21,6 +21,7 @@
 
 #include "DesktopJava.h"
 #include "engine/actions/ActionManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/nodes/Node.h"
@@ -442,6 +443,11 @@ int main(int argc, char** argv) {
     if (!javaStarted) fail("cannot start the Java side: " + javaError);
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();
+    // Scripts run in CI: nothing is heard unless QEV_AUDIO=on (or SDL_AUDIODRIVER) asks.
+    const char* audio = std::getenv("QEV_AUDIO");
+    if (!audio || std::strcmp(audio, "on") != 0) {
+        engine::AudioEngine::getInstance()->setSilentDevice(true);
+    }
     setUpEngine();
     CZFileUtils::shareFileUtils()->setLooseFolder(options.game.empty() ? std::string()
                                                                        : options.assets);

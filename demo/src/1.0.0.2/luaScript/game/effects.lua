@@ -1,9 +1,17 @@
 -- This release's effect pieces: a nine-slice panel behind the title, a button
 -- that greys out when pressed (and comes back on the next press), and a star
--- whose brightness pulses.
+-- whose brightness pulses; quiet music under it all, and a sound for the press.
 DEMO_PIECES = DEMO_PIECES or {}
 
 table.insert(DEMO_PIECES, function(layer, size)
+    local audio = AudioEngine:getInstance()
+    -- Ogg where the release was built with an encoder, WAV otherwise.
+    local music = "sound_ios/music.ogg"
+    if not FileUtils:getInstance():isFileExist(music) then music = "sound_ios/music.wav" end
+    audio:setMusicVolume(0.5)
+    audio:playMusic(music, true)
+    audio:preloadEffect("sound_ios/press.wav")
+
     local panel = CZScale9Sprite:create("img/game/panel.png", Rect(0, 0, 48, 48), Rect(16, 16, 16, 16))
     panel:setPreferredSize(Size(560, 200))
     panel:setPosition(Point(size.width / 2, size.height - 180))
@@ -31,6 +39,7 @@ table.insert(DEMO_PIECES, function(layer, size)
     touches:registerScriptTouchHandler(function(event, x, y)
         if event ~= "began" then return true end
         if math.abs(x - position.x) > 100 or math.abs(y - position.y) > 32 then return false end
+        audio:playEffect("sound_ios/press.wav")
         button:setGrayed(not button:getGrayed())
         caption:setString(button:getGrayed() and "Pressed" or "Press")
         print("demo: button " .. (button:getGrayed() and "greyed out" or "lit"))

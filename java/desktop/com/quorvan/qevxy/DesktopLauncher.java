@@ -45,6 +45,7 @@ public class DesktopLauncher {
     private static String game;
     private static boolean offline;
     private static boolean watch;
+    private static boolean mute;
     private static String writable;
     private static boolean keep;
     private static boolean waitForFolder;
@@ -101,6 +102,7 @@ public class DesktopLauncher {
                     String before = System.getProperty("qev.stores", "");
                     System.setProperty("qev.stores", before.isEmpty() ? v : before + ";" + v);
                 }),
+            new Option("--mute", null, "play sound into no device", v -> mute = true),
             new Option("--help", null, "this text", v -> {
                 System.out.print(usage());
                 System.exit(EXIT_STARTED);
@@ -260,6 +262,7 @@ public class DesktopLauncher {
         QevRenderer.nativeSetPaths(JavaTools.assets().toAbsolutePath().toString(),
                 JavaTools.writable().toAbsolutePath().toString());
         if (game != null) QevRenderer.nativeSetGame(new File(game).getAbsolutePath(), offline, watch);
+        if (mute) QevRenderer.nativeSetMuted(true);
         QevRenderer.nativeInit(width, height);
         if (screenshots != null) new File(screenshots).mkdirs();
 

@@ -54,6 +54,9 @@ public final class QevRenderer {
     /** A release source folder run directly; before nativeInit. */
     public static native void nativeSetGame(String folder, boolean offline, boolean watch);
 
+    /** Sound plays into no device; before the first sound. */
+    public static native void nativeSetMuted(boolean muted);
+
     public static native void nativeInit(int width, int height);
 
     public static native void nativeRender();
