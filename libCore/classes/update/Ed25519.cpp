@@ -96,8 +96,7 @@ bool Ed25519::sign(const std::string& privatePem, const std::string& message,
     unsigned char raw[kSignatureBytes];
     size_t length = sizeof raw;
     // Ed25519 hashes the message itself: no digest is named.
-    if (!context ||
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
         EVP_DigestSign(context.get(), raw, &length,
                        reinterpret_cast<const unsigned char*>(message.data()),
                        message.size()) != 1) {
@@ -132,10 +131,9 @@ std::string Ed25519::keyId(const std::string& publicKey) {
 
 std::string Ed25519::toBase64(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
-                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<int>(bytes.size()));
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&text[0]),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
     text.resize(length < 0 ? 0 : static_cast<size_t>(length));
     return text;
 }

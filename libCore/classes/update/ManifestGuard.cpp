@@ -119,14 +119,15 @@ bool ManifestGuard::checkVersion(const std::string& name, const CZVersion& offer
 bool ManifestGuard::admit(const std::string& name, const std::string& body,
                           const std::string& signatures, const CZVersion& offered, std::time_t now,
                           std::string& reason) {
-    if (!verifySignature(name, body, signatures, reason) ||
-        !checkExpiry(name, body, now, reason) || !checkVersion(name, offered, reason)) {
+    if (!verifySignature(name, body, signatures, reason) || !checkExpiry(name, body, now, reason) ||
+        !checkVersion(name, offered, reason)) {
         return false;
     }
     if (accepted(name) < offered && !record(name, offered)) {
-        engine::logWarning("%s: could not keep %s as the newest accepted %s; an older one would "
-                           "pass until it is kept: check the writable folder",
-                           acceptedPath().c_str(), offered.toString().c_str(), name.c_str());
+        engine::logWarning(
+            "%s: could not keep %s as the newest accepted %s; an older one would "
+            "pass until it is kept: check the writable folder",
+            acceptedPath().c_str(), offered.toString().c_str(), name.c_str());
     }
     return true;
 }

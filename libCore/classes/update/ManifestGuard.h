@@ -38,8 +38,7 @@ public:
                          const std::string& signatures, std::string& reason) const;
     bool checkExpiry(const std::string& name, const std::string& body, std::time_t now,
                      std::string& reason) const;
-    bool checkVersion(const std::string& name, const CZVersion& offered,
-                      std::string& reason) const;
+    bool checkVersion(const std::string& name, const CZVersion& offered, std::string& reason) const;
     // All three checks; on success offered becomes the newest accepted version
     // of that name (a failure to keep it is logged and does not refuse).
     bool admit(const std::string& name, const std::string& body, const std::string& signatures,

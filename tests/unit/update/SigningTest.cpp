@@ -103,10 +103,10 @@ TEST(Ed25519Keys, base64IsReadOnlyInItsOneCanonicalForm) {
         bool reads;
         const char* bytes;
     };
-    for (const Case& c : {Case{"YWJj", true, "abc"}, Case{"YWI=", true, "ab"},
-                          Case{"YQ==", true, "a"}, Case{"", false, ""}, Case{"YWI", false, ""},
-                          Case{" YWJj", false, ""}, Case{"YWJ=", false, ""},
-                          Case{"YQ=", false, ""}, Case{"YW!j", false, ""}}) {
+    for (const Case& c :
+         {Case{"YWJj", true, "abc"}, Case{"YWI=", true, "ab"}, Case{"YQ==", true, "a"},
+          Case{"", false, ""}, Case{"YWI", false, ""}, Case{" YWJj", false, ""},
+          Case{"YWJ=", false, ""}, Case{"YQ=", false, ""}, Case{"YW!j", false, ""}}) {
         std::string bytes;
         EXPECT_EQ(Ed25519::fromBase64(c.text, bytes), c.reads) << "'" << c.text << "'";
         if (c.reads) {
@@ -172,14 +172,12 @@ TEST_F(ManifestGuardTest, aSignatureVerifiesWhenAnyListedKeySignedTheExactBytes)
     const std::vector<Case> cases = {
         {"the new key", lineFor(newKey_, body), true},
         {"the old key", lineFor(oldKey, body), true},
-        {"a stranger, then the new key", lineFor(strangerKey, body) + lineFor(newKey_, body),
-         true},
+        {"a stranger, then the new key", lineFor(strangerKey, body) + lineFor(newKey_, body), true},
         {"a garbled line, then the old key", "x y z\n\n" + lineFor(oldKey, body), true},
         {"only a stranger", lineFor(strangerKey, body), false},
         {"other bytes", lineFor(newKey_, body + " "), false},
         {"a listed key's signature under another key's id",
-         Ed25519::keyId(oldKey.publicKey) + " " +
-             Ed25519::toBase64(signedBy(newKey_, body)) + "\n",
+         Ed25519::keyId(oldKey.publicKey) + " " + Ed25519::toBase64(signedBy(newKey_, body)) + "\n",
          false},
         {"an empty file", "", false},
     };
@@ -193,8 +191,8 @@ TEST_F(ManifestGuardTest, aSignatureVerifiesWhenAnyListedKeySignedTheExactBytes)
         }
     }
     std::string reason;
-    EXPECT_FALSE(guard({oldKey}).verifySignature("verdetail.txt", body, lineFor(newKey_, body),
-                                                 reason))
+    EXPECT_FALSE(
+        guard({oldKey}).verifySignature("verdetail.txt", body, lineFor(newKey_, body), reason))
         << "a key dropped from the list no longer signs";
     EXPECT_EQ(reason, "signature of verdetail.txt does not verify with any of 1 key");
 }
@@ -294,9 +292,10 @@ TEST(PlatformConfigKeys, refuseAnEntryThatIsNoPublicKeyNamingIt) {
         const char* error;
     };
     for (const Case& c : {
-             Case{R"(["abc="])", "config/platform.json: publickeys[0] is \"abc=\", not an Ed25519 "
-                                 "public key; use the base64 text qevpack keygen printed (44 "
-                                 "characters)"},
+             Case{R"(["abc="])",
+                  "config/platform.json: publickeys[0] is \"abc=\", not an Ed25519 "
+                  "public key; use the base64 text qevpack keygen printed (44 "
+                  "characters)"},
              Case{"[\"" + good + "\", \"" + Ed25519::toBase64(std::string(31, 'k')) + "\"]",
                   "config/platform.json: publickeys[1] is \""},
              Case{R"("one")", "config/platform.json: publickeys is a string; an array expected"},
