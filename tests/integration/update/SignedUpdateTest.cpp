@@ -132,9 +132,9 @@ private:
     pid_t pid_ = -1;
 };
 
-const char* const kTextKeys[] = {"Upgrade_ErrorNetwork", "Upgrade_ErrorData",
-                                 "Upgrade_InvalidVersion", "Upgrade_FailedDownload",
-                                 "Upgrade_DownaldFileInvalid", "Upgrade_QuestNewVersionMsg",
+const char* const kTextKeys[] = {"Upgrade_ErrorNetwork",        "Upgrade_ErrorData",
+                                 "Upgrade_InvalidVersion",      "Upgrade_FailedDownload",
+                                 "Upgrade_DownaldFileInvalid",  "Upgrade_QuestNewVersionMsg",
                                  "Upgrade_QuestNewVersionTitle"};
 
 class SignedUpdateTest : public testing::Test {
@@ -198,8 +198,8 @@ protected:
             writeFileBytes(src + "/config/language/lang.json", R"({"id": "english"})");
             std::string table = "{";
             for (const char* key : kTextKeys) {
-                table += std::string(table.size() > 1 ? "," : "") + "\"" + key + "\": \"[" + key +
-                         "]\"";
+                table +=
+                    std::string(table.size() > 1 ? "," : "") + "\"" + key + "\": \"[" + key + "]\"";
             }
             writeFileBytes(src + "/config/language/english.json", table + "}");
             writeFileBytes(src + "/img/a.png", std::string("image of ") + v);
@@ -329,8 +329,8 @@ TEST_F(SignedUpdateTest, aReleaseSignedByAListedKeyIsApplied) {
 // signature file.
 TEST_F(SignedUpdateTest, aGameWithoutKeysTakesSignedAndUnsignedReleasesAlike) {
     buildReleases({});
-    for (const std::string& options : {std::string("--min 1.0.0.2"),
-                                       "--min 1.0.0.2 " + signWith("stranger")}) {
+    for (const std::string& options :
+         {std::string("--min 1.0.0.2"), "--min 1.0.0.2 " + signWith("stranger")}) {
         SCOPED_TRACE(options);
         publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, options);
         reinstall();
@@ -346,10 +346,10 @@ TEST_F(SignedUpdateTest, keysRotateWhileTheAppListsTheOldAndTheNewKey) {
         std::vector<std::string> listed;
         std::string signers;
     };
-    for (const Case& c : {Case{{"old", "new"}, signWith("new")},
-                          Case{{"old", "new"}, signWith("old")},
-                          Case{{"old"}, signWith("old") + " " + signWith("new")},
-                          Case{{"new"}, signWith("old") + " " + signWith("new")}}) {
+    for (const Case& c :
+         {Case{{"old", "new"}, signWith("new")}, Case{{"old", "new"}, signWith("old")},
+          Case{{"old"}, signWith("old") + " " + signWith("new")},
+          Case{{"new"}, signWith("old") + " " + signWith("new")}}) {
         SCOPED_TRACE(c.signers);
         buildReleases(c.listed);
         publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2 " + c.signers);
@@ -378,8 +378,7 @@ TEST_F(SignedUpdateTest, aManifestThatIsNotAsItsKeySignedItIsRefused) {
         {"expired", signWith("new") + " --made 2001-01-01T00:00:00Z --expires 1d", [] {},
          "ver.txt expired at 2001-01-02T00:00:00Z"},
         {"unsigned", "", [] {}, "ver.txt.sig could not be fetched (HTTP status 404)"},
-        {"signatureFileGone", signWith("new"),
-         [&] { fs::remove(rel() + "/verdetail.txt.sig"); },
+        {"signatureFileGone", signWith("new"), [&] { fs::remove(rel() + "/verdetail.txt.sig"); },
          "verdetail.txt.sig could not be fetched (HTTP status 404)"},
         {"packageWithoutSha256", signWith("new"),
          [&] { resign("verdetail.txt", "\"h256\"", "\"x256\"", "new"); },
