@@ -14,6 +14,7 @@
 #include "qev/BuildSettings.h"
 #include "storage/ArchiveFormat.h"
 #include "storage/Md5.h"
+#include "storage/Sha256.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
 #include "update/PlatformConfig.h"
@@ -281,6 +282,9 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
         }
     }
 
+    // Keys that do not load stop the release before anything is written.
+    const std::vector<SigningKey> keys = loadSigningKeys(options.signing.keyFiles);
+
     std::error_code error;
     fs::create_directories(options.out, error);
     if (error) throw inputError(options.out + ": cannot create: " + error.message());
@@ -302,6 +306,7 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
         element["m"] = md5Of(bytes);
         element["s"] = static_cast<Json::UInt>(bytes.size());
         element["a"] = false;
+        if (options.signing.enabled()) element["h256"] = sha256Hex(bytes.data(), bytes.size());
         history.append(element);
     }
     for (const AppBuild& build : options.appBuilds) {
@@ -318,12 +323,21 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
     Json::Value manifest;
     manifest["ver"] = ordered.back().first.toString();
     manifest["min"] = minimum.toString();
+    if (options.signing.enabled()) {
+        stampManifest(detail, options.signing);
+        stampManifest(manifest, options.signing);
+    }
 
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "  ";
     const std::string suffix = options.test ? "_test.txt" : ".txt";
-    writeFile(options.out + "/verdetail" + suffix, Json::writeString(writer, detail) + "\n");
-    writeFile(options.out + "/ver" + suffix, Json::writeString(writer, manifest) + "\n");
+    for (const auto& [name, json] :
+         {std::make_pair("/verdetail", &detail), std::make_pair("/ver", &manifest)}) {
+        const std::string path = options.out + name + suffix;
+        const std::string bytes = Json::writeString(writer, *json) + "\n";
+        writeFile(path, bytes);
+        if (options.signing.enabled()) writeSignatureFile(path, bytes, keys);
+    }
     summary.newest = ordered.back().first.toString();
     summary.minimum = minimum.toString();
     return summary;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Signing.h"
 #include "update/CZVersion.h"
 
 constexpr const char kVersionFile[] = "version.txt";
@@ -45,6 +46,7 @@ struct ReleaseOptions {
     bool test = false;
     std::vector<AppBuild> appBuilds;
     bool progress = false;
+    ReleaseSigning signing;
 };
 struct ServerSummary {
     int packages = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -290,6 +291,35 @@ int doIndex(const Arguments& args) {
     return 0;
 }
 
+// --sign KEY (repeatable), --expires 30d and --made TIME, all or none.
+void readSigningOptions(const Arguments& args, ReleaseSigning& signing) {
+    for (const auto& [name, value] : args.options) {
+        if (name == "--sign") signing.keyFiles.push_back(value);
+    }
+    const std::string* expires = args.option("--expires");
+    const std::string* made = args.option("--made");
+    if (!signing.enabled() && (expires || made)) {
+        throw usageError(std::string(expires ? "--expires" : "--made") +
+                         " is for signed releases; add --sign KEY");
+    }
+    if (expires) signing.lifetime = parseLifetime("--expires", *expires);
+    signing.made = made ? parseMadeTime("--made", *made) : std::time(nullptr);
+}
+
+int doKeygen(const Arguments& args) {
+    const std::string& key = args.positional[0];
+    const std::string publicKey = writeKeyPair(key);
+    say("wrote the private key " + key +
+        " (mode 0600: keep it secret, off the update server) and "
+        "the public key " +
+        key +
+        ".pub; list the public key in config/platform.json as "
+        "\"publickeys\": [\"" +
+        publicKey + "\"]");
+    std::printf("%s\n", publicKey.c_str());
+    return 0;
+}
+
 int doRelease(const Arguments& args) {
     ReleaseOptions options;
     const std::string* out = args.option("--out");
@@ -314,6 +344,7 @@ int doRelease(const Arguments& args) {
         build.url = value.substr(equals + 1);
         options.appBuilds.push_back(build);
     }
+    readSigningOptions(args, options.signing);
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
     options.progress = ::isatty(STDERR_FILENO);
     const ServerSummary summary = makeServerRelease(args.positional, options);
@@ -391,12 +422,23 @@ const std::vector<Command>& commands() {
          1,
          doIndex},
         {"release",
-         "--out DIR [--min V] [--test] [--app-build V=URL]... RELEASE...",
-         "update-server files for a series of release folders",
-         {"--out", "--min", "--app-build"},
+         "--out DIR [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires 30d] "
+         "[--made TIME] RELEASE...",
+         "update-server files for a series of release folders; --sign writes a signature file "
+         "beside each manifest, each package's SHA-256 and the manifests' times (made now or at "
+         "TIME, e.g. 2026-01-31T12:00:00Z; expiring after 30d, 12h, 90m or 45s, 30d unless given)",
+         {"--out", "--min", "--app-build", "--sign", "--expires", "--made"},
          {"--test"},
          -1,
          doRelease},
+        {"keygen",
+         "KEY",
+         "a new Ed25519 key pair for signed releases: KEY the private key (PEM, mode 0600), "
+         "KEY.pub the public key; prints the public key as config/platform.json lists it",
+         {},
+         {},
+         1,
+         doKeygen},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -16,11 +17,14 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "storage/CZFileUtils.h"
+#include "storage/Sha256.h"
 #include "storage/StoragePlatform.h"
 #include "util/CGameUtility.h"
 #include "update/AutoUpdateViewDelegate.h"
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
+#include "update/ManifestGuard.h"
+#include "update/PlatformConfig.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdatePaths.h"
 
@@ -178,10 +182,32 @@ void AutoUpdateController::onCheckNewVersion(bool success, int status, const cha
                                              const char* body, int tag) {
     NOTIFY(notifyCheckNewVersionResponse(success, status, error, body, tag));
     if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    if (signedManifests()) {
+        m_manifestBody.assign(body ? body : "");
+        m_autoUpdateServ->getEnvironment()->downloadSignature(
+            false, this, httpresponse_selector(AutoUpdateController::onVersionSignature));
+        return;
+    }
     UpdateManifest::Versions versions;
     if (!UpdateManifest::parseVersions(body, bodyLength(body), versions)) {
         return stopWithError("Upgrade_ErrorData");
     }
+    takeVersions(versions);
+}
+
+void AutoUpdateController::onVersionSignature(bool success, int status, const char* error,
+                                              const char* body, int) {
+    UpdateManifest::Versions versions;
+    const bool parsed =
+        UpdateManifest::parseVersions(m_manifestBody.data(), m_manifestBody.size(), versions);
+    CZVersion offered;
+    offered.fromString(versions.ver.c_str());
+    if (!admitManifest(false, success, status, error, body, offered)) return;
+    if (!parsed) return stopWithError("Upgrade_ErrorData");
+    takeVersions(versions);
+}
+
+void AutoUpdateController::takeVersions(const UpdateManifest::Versions& versions) {
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     environment->setServerVersion(versions.ver.c_str());
     environment->setServerMinVersion(versions.min.c_str());
@@ -221,10 +247,87 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
                                                    const char* body, int tag) {
     NOTIFY(notifyCheckVersionDetailResponse(success, status, error, body, tag));
     if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    if (signedManifests()) {
+        m_manifestBody.assign(body ? body : "");
+        m_autoUpdateServ->getEnvironment()->downloadSignature(
+            true, this, httpresponse_selector(AutoUpdateController::onVersionDetailSignature));
+        return;
+    }
     std::vector<UpdateManifest::Release> releases;
     if (!UpdateManifest::parseReleases(body, bodyLength(body), releases)) {
         return stopWithError("Upgrade_ErrorData");
     }
+    takeReleases(releases);
+}
+
+void AutoUpdateController::onVersionDetailSignature(bool success, int status, const char* error,
+                                                    const char* body, int) {
+    std::vector<UpdateManifest::Release> releases;
+    const bool parsed =
+        UpdateManifest::parseReleases(m_manifestBody.data(), m_manifestBody.size(), releases);
+    // What the manifest offers is the newest release it lists.
+    CZVersion offered;
+    for (const UpdateManifest::Release& release : releases) {
+        if (offered < release.version) offered = release.version;
+    }
+    if (!admitManifest(true, success, status, error, body, offered)) return;
+    if (!parsed) return stopWithError("Upgrade_ErrorData");
+    bool reset = false;
+    const CZVersion current = m_autoUpdateServ->getClientVersionInfo(reset);
+    const std::string name = manifestName(true);
+    for (const UpdateManifest::Release& release : releases) {
+        if (release.app || !(release.version > current)) continue;
+        if (release.sha256.size() != 64 ||
+            release.sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            return refuseManifest(name + ": release " + release.version.toString() +
+                                  " gives no SHA-256 (\"h256\", 64 lowercase hexadecimal "
+                                  "digits); sign the release with qevpack release --sign KEY");
+        }
+    }
+    takeReleases(releases);
+}
+
+bool AutoUpdateController::signedManifests() {
+    return !m_autoUpdateServ->getEnvironment()->getPublicKeys().empty();
+}
+
+std::string AutoUpdateController::manifestName(bool versionDetail) {
+    const bool test = m_autoUpdateServ->getEnvironment()->isInTestMode();
+    return std::string(versionDetail ? "verdetail" : "ver") + (test ? "_test.txt" : ".txt");
+}
+
+bool AutoUpdateController::admitManifest(bool versionDetail, bool success, int status,
+                                         const char* error, const char* signatures,
+                                         const CZVersion& offered) {
+    const std::string name = manifestName(versionDetail);
+    if (!success) {
+        const std::string why = status > 0 ? "HTTP status " + std::to_string(status)
+                                           : printable(error ? error : "no answer");
+        refuseManifest(name + ManifestGuard::kSignatureSuffix + " could not be fetched (" + why +
+                       "); with public keys in " + PlatformConfig::kFileName +
+                       " only signed manifests are taken: sign the release with qevpack release "
+                       "--sign KEY");
+        return false;
+    }
+    ManifestGuard guard(m_autoUpdateServ->getEnvironment()->getPublicKeys(),
+                        engine::FileUtils::getInstance()->getWritablePath());
+    std::string reason;
+    if (!guard.admit(name, m_manifestBody, signatures ? signatures : "", offered,
+                     std::time(nullptr), reason)) {
+        refuseManifest(reason);
+        return false;
+    }
+    return true;
+}
+
+void AutoUpdateController::refuseManifest(const std::string& reason) {
+    m_manifestRefusal = reason;
+    engine::logWarning("update: manifest refused: %s; the game starts on its current release",
+                       reason.c_str());
+    onUpgradeComplete();
+}
+
+void AutoUpdateController::takeReleases(const std::vector<UpdateManifest::Release>& releases) {
     bool reset = false;
     const CZVersion current = m_autoUpdateServ->getClientVersionInfo(reset);
     m_totalBytes = m_doneBytes = m_currentFileBytes = 0;
@@ -258,6 +361,7 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
         info->version = version;
         info->size = release.size;
         info->md5 = release.md5;
+        if (signedManifests()) info->sha256 = release.sha256;
         char name[96];
         std::snprintf(name, sizeof name, "%d_%d_%d_%d.dat", version.m_major, version.m_minor,
                       version.m_revision, version.m_build);
@@ -265,7 +369,8 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
         info->localPath = writable + "upgrade" + "/" + info->fileName;
         info->needDownload = true;
         if (engine::FileUtils::getInstance()->isFileExist(info->localPath) &&
-            CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str()) == info->md5) {
+            CZFileUtils::shareFileUtils()->getFileMD5(info->localPath.c_str()) == info->md5 &&
+            (info->sha256.empty() || fileSha256Hex(info->localPath) == info->sha256)) {
             info->needDownload = false;
         }
         m_totalBytes += info->size;
@@ -450,6 +555,18 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
                                 actual.empty() ? "(none)" : actual.c_str(),
                                 info->localPath.c_str());
             return stopWithError("Upgrade_DownaldFileInvalid");
+        }
+        if (!info->sha256.empty()) {
+            const std::string sha256 = fileSha256Hex(info->localPath);
+            if (sha256 != info->sha256) {
+                engine::platformLog(engine::LogPriority::Error, "update",
+                                    "package %s is damaged: its MD5 %s matches, but its SHA-256 "
+                                    "is %s, not %s as the signed manifest says (saved as %s)",
+                                    packageUrl(info).c_str(), actual.c_str(),
+                                    sha256.empty() ? "(none)" : sha256.c_str(),
+                                    info->sha256.c_str(), info->localPath.c_str());
+                return stopWithError("Upgrade_DownaldFileInvalid");
+            }
         }
         engine::trace("update", "检验下载的文件next");
         NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));

@@ -10,6 +10,7 @@
 #include "update/AutoUpdateServ.h"
 #include "update/CZVersion.h"
 #include "update/HttpGetFile.h"
+#include "update/UpdateManifest.h"
 
 class AutoUpdateViewDelegate;
 
@@ -17,6 +18,8 @@ struct VersionDetailInfo {
     CZVersion version;
     int size = 0;
     std::string md5;
+    // Checked beside the MD5 when set (signed manifests); empty: not checked.
+    std::string sha256;
     std::string fileName;
     std::string localPath;
     bool needDownload = true;
@@ -43,6 +46,10 @@ public:
     void onDownloadVersionDetail(bool success, int status, const char* error, const char* body,
                                  int tag);
     void onHttpGetFile(HttpGetFile::MessageKind event, int code, int total, int received);
+    // The signature files of the two manifests, where the platform file lists keys.
+    void onVersionSignature(bool success, int status, const char* error, const char* body, int tag);
+    void onVersionDetailSignature(bool success, int status, const char* error, const char* body,
+                                  int tag);
 
     void onRequstUpgradeNew(int answer);
     void onRequstUpgradeClientNew(int answer);
@@ -60,13 +67,28 @@ public:
     int getDoneBytes() const { return m_doneBytes; }
     const std::string& getHomePageUrl() const { return m_homePageUrl; }
     HttpGetFile* getHttpGetFile() const { return m_httpGetFile; }
+    // Why the last run took no manifest from the server; empty when it took them.
+    const std::string& getManifestRefusal() const { return m_manifestRefusal; }
 
 private:
     // Where the package is downloaded from, for log lines.
     std::string packageUrl(const VersionDetailInfo* info) const;
 
     void checkNewVersion();
+    void takeVersions(const UpdateManifest::Versions& versions);
     void checkVersionDetail();
+    void takeReleases(const std::vector<UpdateManifest::Release>& releases);
+    // Manifests must be signed: the platform file lists public keys.
+    bool signedManifests();
+    // "ver.txt", "verdetail_test.txt", ... as the present mode asks for it.
+    std::string manifestName(bool versionDetail);
+    // False, having refused the manifest, unless the signature file arrived,
+    // its signature verifies, the manifest has not expired and offered is not
+    // older than the version of that manifest accepted before.
+    bool admitManifest(bool versionDetail, bool success, int status, const char* error,
+                       const char* signatures, const CZVersion& offered);
+    // A signed manifest that is not taken: logged, and the game starts on what it has.
+    void refuseManifest(const std::string& reason);
     void TestUpdateMessageBox();
     void UpgradeMessageBox();
     void UpgradeClientMessageBox();
@@ -95,4 +117,7 @@ private:
     std::string m_homePageUrl;
     std::vector<VersionDetailInfo*> m_packages;
     HttpGetFile* m_httpGetFile = nullptr;
+    // A signed manifest's body while its signature file is on the way.
+    std::string m_manifestBody;
+    std::string m_manifestRefusal;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "update/CHttpNetWork.h"
 #include "update/CZVersion.h"
@@ -35,6 +36,18 @@ public:
     // "http", or "https" where the platform file asks for it: the scheme of every
     // manifest and package request.
     virtual std::string getUpgradeScheme() { return "http"; }
+
+    // Raw Ed25519 public keys the manifests must be signed with; none: manifests
+    // are taken unsigned, and downloadSignature is never called.
+    virtual std::vector<std::string> getPublicKeys() { return {}; }
+    // Requests the signature file of the version manifest (versionDetail false)
+    // or of the package manifest, in the present mode, beside the manifest.
+    virtual void downloadSignature(bool versionDetail, engine::Ref* target,
+                                   SEL_HttpResponse selector) {
+        (void)versionDetail;
+        (void)target;
+        (void)selector;
+    }
 
     // The service deletes the environment it owns through this base.
     virtual ~AutoUpdateEnvironment() = default;

@@ -1,5 +1,6 @@
 #include "update/GameAutoUpdateEnvironment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "engine/platform/FileUtils.h"
 #include "storage/CZFileUtils.h"
 #include "update/GameStartReport.h"
+#include "update/ManifestGuard.h"
 #include "update/PlatformConfig.h"
 #include "update/UpdateManifest.h"
 #include "util/CZHost.h"
@@ -50,6 +52,7 @@ bool GameAutoUpdateEnvironment::init() {
         return refuse(std::string(config) + ": no object \"params\".platform_" + m_platformID);
     }
     m_upgradeScheme = platform.scheme;
+    m_publicKeys = platform.publicKeys;
 
     if (!files->isFileExist("version.txt")) {
         return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");
@@ -112,6 +115,21 @@ void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
     engine::trace("update", "versiondetailurl.getCString() %s", url.c_str());
     CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
+                                          UpdateManifest::kMaxBodyBytes);
+}
+
+std::string GameAutoUpdateEnvironment::signatureUrl(const std::string& manifestUrl) {
+    std::string url = manifestUrl;
+    url.insert(std::min(url.find('?'), url.size()), ManifestGuard::kSignatureSuffix);
+    return url;
+}
+
+void GameAutoUpdateEnvironment::downloadSignature(bool versionDetail, engine::Ref* target,
+                                                  SEL_HttpResponse selector) {
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string manifest =
+        versionDetail ? versionDetailUrl(m_inTestMode, now) : versionUrl(m_inTestMode, now);
+    CHttpNetWork::shareHttpNetWork()->Get(signatureUrl(manifest).c_str(), 0, target, selector,
                                           UpdateManifest::kMaxBodyBytes);
 }
 

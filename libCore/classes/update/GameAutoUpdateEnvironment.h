@@ -36,10 +36,15 @@ public:
     bool isWifiEnabled() override;
     bool addTestVersion(const char* text) override;
     bool isTestVersion(const CZVersion& version) override;
+    std::vector<std::string> getPublicKeys() override { return m_publicKeys; }
+    void downloadSignature(bool versionDetail, engine::Ref* target,
+                           SEL_HttpResponse selector) override;
 
     // The manifest addresses at a given time, in seconds since 1970.
     std::string versionUrl(bool testMode, long now) const;
     std::string versionDetailUrl(bool testMode, long now) const;
+    // The signature file's address: the manifest's, its file name followed by ".sig".
+    static std::string signatureUrl(const std::string& manifestUrl);
     // The protocol's http:// form turned to the chosen scheme.
     std::string withScheme(const std::string& url) const;
 
@@ -55,4 +60,5 @@ private:
     CZVersion m_serverVersion;
     CZVersion m_serverMinVersion;
     std::vector<CZVersion> m_testVersions;
+    std::vector<std::string> m_publicKeys;
 };

@@ -1,6 +1,29 @@
 #include "update/PlatformConfig.h"
 
+#include "update/Ed25519.h"
 #include "update/JsonText.h"
+
+namespace {
+
+// False, with error naming the element, for an entry that is no public key.
+bool readPublicKeys(const JsonField& list, std::vector<std::string>& keys, std::string& error) {
+    for (const JsonField& element : list.elements()) {
+        const std::string text = element.text();
+        std::string key;
+        if (!element.value().isString()) continue;  // the file's error already
+        if (!Ed25519::fromBase64(text, key) || key.size() != Ed25519::kPublicKeyBytes) {
+            error = std::string(PlatformConfig::kFileName) + ": " + element.path() + " is \"" +
+                    text +
+                    "\", not an Ed25519 public key; use the base64 text qevpack keygen printed "
+                    "(44 characters)";
+            return false;
+        }
+        keys.push_back(key);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool PlatformConfig::read(const std::string& text, std::string& error) {
     *this = PlatformConfig();
@@ -19,8 +42,16 @@ bool PlatformConfig::read(const std::string& text, std::string& error) {
     }
     const JsonField own = entry["scheme"];
     const std::string chosen = own.present() ? own.text() : root["scheme"].text("http");
+    const JsonField ownKeys = entry["publickeys"];
+    std::string keyError;
+    const bool keysRead =
+        readPublicKeys(ownKeys.present() ? ownKeys : root["publickeys"], publicKeys, keyError);
     if (!file.ok()) {
         error = file.error();
+        return false;
+    }
+    if (!keysRead) {
+        error = keyError;
         return false;
     }
     if (chosen != "http" && chosen != "https") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct PlatformConfig {
     static constexpr const char* kFileName = "config/platform.json";
@@ -22,4 +23,8 @@ struct PlatformConfig {
     std::string path;
     // The entry's "scheme", else the file's, else "http".
     std::string scheme = "http";
+    // Raw Ed25519 public keys from "publickeys" (the entry's, else the file's),
+    // each the base64 of 32 bytes in the file. Empty: manifests are taken
+    // unsigned; more than one lets a release signed by any of them through.
+    std::vector<std::string> publicKeys;
 };

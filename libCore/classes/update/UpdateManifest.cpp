@@ -33,6 +33,7 @@ bool parseReleases(const char* body, std::size_t length, std::vector<Release>& o
         Release release;
         release.version.fromString(jsonStringMember(element, "v").c_str());
         release.md5 = jsonStringMember(element, "m");
+        release.sha256 = jsonStringMember(element, "h256");
         const Json::Value& s = element["s"];
         if (s.isIntegral()) {
             // A size no package can have makes every sum and deadline after it meaningless.

@@ -28,6 +28,8 @@ struct Versions {
 struct Release {
     CZVersion version;
     std::string md5;
+    // "h256": the package's SHA-256, 64 lowercase hexadecimal digits; empty when absent.
+    std::string sha256;
     int size = 0;
     bool app = false;
     std::string url;
