@@ -49,7 +49,11 @@ GLProgram::~GLProgram() {
 }
 
 bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
-    if (!source) return false;
+    if (!source) {
+        failedStage_ = type == GL_VERTEX_SHADER ? "vertex" : "fragment";
+        errorLog_ = "no source";
+        return false;
+    }
     *shader = glCreateShader(type);
     const GLchar* sources[] = {kPrologue, source};
     glShaderSource(*shader, 2, sources, nullptr);
@@ -57,8 +61,10 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
     GLint status = GL_FALSE;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);
     if (status) return true;
-    logError("GLProgram: failed to compile the %s shader: %s",
-             type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(*shader, false).c_str());
+    failedStage_ = type == GL_VERTEX_SHADER ? "vertex" : "fragment";
+    errorLog_ = infoLog(*shader, false);
+    logError("GLProgram: failed to compile the %s shader: %s", failedStage_.c_str(),
+             errorLog_.c_str());
     glDeleteShader(*shader);
     *shader = 0;
     return false;
@@ -67,6 +73,8 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const char* source) {
 bool GLProgram::initWithVertexShaderByteArray(const char* vertexSource,
                                               const char* fragmentSource) {
     reset();
+    failedStage_.clear();
+    errorLog_.clear();
     if (!compileShader(&vertexShader_, GL_VERTEX_SHADER, vertexSource)) return false;
     if (!compileShader(&fragmentShader_, GL_FRAGMENT_SHADER, fragmentSource)) {
         glDeleteShader(vertexShader_);
@@ -102,6 +110,8 @@ void GLProgram::addAttribute(const char* name, GLuint index) {
 
 bool GLProgram::link() {
     if (!program_) return false;
+    failedStage_.clear();
+    errorLog_.clear();
     uniformLocations_.clear();
     glLinkProgram(program_);
     for (GLuint* shader : {&vertexShader_, &fragmentShader_}) {
@@ -111,7 +121,9 @@ bool GLProgram::link() {
     GLint status = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &status);
     if (status) return true;
-    logError("GLProgram: failed to link: %s", infoLog(program_, true).c_str());
+    failedStage_ = "link";
+    errorLog_ = infoLog(program_, true);
+    logError("GLProgram: failed to link: %s", errorLog_.c_str());
     GLStateCache::deleteProgram(program_);
     program_ = 0;
     return false;

@@ -51,6 +51,12 @@ public:
     // mean nothing now, and it must be built again before it can draw.
     bool isStale() const;
 
+    // After a failed initWithVertexShaderByteArray() or link(): the step that
+    // failed ("vertex", "fragment" or "link") and the compiler's or linker's
+    // message; both empty after a success.
+    const std::string& getFailedStage() const { return failedStage_; }
+    const std::string& getErrorLog() const { return errorLog_; }
+
     GLuint getProgram() const { return program_; }
     GLint getMVPLocation() const { return uMVP_; }
 
@@ -62,6 +68,8 @@ private:
     GLuint fragmentShader_ = 0;
     GLint uP_ = -1, uMV_ = -1, uMVP_ = -1, uTexture0_ = -1;
     unsigned int contextGeneration_ = 0;
+    std::string failedStage_;
+    std::string errorLog_;
     mutable std::unordered_map<std::string, GLint> uniformLocations_;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/sprites/SpriteFrameCache.h"
+#include "nodes/SpriteEffectShaders.h"
 #include "storage/CZFileUtils.h"
 #include "util/CommonFunctions.h"
 
@@ -34,6 +35,51 @@ CZSprite* made(CZSprite* sprite, Init init) {
     }
     sprite->autorelease();
     return sprite;
+}
+
+// One stage of an effect: the game's own file when it has one, else the
+// source built into the core.
+struct EffectSource {
+    std::string text;
+    bool fromGame = false;
+};
+
+std::string builtInSource(const char* file) {
+    const char* source = sprite_effects::builtInShader(file);
+    return source ? source : "";
+}
+
+EffectSource effectSource(const char* file) {
+    engine::String* data = CZFileUtils::shareFileUtils()->getFileData(file);
+    if (data) return {std::string(data->getCString(), data->length()), true};
+    return {builtInSource(file), false};
+}
+
+struct Failure {
+    std::string stage;  // "vertex", "fragment" or "link"
+    std::string message;
+};
+
+// Compiled, with the attributes bound and linked; null after a failure, which
+// is described in `failure`.
+GLProgram* linkedProgram(const std::string& vertex, const std::string& fragment, Failure* failure) {
+    auto* program = new GLProgram();
+    bool built = program->initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str());
+    if (built) {
+        program->addAttribute(engine::kAttributeNamePosition, engine::kVertexAttribPosition);
+        program->addAttribute(engine::kAttributeNameColor, engine::kVertexAttribColor);
+        program->addAttribute(engine::kAttributeNameTexCoord, engine::kVertexAttribTexCoord);
+        built = program->link();
+    }
+    if (built) return program;
+    failure->stage = program->getFailedStage();
+    failure->message = program->getErrorLog();
+    while (!failure->message.empty() &&
+           (failure->message.back() == '\n' || failure->message.back() == ' ')) {
+        failure->message.pop_back();
+    }
+    program->release();
+    return nullptr;
 }
 
 float clampTo(float value, float low, float high) {
@@ -149,30 +195,35 @@ void CZSprite::loadShaderVertex(const char* vertexFile, const char* fragmentFile
         setShaderProgram(shared);
         return;
     }
-    CZFileUtils* files = CZFileUtils::shareFileUtils();
-    engine::String* vertex = files->getFileData(vertexFile);
-    engine::String* fragment = files->getFileData(fragmentFile);
-    auto* program = new GLProgram();
-    bool built =
-        vertex && fragment &&
-        program->initWithVertexShaderByteArray(vertex->getCString(), fragment->getCString());
-    if (!built) {
-        engine::log(
-            "CZSprite: cannot build the effect program from %s and %s; the sprite draws "
+    const EffectSource vertex = effectSource(vertexFile);
+    const EffectSource fragment = effectSource(fragmentFile);
+    Failure failure;
+    GLProgram* program = linkedProgram(vertex.text, fragment.text, &failure);
+    if (!program && (vertex.fromGame || fragment.fromGame)) {
+        std::string files;
+        if (failure.stage == "vertex" || (failure.stage == "link" && vertex.fromGame)) {
+            files = vertexFile;
+        }
+        if (failure.stage == "fragment" || (failure.stage == "link" && fragment.fromGame)) {
+            files += (files.empty() ? "" : " with ") + std::string(fragmentFile);
+        }
+        engine::logWarning(
+            "CZSprite: the game's %s does not %s: %s; the built-in effect is drawn instead (fix "
+            "the file or remove it)",
+            files.c_str(), failure.stage == "link" ? "link" : "compile", failure.message.c_str());
+        program = linkedProgram(builtInSource(vertexFile), builtInSource(fragmentFile), &failure);
+    }
+    if (!program) {
+        engine::logWarning(
+            "CZSprite: cannot build the effect program from %s and %s (%s: %s); the sprite draws "
             "without its effect",
-            vertexFile, fragmentFile);
-        program->release();
+            vertexFile, fragmentFile, failure.stage.c_str(), failure.message.c_str());
         installDefaultProgram();
         return;
     }
     setShaderProgram(program);
     shaders->addProgram(program, key);
     program->release();
-    QEV_CHECK_GL_ERROR(kUnit);
-    program->addAttribute(engine::kAttributeNamePosition, engine::kVertexAttribPosition);
-    program->addAttribute(engine::kAttributeNameColor, engine::kVertexAttribColor);
-    program->addAttribute(engine::kAttributeNameTexCoord, engine::kVertexAttribTexCoord);
-    program->link();
     QEV_CHECK_GL_ERROR(kUnit);
     program->updateUniforms();
     QEV_CHECK_GL_ERROR(kUnit);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,19 +333,6 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
     EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
 }
 
-// Guards a sprite that vanished when its effect's shader files were missing.
-TEST_F(SpriteEffectsTest, WithoutItsShaderFilesASpriteDrawsWithoutTheEffect) {
-    engine::ShaderCache::destroyInstance();
-    std::filesystem::remove_all(dir_ / "shader");
-    engine::FileUtils::getInstance()->purgeCachedEntries();
-    CZSprite* sprite = CZSprite::create("colour.png");
-    sprite->setBrightness(60);
-    EXPECT_EQ(sprite->getShaderType(), sstBrightness) << "the effect stays asked for";
-    EXPECT_EQ(sprite->getShaderProgram(), engine::ShaderCache::getInstance()->programForKey(
-                                              engine::kShaderPositionTextureColor));
-    EXPECT_TRUE(rgbNear(centreOf(drawn(sprite)), kColour, 2));
-}
-
 // Guards an effect that a new texture or frame silently switched off.
 TEST_F(SpriteEffectsTest, ANewTextureKeepsTheEffectInForce) {
     CZSprite* sprite = CZSprite::create("colour.png");
@@ -643,6 +631,93 @@ TEST_F(SpriteEffectsTest, EffectsLookTheSameAfterTheContextIsRecreated) {
         engine::NotificationCenter::getInstance()->postNotification("event_come_to_foreground");
         EXPECT_EQ(RenderCounters::programBuilds(), builds) << "a live program is kept";
         engine::AutoreleasePool::current()->clear();
+    }
+}
+
+// Guards effects that silently drew nothing in a game without the six shader
+// files: the core's own shaders stand in, and every effect shows.
+TEST_F(SpriteEffectsTest, WithoutShaderFilesEveryEffectDrawsWithTheBuiltInShaders) {
+    engine::ShaderCache::destroyInstance();
+    std::filesystem::remove_all(dir_ / "shader");
+    engine::FileUtils::getInstance()->purgeCachedEntries();
+    const float luminance = 0.299f * kColour.r + 0.587f * kColour.g + 0.114f * kColour.b;
+    const struct {
+        const char* name;
+        std::function<void(CZSprite*)> set;
+        SpriteShaderType type;
+    } cases[] = {
+        {"grey", [](CZSprite* s) { s->setGrayed(true); }, sstGray},
+        {"brightness", [](CZSprite* s) { s->setBrightness(60); }, sstBrightness},
+        {"contrast", [](CZSprite* s) { s->setContrast(-80); }, sstContrast},
+        {"saturation", [](CZSprite* s) { s->setSaturation(-100); }, sstSaturation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZSprite* sprite = CZSprite::create("colour.png");
+        c.set(sprite);
+        EXPECT_EQ(sprite->getShaderType(), c.type);
+        EXPECT_NE(sprite->getShaderProgram(), engine::ShaderCache::getInstance()->programForKey(
+                                                  engine::kShaderPositionTextureColor));
+        const Color4B seen = centreOf(drawn(sprite));
+        if (c.type == sstGray) {
+            EXPECT_TRUE(rgbNear(seen, Color4B(luminance, luminance, luminance, 255), 2));
+        } else {
+            EXPECT_TRUE(rgbNear(seen, throughMatrix(sprite, kColour), 3));
+        }
+        EXPECT_FALSE(rgbNear(seen, kColour, 10)) << "the effect must show";
+    }
+
+    // Blur: the 1-2-1 weights of the built-in program spread a line.
+    writePNG("line.png", 16, 16, [](int x, int) {
+        return x == 8 ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 255);
+    });
+    CZSprite* blurred = CZSprite::create("line.png");
+    blurred->setBlurSize(1);
+    EXPECT_EQ(blurred->getShaderType(), sstBlur);
+    engine::Image frame = drawn(blurred);
+    EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 16, 16), Color4B(128, 128, 128, 255), 3));
+    EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 17, 16), Color4B(64, 64, 64, 255), 3));
+}
+
+// A game's own file wins over the built-in one; one that does not compile is
+// named in a warning with the compiler's message, and the effect still shows.
+TEST_F(SpriteEffectsTest, AGamesOwnShaderWinsAndABrokenOneIsNamedInAWarning) {
+    const float luminance = 0.299f * kColour.r + 0.587f * kColour.g + 0.114f * kColour.b;
+    const Color4B grey(luminance, luminance, luminance, 255);
+    const struct {
+        const char* name;
+        const char* fragment;
+        Color4B drawn;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"the game's own, all red",
+         "varying vec4 v_fragmentColor;\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); "
+         "}\n",
+         Color4B(255, 0, 0, 255), nullptr},
+        {"the game's own, broken", "void main() { gl_FragColor = undeclared_name; }\n", grey,
+         "undeclared_name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ShaderCache::destroyInstance();
+        {
+            std::ofstream out(dir_.path() + "/shader/graysprite.fsh", std::ios::binary);
+            out << c.fragment;
+        }
+        engine::FileUtils::getInstance()->purgeCachedEntries();
+        CZSprite* sprite = CZSprite::create("colour.png");
+        ::testing::internal::CaptureStderr();
+        sprite->setGrayed(true);
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(rgbNear(centreOf(drawn(sprite)), c.drawn, 2));
+        if (c.warning) {
+            EXPECT_NE(logged.find("the game's shader/graysprite.fsh does not compile"),
+                      std::string::npos)
+                << logged;
+            EXPECT_NE(logged.find(c.warning), std::string::npos) << "the compiler's message";
+        } else {
+            EXPECT_EQ(logged.find("CZSprite"), std::string::npos) << logged;
+        }
     }
 }
 
