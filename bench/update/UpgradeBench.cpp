@@ -1,18 +1,23 @@
-// Ten packages of 100 changed archive entries each applied to a 32 MiB document
-// archive, against the floor of loading the document archive and every package
-// once and, per package, writing the archive's bytes once and syncing them: the
-// per-package save is the update's unit of consistency.
+// Packages of 100 changed archive entries each applied to a 32 MiB document
+// archive as the upgrade thread does (one load, the packages in order, one save
+// and version.txt at the end), at 1, 10 and 50 packages, against a floor that
+// does only the work the task needs.
 //
-//   build/bin/update_bench --benchmark_filter=Upgrade
+//   build/bin/update_bench --benchmark_filter=UpgradeApply
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TempDir.h"
@@ -31,8 +36,22 @@ namespace {
 
 constexpr int kEntries = 1000;
 constexpr size_t kEntryBytes = 32 * 1024 - 64;  // the whole archive stays below 32 MiB
-constexpr int kPackages = 10;
+constexpr int kPackages = 50;
 constexpr int kChangedPerPackage = 100;
+
+// Eight bytes a step, which the compiler widens further.
+void scramble(unsigned char* bytes, size_t size) {
+    uint64_t key = 0;
+    std::memset(&key, qev::settings::kArchiveScrambleByte, sizeof key);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word ^= key;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i) bytes[i] ^= qev::settings::kArchiveScrambleByte;
+}
 
 std::string entryName(int i) {
     char name[32];
@@ -45,7 +64,6 @@ struct Fixture {
     std::string document;
     std::string pristine;
     std::vector<std::string> packages;
-    std::vector<unsigned char> archiveBytes;  // the pristine archive file, for the floor's writes
 
     class Environment : public GameAutoUpdateEnvironment {
     public:
@@ -89,10 +107,6 @@ struct Fixture {
             packages.push_back(writable / ("p" + std::to_string(p) + ".dat"));
             package.Save(packages.back());
         }
-        {
-            const std::string file = testing_support::readFileBytes(pristine);
-            archiveBytes.assign(file.begin(), file.end());
-        }
         AutoUpdateServ::getInstance()->setEnvironment(new Environment());
         AutoUpdateServ::getInstance()->init();
     }
@@ -106,8 +120,15 @@ Fixture& fixture() {
     return instance;
 }
 
-void BM_UpgradeTenPackages(benchmark::State& state) {
+void BM_UpgradeApply(benchmark::State& state) {
     Fixture& f = fixture();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<AutoUpdateServ::VersionInfo> infos(static_cast<size_t>(count));
+    for (int p = 0; p < count; ++p) {
+        infos[static_cast<size_t>(p)].version.fromString(
+            ("1.0.0." + std::to_string(p + 1)).c_str());
+        infos[static_cast<size_t>(p)].packagePath = f.packages[static_cast<size_t>(p)];
+    }
     for (auto _ : state) {
         state.PauseTiming();
         f.reset();
@@ -115,42 +136,163 @@ void BM_UpgradeTenPackages(benchmark::State& state) {
         FilePacker archive(qev::settings::kMainArchiveKey, f.writable.path() + "/");
         if (!archive.Load(f.document + "/rvqapzd.bat"))
             return state.SkipWithError("document archive");
-        for (int p = 0; p < kPackages; ++p) {
+        size_t applied = 0;
+        const int result =
+            AutoUpdateServ::getInstance()->UpgradeWithPackers(f.document, &archive, infos, applied);
+        if (result != 0 || applied != infos.size()) return state.SkipWithError("package refused");
+    }
+}
+BENCHMARK(BM_UpgradeApply)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each package applied and saved on its own, as MakeUpgradeWithPacker does.
+void BM_UpgradeApplyEachSaved(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+        FilePacker archive(qev::settings::kMainArchiveKey, f.writable.path() + "/");
+        if (!archive.Load(f.document + "/rvqapzd.bat"))
+            return state.SkipWithError("document archive");
+        for (int p = 0; p < count; ++p) {
             const int result = AutoUpdateServ::getInstance()->MakeUpgradeWithPacker(
-                f.document, &archive, "1.0.0.1", f.packages[p]);
+                f.document, &archive, "1.0.0.1", f.packages[static_cast<size_t>(p)]);
             if (result != 0) return state.SkipWithError("package refused");
         }
     }
 }
-BENCHMARK(BM_UpgradeTenPackages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpgradeApplyEachSaved)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_UpgradeFloor(benchmark::State& state) {
+// The whole file read once and unscrambled in place, its table indexed by name,
+// each package read and unscrambled once and its entries copied over their
+// slots, then the archive scrambled a megabyte at a time into a temporary file,
+// synced and renamed over the old one. It leaves out the difference list (a
+// few KiB a package, read for the names it already has), the log lines and
+// version.txt (a few hundred bytes), so nothing it does could be skipped.
+void BM_UpgradeApplyFloor(benchmark::State& state) {
     Fixture& f = fixture();
+    const int count = static_cast<int>(state.range(0));
+    auto readScrambled = [](const std::string& path, std::vector<unsigned char>& bytes) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return false;
+        std::fseek(file, 0, SEEK_END);
+        bytes.resize(static_cast<size_t>(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        const bool ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        std::fclose(file);
+        scramble(bytes.data(), bytes.size());
+        return ok;
+    };
+    struct Slot {
+        const unsigned char* data;
+        uint32_t size;
+        std::vector<unsigned char> owned;
+    };
+    // Names and sizes after the header; data follows the table.
+    auto index = [](const std::vector<unsigned char>& bytes, std::vector<std::string_view>& names,
+                    std::vector<Slot>& slots) {
+        const unsigned char* p = bytes.data();
+        auto u16 = [&p] {
+            const unsigned v = p[0] | p[1] << 8;
+            p += 2;
+            return v;
+        };
+        auto u32 = [&p] {
+            const uint32_t v =
+                uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            p += 4;
+            return v;
+        };
+        p += u16();
+        p += 8;
+        const uint32_t entries = u32();
+        names.resize(entries);
+        slots.resize(entries);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const unsigned length = u16();
+            names[i] = std::string_view(reinterpret_cast<const char*>(p), length);
+            p += length;
+            slots[i].size = u32();
+        }
+        for (uint32_t i = 0; i < entries; ++i) {
+            slots[i].data = p;
+            p += slots[i].size;
+        }
+    };
     for (auto _ : state) {
         state.PauseTiming();
         f.reset();
         state.ResumeTiming();
         const std::string path = f.document + "/rvqapzd.bat";
-        FilePacker archive(qev::settings::kMainArchiveKey, std::string());
-        if (!archive.Load(path)) return state.SkipWithError("document archive");
-        std::vector<std::unique_ptr<FilePacker>> packages;
-        for (int p = 0; p < kPackages; ++p) {
-            packages.push_back(
-                std::make_unique<FilePacker>(qev::settings::kPackageKey, std::string()));
-            packages.back()->Load(f.packages[p]);
+        std::vector<unsigned char> bytes;
+        if (!readScrambled(path, bytes)) return state.SkipWithError("document archive");
+        std::vector<std::string_view> names;
+        std::vector<Slot> slots;
+        index(bytes, names, slots);
+        std::unordered_map<std::string_view, size_t> byName(names.size());
+        for (size_t i = 0; i < names.size(); ++i) byName.emplace(names[i], i);
+        std::vector<unsigned char> package;
+        for (int p = 0; p < count; ++p) {
+            if (!readScrambled(f.packages[static_cast<size_t>(p)], package))
+                return state.SkipWithError("package");
+            std::vector<std::string_view> packageNames;
+            std::vector<Slot> packageSlots;
+            index(package, packageNames, packageSlots);
+            for (size_t i = 0; i < packageNames.size(); ++i) {
+                auto it = byName.find(packageNames[i]);
+                if (it == byName.end()) continue;
+                Slot& slot = slots[it->second];
+                slot.owned.assign(packageSlots[i].data,
+                                  packageSlots[i].data + packageSlots[i].size);
+                slot.data = slot.owned.data();
+                slot.size = packageSlots[i].size;
+            }
         }
-        const std::vector<unsigned char>& bytes = f.archiveBytes;
-        for (int p = 0; p < kPackages; ++p) {
-            const std::string temporary = path + ".floor";
-            std::FILE* file = std::fopen(temporary.c_str(), "wb");
-            bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            ok = file && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
-            if (file) std::fclose(file);
-            if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
-                return state.SkipWithError("write failed");
-        }
+        const std::string temporary = path + ".floor";
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (!file) return state.SkipWithError("write failed");
+        std::vector<unsigned char> out(1 << 20);
+        size_t used = 0;
+        bool ok = true;
+        auto flush = [&] {
+            scramble(out.data(), used);
+            ok = ok && std::fwrite(out.data(), 1, used, file) == used;
+            used = 0;
+        };
+        auto put = [&](const unsigned char* data, size_t size) {
+            while (size) {
+                const size_t step = std::min(size, out.size() - used);
+                std::memcpy(out.data() + used, data, step);
+                used += step;
+                data += step;
+                size -= step;
+                if (used == out.size()) flush();
+            }
+        };
+        // The header and table are unchanged in size: entries keep their sizes.
+        put(bytes.data(), static_cast<size_t>(slots[0].data - bytes.data()));
+        for (const Slot& slot : slots) put(slot.data, slot.size);
+        const size_t tail = bytes.size() - static_cast<size_t>(slots.back().data +
+                                                               slots.back().size - bytes.data());
+        put(bytes.data() + bytes.size() - tail, tail);
+        flush();
+        ok = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
+        std::fclose(file);
+        if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+            return state.SkipWithError("write failed");
     }
 }
-BENCHMARK(BM_UpgradeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpgradeApplyFloor)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

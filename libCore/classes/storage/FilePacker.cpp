@@ -152,6 +152,8 @@ FilePacker::~FilePacker() {
 }
 
 void FilePacker::Clear() {
+    m_marked = false;
+    m_undo.clear();
     m_lookup.clear();
     m_table.clear();
     m_magic.clear();
@@ -429,6 +431,7 @@ bool FilePacker::AddFile(const std::string& name, const unsigned char* bytes, un
     entry->data = entry->owned.get();
     m_lookup.emplace(entry->name, entry.get());
     m_table.push_back(std::move(entry));
+    if (m_marked) m_undo.push_back({Undo::Added, 0, nullptr, nullptr});
     return true;
 }
 
@@ -454,6 +457,13 @@ bool FilePacker::RewriteFile(const std::string& name, const unsigned char* bytes
     FileInfo* entry = it->second;
     std::unique_ptr<unsigned char[]> data(new unsigned char[size ? size : 1]);
     if (size) std::memcpy(data.get(), bytes, size);
+    if (m_marked) {
+        auto old = std::make_unique<FileInfo>();
+        old->size = entry->size;
+        old->data = entry->data;
+        old->owned = std::move(entry->owned);
+        m_undo.push_back({Undo::Rewritten, 0, entry, std::move(old)});
+    }
     entry->owned = std::move(data);
     entry->data = entry->owned.get();
     entry->size = size;
@@ -465,13 +475,18 @@ bool FilePacker::RemoveFile(const std::string& name) {
     if (it == m_lookup.end()) return false;
     FileInfo* entry = it->second;
     m_lookup.erase(it);
-    for (auto row = m_table.begin(); row != m_table.end(); ++row) {
-        if (row->get() == entry) {
-            m_table.erase(row);
+    for (size_t row = 0; row < m_table.size(); ++row) {
+        if (m_table[row].get() == entry) {
+            removeAt(row);
             break;
         }
     }
     return true;
+}
+
+void FilePacker::removeAt(size_t index) {
+    if (m_marked) m_undo.push_back({Undo::Removed, index, nullptr, std::move(m_table[index])});
+    m_table.erase(m_table.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 bool FilePacker::RemoveDir(const std::string& prefix, std::vector<std::string>* removed) {
@@ -484,6 +499,12 @@ bool FilePacker::RemoveDir(const std::string& prefix, std::vector<std::string>* 
             if (removed) removed->push_back(name);
             auto it = m_lookup.find(name);
             if (it != m_lookup.end() && it->second == row->get()) m_lookup.erase(it);
+            // Where it stands once the ones before it are gone, as one removal
+            // at a time would leave it: undone in reverse, each lands in place.
+            if (m_marked) {
+                const size_t index = static_cast<size_t>(keep - m_table.begin());
+                m_undo.push_back({Undo::Removed, index, nullptr, std::move(*row)});
+            }
             row->reset();
             continue;
         }
@@ -492,6 +513,34 @@ bool FilePacker::RemoveDir(const std::string& prefix, std::vector<std::string>* 
     }
     m_table.erase(keep, m_table.end());
     return any;
+}
+
+void FilePacker::MarkEdits() {
+    m_undo.clear();
+    m_marked = true;
+}
+
+void FilePacker::UndoEdits() {
+    // In reverse, each step meets the table exactly as its edit left it.
+    for (auto undo = m_undo.rbegin(); undo != m_undo.rend(); ++undo) {
+        switch (undo->kind) {
+            case Undo::Added:
+                m_lookup.erase(m_table.back()->name);
+                m_table.pop_back();
+                break;
+            case Undo::Rewritten:
+                undo->entry->owned = std::move(undo->taken->owned);
+                undo->entry->data = undo->taken->data;
+                undo->entry->size = undo->taken->size;
+                break;
+            case Undo::Removed:
+                m_lookup.emplace(undo->taken->name, undo->taken.get());
+                m_table.insert(m_table.begin() + static_cast<std::ptrdiff_t>(undo->index),
+                               std::move(undo->taken));
+                break;
+        }
+    }
+    m_undo.clear();
 }
 
 std::string FilePacker::GetFileNameByIndex(int index) const {

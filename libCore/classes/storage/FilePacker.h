@@ -66,6 +66,11 @@ public:
     // also matches "img/ui2/a.png"); appends their names in table order.
     bool RemoveDir(const std::string& prefix, std::vector<std::string>* removed = nullptr);
     int GetFileCount() const { return static_cast<int>(m_table.size()); }
+    // Edits after a mark can be taken back: UndoEdits restores the entries,
+    // their bytes and their places as they were at the last MarkEdits, without
+    // copying any entry. A new mark (or Clear, or Load) forgets the old one.
+    void MarkEdits();
+    void UndoEdits();
     std::string GetFileNameByIndex(int index) const;
     void Clear();
 
@@ -76,6 +81,15 @@ private:
     bool parse(unsigned char* bytes, size_t length);
     bool writeTo(std::FILE* file) const;
     void removeStaleTemporaries(const std::string& target);
+    void removeAt(size_t index);
+
+    // One edit since the mark, with what undoes it.
+    struct Undo {
+        enum Kind { Added, Rewritten, Removed } kind;
+        size_t index = 0;                 // Removed: where the entry stood
+        FileInfo* entry = nullptr;        // Rewritten: the entry
+        std::unique_ptr<FileInfo> taken;  // Removed: the entry; Rewritten: its old bytes
+    };
 
     std::string m_key;
     std::string m_magic;
@@ -88,5 +102,7 @@ private:
     std::vector<std::unique_ptr<FileInfo>> m_table;
     // Keys view the entries' own names.
     std::unordered_map<std::string_view, FileInfo*> m_lookup;
+    bool m_marked = false;
+    std::vector<Undo> m_undo;
     CZLogger m_log;
 };

@@ -352,20 +352,21 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
         fail(eUpgradeFailed);
         return;
     }
-    for (const VersionInfo& info : infos) {
-        const std::string version = info.version.toString();
-        const ErrorCode result =
-            MakeUpgradeWithPacker(document, &archive, version, info.packagePath);
-        if (result != eOK) {
-            engine::trace("update", "upgrade to %s stopped: %s", version.c_str(), toString(result));
-            fail(eUpgradeFailed);
-            return;
-        }
+    size_t applied = 0;
+    const ErrorCode result = UpgradeWithPackers(document, &archive, infos, applied);
+    for (size_t i = 0; i < applied; ++i) {
         _Message step;
         step.kind = _Message::Step;
-        step.text = version;
+        step.text = infos[i].version.toString();
         m_helper->sendMessage(std::move(step));
-        storage_platform::removeAll(info.packagePath);
+        storage_platform::removeAll(infos[i].packagePath);
+    }
+    if (result != eOK) {
+        engine::trace("update", "upgrade to %s stopped: %s",
+                      infos[std::min(applied, infos.size() - 1)].version.toString().c_str(),
+                      toString(result));
+        fail(eUpgradeFailed);
+        return;
     }
     m_log.writeline("upgrade successeded");
     m_helper->sendMessage(_Message());
@@ -420,6 +421,50 @@ const char* AutoUpdateServ::toString(ErrorCode code) {
 AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
     const std::string& documentDirectory, FilePacker* documentArchive, const std::string& version,
     const std::string& packagePath) {
+    bool changed = false;
+    const ErrorCode result =
+        applyPackage(documentDirectory, *documentArchive, version, packagePath, changed);
+    if (result != eOK) return result;
+    return record(documentDirectory, *documentArchive, changed, version);
+}
+
+AutoUpdateServ::ErrorCode AutoUpdateServ::UpgradeWithPackers(const std::string& documentDirectory,
+                                                             FilePacker* documentArchive,
+                                                             const std::vector<VersionInfo>& infos,
+                                                             size_t& applied) {
+    applied = 0;
+    bool changed = false;
+    ErrorCode result = eOK;
+    for (const VersionInfo& info : infos) {
+        documentArchive->MarkEdits();
+        bool packageChanged = false;
+        result = applyPackage(documentDirectory, *documentArchive, info.version.toString(),
+                              info.packagePath, packageChanged);
+        if (result != eOK) {
+            // Its plain files stay as written; its archive edits were never to be saved.
+            documentArchive->UndoEdits();
+            break;
+        }
+        changed = changed || packageChanged;
+        ++applied;
+        m_log.writelineformat("upgrade version %s applied; the archive is saved after the last",
+                              info.version.toString().c_str());
+    }
+    if (applied == 0) return result;
+    const ErrorCode recorded =
+        record(documentDirectory, *documentArchive, changed, infos[applied - 1].version.toString());
+    if (recorded != eOK) {
+        applied = 0;
+        return recorded;
+    }
+    return result;
+}
+
+AutoUpdateServ::ErrorCode AutoUpdateServ::applyPackage(const std::string& documentDirectory,
+                                                       FilePacker& documentArchive,
+                                                       const std::string& version,
+                                                       const std::string& packagePath,
+                                                       bool& changed) {
     m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
     FilePacker package(qev::settings::kPackageKey, m_writablePath);
     if (!package.Load(packagePath)) {
@@ -439,7 +484,7 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
         }
     }
 
-    PackageRun run{package, *documentArchive, m_log};
+    PackageRun run{package, documentArchive, m_log};
     for (const std::string& name : names) {
         const PacketDifference::FileDifference& entry = *differences.getFileDiff(name);
         const std::string full = documentDirectory + "/" + name;
@@ -462,15 +507,24 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
     }
     // The save itself writes any count; the next Load would refuse the archive and
     // the copy would be lost, so the package fails before anything is saved.
-    if (run.changed && documentArchive->GetFileCount() > archive_format::kMaxEntries) {
+    if (run.changed && documentArchive.GetFileCount() > archive_format::kMaxEntries) {
         m_log.writelineformat(
             "error save %s: the package brings it to %d entries, more than the %d an archive "
             "may hold",
-            archive_format::kMainArchiveName, documentArchive->GetFileCount(),
+            archive_format::kMainArchiveName, documentArchive.GetFileCount(),
             static_cast<int>(archive_format::kMaxEntries));
         return eSaveArchiveFailed;
     }
-    if (run.changed && !documentArchive->Save()) {
+    changed = run.changed;
+    return eOK;
+}
+
+AutoUpdateServ::ErrorCode AutoUpdateServ::record(const std::string& documentDirectory,
+                                                 FilePacker& documentArchive, bool changed,
+                                                 const std::string& version) {
+    // The archive before version.txt: a kill between them applies the packages
+    // again onto an archive that has them, which changes nothing.
+    if (changed && !documentArchive.Save()) {
         m_log.writelineformat("error save %s", archive_format::kMainArchiveName);
         return eSaveArchiveFailed;
     }

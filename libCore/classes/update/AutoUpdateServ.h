@@ -108,6 +108,14 @@ public:
     ErrorCode MakeUpgradeWithPacker(const std::string& documentDirectory,
                                     FilePacker* documentArchive, const std::string& version,
                                     const std::string& packagePath);
+    // The packages in the order given, as MakeUpgradeWithPacker applies each, but
+    // with the archive saved once: after the last, or at the first failure with
+    // the packages before it (that one's archive edits undone). version.txt then
+    // takes the last applied version. applied counts the packages now recorded;
+    // 0 when the save failed, which leaves every package to be applied again.
+    // The result is the failing package's. Upgrade thread.
+    ErrorCode UpgradeWithPackers(const std::string& documentDirectory, FilePacker* documentArchive,
+                                 const std::vector<VersionInfo>& infos, size_t& applied);
     // What a code means, for log lines.
     static const char* toString(ErrorCode code);
 
@@ -116,6 +124,13 @@ public:
 private:
     AutoUpdateServ() = default;
     void run(bool reset, std::vector<VersionInfo> infos);
+    // Applies one package in memory: archive edits unsaved, version not recorded.
+    ErrorCode applyPackage(const std::string& documentDirectory, FilePacker& documentArchive,
+                           const std::string& version, const std::string& packagePath,
+                           bool& changed);
+    // Saves the archive when changed, then records the version.
+    ErrorCode record(const std::string& documentDirectory, FilePacker& documentArchive,
+                     bool changed, const std::string& version);
     void checkDocumentArchive();
     void checkLastStart();
     void deliver(const _Message& message);

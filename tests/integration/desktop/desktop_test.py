@@ -217,10 +217,10 @@ class DesktopTest(unittest.TestCase):
 
 
     def test_an_app_killed_while_updating_finishes_the_update_on_the_next_launch(self):
-        # Where the kill lands: the first package's download, the second
-        # package's archive save, just after the first archive save (before its
-        # version is recorded), and a plain file the first package writes.
-        points = ["write:/upgrade/1_0_0_1.dat", "write:rvqapzd.bat.saving:2",
+        # Where the kill lands: the first package's download, the archive save
+        # (one for both packages), just after it (before the version is
+        # recorded), and a plain file the first package writes.
+        points = ["write:/upgrade/1_0_0_1.dat", "write:rvqapzd.bat.saving",
                   "renamed:rvqapzd.bat", "write:/qevdemo/img/"]
         for point in points:
             with self.subTest(point=point):

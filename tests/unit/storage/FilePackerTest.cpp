@@ -507,6 +507,105 @@ TEST_F(FilePackerTest, editsAfterLoadTouchOnlyTheirEntry) {
     }
 }
 
+// What an archive holds, in table order: name=bytes, one a line.
+std::string contents(FilePacker& archive) {
+    std::string out;
+    for (int i = 0; i < archive.GetFileCount(); ++i) {
+        const std::string name = archive.GetFileNameByIndex(i);
+        unsigned int size = 0;
+        const unsigned char* bytes = archive.getfiledata(name, &size);
+        out += name + "=" + (bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : "?");
+        out += "\n";
+    }
+    return out;
+}
+
+// Every kind of edit, mixed, on a loaded archive (entries that are slices of the
+// file) and on one built in memory: undoing them gives back the archive as
+// marked, and the edits before the mark stay.
+TEST_F(FilePackerTest, undoneEditsLeaveTheArchiveAsMarked) {
+    using Edit = void (*)(FilePacker&);
+    const struct {
+        const char* what;
+        Edit edit;
+    } cases[] = {
+        {"rewrites",
+         [](FilePacker& a) {
+             a.RewriteFile("b", bytesOf("B1"), 2);
+             a.RewriteFile("b", bytesOf("B22"), 3);
+             a.RewriteFile("d", bytesOf(""), 0);
+         }},
+        {"adds and their rewrites",
+         [](FilePacker& a) {
+             a.AddFile("x", bytesOf("X"), 1);
+             a.RewriteFile("x", bytesOf("XX"), 2);
+             a.AddFile("y", bytesOf("Y"), 1);
+         }},
+        {"removals",
+         [](FilePacker& a) {
+             a.RemoveFile("c");
+             a.RemoveFile("a");
+             a.RemoveFile("e");
+         }},
+        {"a directory and what comes back into it",
+         [](FilePacker& a) {
+             a.RemoveDir("dir/");
+             a.AddFile("dir/b", bytesOf("new"), 3);
+             a.RemoveDir("dir/");
+         }},
+        {"everything at once",
+         [](FilePacker& a) {
+             a.RewriteFile("c", bytesOf("C1"), 2);
+             a.RemoveDir("dir/");
+             a.AddFile("c2", bytesOf("c2"), 2);
+             a.RemoveFile("c");
+             a.AddFile("c", bytesOf("again"), 5);
+             a.RemoveDir("");
+         }},
+    };
+    FilePacker out("key", "");
+    for (const char* name : {"a", "dir/a", "b", "c", "dir/b", "d", "dir/c", "e"})
+        out.AddFile(name, bytesOf(std::string(name) + "!"),
+                    static_cast<unsigned>(strlen(name) + 1));
+    ASSERT_TRUE(out.Save(dir / "in.bat"));
+    for (const auto& c : cases) {
+        for (bool loaded : {true, false}) {
+            FilePacker archive("key", "");
+            if (loaded) {
+                ASSERT_TRUE(archive.Load(dir / "in.bat"));
+            } else {
+                for (int i = 0; i < out.GetFileCount(); ++i) {
+                    const std::string name = out.GetFileNameByIndex(i);
+                    unsigned int size = 0;
+                    const unsigned char* bytes = out.getfiledata(name, &size);
+                    archive.AddFile(name, bytes, size);
+                }
+            }
+            // Before the mark: kept.
+            archive.RewriteFile("a", bytesOf("kept"), 4);
+            archive.RemoveFile("dir/c");
+            archive.MarkEdits();
+            const std::string marked = contents(archive);
+            c.edit(archive);
+            EXPECT_NE(contents(archive), marked) << c.what << ": the edits changed nothing";
+            archive.UndoEdits();
+            EXPECT_EQ(contents(archive), marked) << c.what << (loaded ? " (loaded)" : " (built)");
+            for (int i = 0; i < archive.GetFileCount(); ++i) {
+                EXPECT_TRUE(archive.IsFileExists(archive.GetFileNameByIndex(i))) << c.what;
+            }
+            EXPECT_FALSE(archive.IsFileExists("x")) << c.what;
+            EXPECT_FALSE(archive.IsFileExists("c2")) << c.what;
+            // A second round from the same mark, then a save of what it left.
+            c.edit(archive);
+            archive.UndoEdits();
+            ASSERT_TRUE(archive.Save(dir / "undone.bat")) << c.what;
+            FilePacker back("key", "");
+            ASSERT_TRUE(back.Load(dir / "undone.bat"));
+            EXPECT_EQ(contents(back), marked) << c.what;
+        }
+    }
+}
+
 TEST_F(FilePackerTest, everyObjectStartsItsLogAfresh) {
     {
         FilePacker first("key", logDir());

@@ -375,6 +375,37 @@ TEST_F(AutoUpdateServTest, aFailingPackageEndsTheRunAndKeepsTheEarlierOnesApplie
     EXPECT_FALSE(fs::exists(document + "/v1.0.0.3"));
 }
 
+// The archive is saved once for the run: a package that fails after changing
+// archive entries must not bring its changes into that save.
+TEST_F(AutoUpdateServTest, theRunSavesTheArchiveOnceWithThePackagesBeforeAFailure) {
+    const struct {
+        const char* version;
+        bool fails;
+    } packages[] = {{"1.0.0.1", false}, {"1.0.0.2", false}, {"1.0.0.3", true}};
+    for (const auto& p : packages) {
+        PackageBuilder package;
+        const std::string version = p.version;
+        package.modify("luaScript/main.lua", "main " + version, true)
+            .add("luaScript/" + version + ".lua", version, true);
+        if (std::string(p.version) == "1.0.0.2") package.remove("config/", true, true);
+        if (p.fails) package.strange("zzz", 9);
+        const std::string path = writable / (version + ".dat");
+        ASSERT_TRUE(package.write(path));
+        service->addVersionInfo(p.version, path.c_str(), 10, "md5");
+    }
+    service->upgradeLocalVersion(false);
+    ASSERT_TRUE(runFramesUntil([&] { return recorder.done; }));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"step 1.0.0.1", "step 1.0.0.2", "error 4"}));
+    EXPECT_EQ(archiveNames(),
+              (std::vector<std::string>{"luaScript/main.lua", "luaScript/1.0.0.1.lua",
+                                        "luaScript/1.0.0.2.lua"}));
+    EXPECT_EQ(archiveEntry("luaScript/main.lua"), "main 1.0.0.2");
+    EXPECT_EQ(readFileBytes(document + "/version.txt"), "1.0.0.2");
+    EXPECT_FALSE(fs::exists(writable / "1.0.0.2.dat"));
+    EXPECT_TRUE(fs::exists(writable / "1.0.0.3.dat"));
+}
+
 TEST_F(AutoUpdateServTest, aDocumentArchiveThatCannotBeLoadedFailsTheRun) {
     writeFileBytes(document + "/rvqapzd.bat", "broken");
     PackageBuilder package;
