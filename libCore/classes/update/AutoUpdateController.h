@@ -3,6 +3,7 @@
 // reports. Never blocks; main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "update/AutoUpdateServ.h"
 #include "update/CZVersion.h"
 #include "update/HttpGetFile.h"
+#include "update/RetryPolicy.h"
 
 class AutoUpdateViewDelegate;
 
@@ -59,6 +61,13 @@ public:
     int getTotalBytes() const { return m_totalBytes; }
     int getDoneBytes() const { return m_doneBytes; }
     const std::string& getHomePageUrl() const { return m_homePageUrl; }
+
+    // Runs `then` after `seconds`; the default runs it from an action on the view's node.
+    using Wait = std::function<void(double seconds, std::function<void()> then)>;
+    // The retries' clock and dice (a number in [0, 1)); tests replace them to
+    // see the waits without waiting.
+    void setRetryClock(Wait wait, std::function<double()> unitRandom);
+    void setRetryPolicy(const RetryPolicy& policy) { m_retryPolicy = policy; }
     HttpGetFile* getHttpGetFile() const { return m_httpGetFile; }
 
 private:
@@ -85,6 +94,9 @@ private:
     void clearPackages();
     // Runs member 0.1 seconds later on the view's node.
     void delayedCall(void (AutoUpdateController::*member)());
+    // Schedules `step` again when the platform file allows another try; false
+    // when the tries are used up.
+    bool retryLater(void (AutoUpdateController::*step)(), int retryAfterSeconds, const char* what);
 
     AutoUpdateServ* m_autoUpdateServ = nullptr;
     AutoUpdateViewDelegate* m_viewDelegate = nullptr;
@@ -95,4 +107,9 @@ private:
     std::string m_homePageUrl;
     std::vector<VersionDetailInfo*> m_packages;
     HttpGetFile* m_httpGetFile = nullptr;
+    // Tries of the current step that failed.
+    int m_failedTries = 0;
+    RetryPolicy m_retryPolicy;
+    Wait m_wait;
+    std::function<double()> m_unitRandom;
 };

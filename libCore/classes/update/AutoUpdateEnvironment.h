@@ -35,6 +35,12 @@ public:
     // "http", or "https" where the platform file asks for it: the scheme of every
     // manifest and package request.
     virtual std::string getUpgradeScheme() { return "http"; }
+    // Kept manifest copies (see ManifestFetch.h) whose content was refused.
+    virtual void forgetKeptManifests() {}
+    // How often a failed request is tried again; 0: never.
+    virtual int getRetries() { return 0; }
+    // The Retry-After of the last manifest answer that gave one; -1: none.
+    virtual int getLastRetryAfterSeconds() { return -1; }
 
     // The service deletes the environment it owns through this base.
     virtual ~AutoUpdateEnvironment() = default;

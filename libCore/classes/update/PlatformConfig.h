@@ -22,4 +22,13 @@ struct PlatformConfig {
     std::string path;
     // The entry's "scheme", else the file's, else "http".
     std::string scheme = "http";
+    // These too are the entry's, else the file's.
+    // "cachebust": false asks for the manifests at stable addresses (no time
+    // query), so that caches on the way can serve and revalidate them.
+    bool cacheBust = true;
+    // "retries": how many times a failed manifest request or package download is
+    // tried again, after a growing wait with jitter, before the update stops
+    // with its error. 0: at once.
+    int retries = 0;
+    static constexpr int kMaxRetries = 20;
 };
