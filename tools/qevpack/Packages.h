@@ -45,6 +45,8 @@ struct ReleaseOptions {
     bool test = false;
     std::vector<AppBuild> appBuilds;
     bool progress = false;
+    // NAME.dat.gz beside each package that compresses.
+    bool gzip = false;
 };
 struct ServerSummary {
     int packages = 0;
