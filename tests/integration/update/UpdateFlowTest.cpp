@@ -659,6 +659,8 @@ protected:
         EXPECT_FALSE(view.has("upgradeComplete"));
         EXPECT_FALSE(fs::exists(writable + "/escape.txt"));
         EXPECT_FALSE(fs::exists(root.path() + "/escape.txt"));
+        // qevpack will not put other bytes under a name already published.
+        fs::remove(rel() + "/1_0_0_1.dat");
         publish({"1.0.0.0", goodPackageOf}, "--min " + goodPackageOf);
         runFlow();
         EXPECT_EQ(view.lines.back(), "upgradeComplete");
