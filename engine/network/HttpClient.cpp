@@ -24,6 +24,10 @@ struct Transfer {
     std::vector<char> data;
     std::size_t maxResponseSize = 0;
     bool tooLarge = false;
+    curl_slist* requestHeaders = nullptr;
+    // Those of the final answer: a redirect's or a 1xx's are dropped.
+    std::vector<std::string> headers;
+    ~Transfer() { curl_slist_free_all(requestHeaders); }
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -37,6 +41,17 @@ size_t appendData(char* bytes, size_t size, size_t count, void* userData) {
     }
     transfer->data.insert(transfer->data.end(), bytes, bytes + length);
     return length;
+}
+
+size_t appendHeader(char* bytes, size_t size, size_t count, void* userData) {
+    auto* transfer = static_cast<Transfer*>(userData);
+    std::string line(bytes, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->headers.clear();
+    } else if (line.find(':') != std::string::npos) {
+        transfer->headers.push_back(std::move(line));
+    }
+    return size * count;
 }
 
 }  // namespace
@@ -95,8 +110,13 @@ void HttpClient::send(HttpRequest* request) {
     options.totalMilliseconds = readTimeout_ * 1000L;
     options.floorBytesPerSecond = floorBytesPerSecond_;
     options.floorWindowSeconds = floorWindowSeconds_;
-    Job job{id,      request->getRequestType(),    request->getUrl(), request->getRequestData(),
-            options, request->getMaxResponseSize()};
+    Job job{id,
+            request->getRequestType(),
+            request->getUrl(),
+            request->getRequestData(),
+            request->getHeaders(),
+            options,
+            request->getMaxResponseSize()};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -130,20 +150,27 @@ void HttpClient::workerLoop() {
             transfer->maxResponseSize = job.maxResponseSize;
             transfer->easy = curl_easy_init();
             if (!transfer->easy) {
-                postResult(Result{job.id, false, 0, "could not create a transfer", {}});
+                postResult(Result{job.id, false, 0, "could not create a transfer", {}, {}});
                 continue;
             }
             CURL* easy = transfer->easy;
             std::string refused;
             if (!applyCurlOptions(easy, job.url, job.options, &refused)) {
                 curl_easy_cleanup(easy);
-                postResult(Result{job.id, false, 0, refused, {}});
+                postResult(Result{job.id, false, 0, refused, {}, {}});
                 continue;
             }
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendData);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
             curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+            for (const std::string& header : job.headers)
+                transfer->requestHeaders =
+                    curl_slist_append(transfer->requestHeaders, header.c_str());
+            if (transfer->requestHeaders)
+                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->requestHeaders);
             if (job.type == HttpRequest::Type::POST) {
                 transfer->body = std::move(job.body);
                 // Never a null body: libcurl would then read the body from stdin.
@@ -156,7 +183,7 @@ void HttpClient::workerLoop() {
             }
             if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
                 curl_easy_cleanup(easy);
-                postResult(Result{job.id, false, 0, "could not start the transfer", {}});
+                postResult(Result{job.id, false, 0, "could not start the transfer", {}, {}});
                 continue;
             }
             transfers[easy] = std::move(transfer);
@@ -182,7 +209,7 @@ void HttpClient::workerLoop() {
                 error = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
             }
             postResult(Result{transfer.id, code == CURLE_OK, status, std::move(error),
-                              std::move(transfer.data)});
+                              std::move(transfer.data), std::move(transfer.headers)});
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             transfers.erase(found);
@@ -214,7 +241,9 @@ void HttpClient::dispatchResponses() {
         response->setSucceed(result.completed && result.responseCode == 200);
         response->setErrorBuffer(result.error);
         response->setResponseData(std::move(result.data));
-        if (!response->isSucceed()) {
+        response->setResponseHeaders(std::move(result.headers));
+        // A 304 is the answer a conditional request asked for, not a fault.
+        if (!response->isSucceed() && result.responseCode != 304) {
             log("HttpClient: %s failed, code %ld%s%s", request->getUrl().c_str(),
                 result.responseCode, result.error.empty() ? "" : ": ", result.error.c_str());
         }

@@ -57,6 +57,7 @@ private:
         HttpRequest::Type type;
         std::string url;
         std::vector<char> body;
+        std::vector<std::string> headers;
         CurlOptions options;
         std::size_t maxResponseSize;
     };
@@ -66,6 +67,7 @@ private:
         long responseCode;
         std::string error;
         std::vector<char> data;
+        std::vector<std::string> headers;
     };
 
     HttpClient();

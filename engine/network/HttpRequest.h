@@ -31,6 +31,9 @@ public:
     // The body of a POST; the bytes are copied, zero bytes included.
     void setRequestData(const char* data, std::size_t length);
     const std::vector<char>& getRequestData() const { return data_; }
+    // Extra request headers, each "Name: value".
+    void setHeaders(const std::vector<std::string>& headers) { headers_ = headers; }
+    const std::vector<std::string>& getHeaders() const { return headers_; }
     void setTag(const std::string& tag) { tag_ = tag; }
     const std::string& getTag() const { return tag_; }
     // Not owned; handed back unchanged with the response.
@@ -52,6 +55,7 @@ private:
     Type type_ = Type::GET;
     std::string url_;
     std::vector<char> data_;
+    std::vector<std::string> headers_;
     std::string tag_;
     void* userData_ = nullptr;
     std::size_t maxResponseSize_ = 0;

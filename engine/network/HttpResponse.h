@@ -29,10 +29,16 @@ public:
     // is kept too.
     const std::vector<char>* getResponseData() const { return &responseData_; }
 
+    // The value of the final answer's header `name` (any case), trimmed; empty
+    // when it had none.
+    std::string getResponseHeader(const std::string& name) const;
+
     void setSucceed(bool succeed) { succeed_ = succeed; }
     void setResponseCode(int code) { responseCode_ = code; }
     void setErrorBuffer(const std::string& text) { errorBuffer_ = text; }
     void setResponseData(std::vector<char> data) { responseData_ = std::move(data); }
+    // Header lines of the final answer, as received.
+    void setResponseHeaders(std::vector<std::string> lines) { headers_ = std::move(lines); }
 
 private:
     HttpRequest* request_;
@@ -40,6 +46,7 @@ private:
     int responseCode_ = 0;
     std::string errorBuffer_;
     std::vector<char> responseData_;
+    std::vector<std::string> headers_;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Archives.h"
+#include "ServerFiles.h"
 #include "ToolError.h"
 #include "qev/BuildSettings.h"
 #include "storage/ArchiveFormat.h"
@@ -297,7 +298,8 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
             std::fprintf(stderr, "[%zu/%zu] %s -> %s\n", i, ordered.size() - 1,
                          ordered[i - 1].first.toString().c_str(), version.toString().c_str());
         }
-        makePackage(ordered[i - 1].second, ordered[i].second, file);
+        makePackage(ordered[i - 1].second, ordered[i].second, file + ".new");
+        publishPackage(file + ".new", file, options.gzip);
         const std::string bytes = readFile(file);
         ++summary.packages;
         summary.bytes += bytes.size();

@@ -47,6 +47,8 @@ struct ReleaseOptions {
     std::vector<AppBuild> appBuilds;
     bool progress = false;
     ReleaseSigning signing;
+    // NAME.dat.gz beside each package that compresses.
+    bool gzip = false;
 };
 struct ServerSummary {
     int packages = 0;

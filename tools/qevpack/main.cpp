@@ -12,6 +12,7 @@
 
 #include "Archives.h"
 #include "Packages.h"
+#include "ServerFiles.h"
 #include "ToolError.h"
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
@@ -320,6 +321,23 @@ int doKeygen(const Arguments& args) {
     return 0;
 }
 
+// --nginx-conf FILE [--nginx-listen ADDR] [--nginx-path /PATH]: the server block
+// the release folder wants.
+void writeNginxConfig(const Arguments& args, const std::string& out) {
+    const std::string* file = args.option("--nginx-conf");
+    if (!file) {
+        if (args.option("--nginx-listen") || args.option("--nginx-path"))
+            throw usageError("--nginx-listen and --nginx-path go with --nginx-conf FILE");
+        return;
+    }
+    NginxOptions nginx;
+    if (const std::string* listen = args.option("--nginx-listen")) nginx.listen = *listen;
+    if (const std::string* path = args.option("--nginx-path")) nginx.path = *path;
+    writeFile(*file, nginxServerBlock(out, nginx));
+    say("wrote " + *file + ": nginx server block for " + out + " (listen " + nginx.listen +
+        ", path " + nginx.path + ")");
+}
+
 int doRelease(const Arguments& args) {
     ReleaseOptions options;
     const std::string* out = args.option("--out");
@@ -347,10 +365,12 @@ int doRelease(const Arguments& args) {
     readSigningOptions(args, options.signing);
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
     options.progress = ::isatty(STDERR_FILENO);
+    options.gzip = args.flag("--gzip");
     const ServerSummary summary = makeServerRelease(args.positional, options);
     say("wrote " + options.out + ": " + std::to_string(summary.packages) +
         (summary.packages == 1 ? " package (" : " packages (") + sizeText(summary.bytes) +
         "), newest " + summary.newest + ", minimum " + summary.minimum);
+    writeNginxConfig(args, options.out);
     return 0;
 }
 
@@ -423,12 +443,16 @@ const std::vector<Command>& commands() {
          doIndex},
         {"release",
          "--out DIR [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires 30d] "
-         "[--made TIME] RELEASE...",
-         "update-server files for a series of release folders; --sign writes a signature file "
-         "beside each manifest, each package's SHA-256 and the manifests' times (made now or at "
-         "TIME, e.g. 2026-01-31T12:00:00Z; expiring after 30d, 12h, 90m or 45s, 30d unless given)",
-         {"--out", "--min", "--app-build", "--sign", "--expires", "--made"},
-         {"--test"},
+         "[--made TIME] [--gzip] [--nginx-conf FILE [--nginx-listen ADDR] [--nginx-path /PATH]] "
+         "RELEASE...",
+         "update-server files for a series of release folders; a package already in DIR must "
+         "keep its bytes; --sign writes a signature file beside each manifest, each package's "
+         "SHA-256 and the manifests' times (made now or at TIME, e.g. 2026-01-31T12:00:00Z; "
+         "expiring after 30d, 12h, 90m or 45s, 30d unless given); --gzip adds NAME.dat.gz; "
+         "--nginx-conf writes the server block",
+         {"--out", "--min", "--app-build", "--sign", "--expires", "--made", "--nginx-conf",
+          "--nginx-listen", "--nginx-path"},
+         {"--test", "--gzip"},
          -1,
          doRelease},
         {"keygen",

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "engine/actions/CallFunc.h"
 #include "engine/actions/DelayTime.h"
@@ -25,6 +26,7 @@
 #include "update/LanguageLib.h"
 #include "update/ManifestGuard.h"
 #include "update/PlatformConfig.h"
+#include "update/PartialDownload.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdatePaths.h"
 
@@ -144,7 +146,44 @@ void AutoUpdateController::delayedCall(void (AutoUpdateController::*member)()) {
                                                            })));
 }
 
+void AutoUpdateController::setRetryClock(Wait wait, std::function<double()> unitRandom) {
+    m_wait = std::move(wait);
+    m_unitRandom = std::move(unitRandom);
+}
+
+bool AutoUpdateController::retryLater(void (AutoUpdateController::*step)(), int retryAfterSeconds,
+                                      const char* what) {
+    const int retries = m_autoUpdateServ->getEnvironment()->getRetries();
+    if (m_failedTries >= retries) return false;
+    if (!m_unitRandom) {
+        auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+        m_unitRandom = [engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); };
+    }
+    const double seconds =
+        m_retryPolicy.delaySeconds(m_failedTries, retryAfterSeconds, m_unitRandom());
+    ++m_failedTries;
+    engine::logWarning("update: %s failed; trying again in %.1f s (retry %d of %d)", what, seconds,
+                       m_failedTries, retries);
+    retain();
+    auto again = [this, step] {
+        (this->*step)();
+        release();
+    };
+    if (m_wait) {
+        m_wait(seconds, again);
+    } else if (engine::Node* node = m_viewDelegate ? m_viewDelegate->getViewNode() : nullptr) {
+        node->runAction(engine::Sequence::createWithTwoActions(
+            engine::DelayTime::create(static_cast<float>(seconds)),
+            engine::CallFunc::create(again)));
+    } else {
+        release();
+        return false;
+    }
+    return true;
+}
+
 void AutoUpdateController::startUpgrade() {
+    m_failedTries = 0;
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     if (!environment->AllowAutoUpgrade()) {
         onUpgradeComplete();
@@ -181,15 +220,23 @@ void AutoUpdateController::checkNewVersion() {
 void AutoUpdateController::onCheckNewVersion(bool success, int status, const char* error,
                                              const char* body, int tag) {
     NOTIFY(notifyCheckNewVersionResponse(success, status, error, body, tag));
-    if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    if (!success) {
+        if (retryLater(&AutoUpdateController::checkNewVersion,
+                       environment->getLastRetryAfterSeconds(), "the version check"))
+            return;
+        return stopWithError("Upgrade_ErrorNetwork");
+    }
+    m_failedTries = 0;
     if (signedManifests()) {
         m_manifestBody.assign(body ? body : "");
-        m_autoUpdateServ->getEnvironment()->downloadSignature(
+        environment->downloadSignature(
             false, this, httpresponse_selector(AutoUpdateController::onVersionSignature));
         return;
     }
     UpdateManifest::Versions versions;
     if (!UpdateManifest::parseVersions(body, bodyLength(body), versions)) {
+        environment->forgetKeptManifests();
         return stopWithError("Upgrade_ErrorData");
     }
     takeVersions(versions);
@@ -203,7 +250,10 @@ void AutoUpdateController::onVersionSignature(bool success, int status, const ch
     CZVersion offered;
     offered.fromString(versions.ver.c_str());
     if (!admitManifest(false, success, status, error, body, offered)) return;
-    if (!parsed) return stopWithError("Upgrade_ErrorData");
+    if (!parsed) {
+        m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
+        return stopWithError("Upgrade_ErrorData");
+    }
     takeVersions(versions);
 }
 
@@ -246,7 +296,14 @@ void AutoUpdateController::checkVersionDetail() {
 void AutoUpdateController::onDownloadVersionDetail(bool success, int status, const char* error,
                                                    const char* body, int tag) {
     NOTIFY(notifyCheckVersionDetailResponse(success, status, error, body, tag));
-    if (!success) return stopWithError("Upgrade_ErrorNetwork");
+    if (!success) {
+        if (retryLater(&AutoUpdateController::checkVersionDetail,
+                       m_autoUpdateServ->getEnvironment()->getLastRetryAfterSeconds(),
+                       "the package manifest request"))
+            return;
+        return stopWithError("Upgrade_ErrorNetwork");
+    }
+    m_failedTries = 0;
     if (signedManifests()) {
         m_manifestBody.assign(body ? body : "");
         m_autoUpdateServ->getEnvironment()->downloadSignature(
@@ -255,6 +312,7 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
     }
     std::vector<UpdateManifest::Release> releases;
     if (!UpdateManifest::parseReleases(body, bodyLength(body), releases)) {
+        m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
         return stopWithError("Upgrade_ErrorData");
     }
     takeReleases(releases);
@@ -271,7 +329,10 @@ void AutoUpdateController::onVersionDetailSignature(bool success, int status, co
         if (offered < release.version) offered = release.version;
     }
     if (!admitManifest(true, success, status, error, body, offered)) return;
-    if (!parsed) return stopWithError("Upgrade_ErrorData");
+    if (!parsed) {
+        m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
+        return stopWithError("Upgrade_ErrorData");
+    }
     bool reset = false;
     const CZVersion current = m_autoUpdateServ->getClientVersionInfo(reset);
     const std::string name = manifestName(true);
@@ -322,6 +383,8 @@ bool AutoUpdateController::admitManifest(bool versionDetail, bool success, int s
 
 void AutoUpdateController::refuseManifest(const std::string& reason) {
     m_manifestRefusal = reason;
+    // A kept body that fails its checks is not offered again on a 304.
+    m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
     engine::logWarning("update: manifest refused: %s; the game starts on its current release",
                        reason.c_str());
     onUpgradeComplete();
@@ -483,6 +546,8 @@ void AutoUpdateController::startPackageDownload() {
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     const std::string remote = joinUrlPath(environment->getUpgradePath(), info->fileName);
     m_httpGetFile->setExpectedSize(info->size);
+    m_httpGetFile->setResumable(true);
+    m_httpGetFile->setAcceptGzip(true);
     // Without a scheme the transfer is plain HTTP.
     const std::string scheme = environment->getUpgradeScheme();
     const std::string host =
@@ -554,6 +619,8 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
                                 info->md5.c_str(), error ? -1LL : static_cast<long long>(size),
                                 actual.empty() ? "(none)" : actual.c_str(),
                                 info->localPath.c_str());
+            // Its bytes are not to be continued: the next try fetches it whole.
+            PartialDownload::forget(info->localPath);
             return stopWithError("Upgrade_DownaldFileInvalid");
         }
         if (!info->sha256.empty()) {
@@ -570,6 +637,7 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
         }
         engine::trace("update", "检验下载的文件next");
         NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));
+        m_failedTries = 0;
         m_currentFileBytes = 0;
         m_doneBytes += info->size;
         ++m_packageIndex;
@@ -589,6 +657,9 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
                                 "logs/httpgetfile.log)",
                                 packageUrl(info).c_str(), downloadErrorText(code),
                                 reason.empty() ? "" : ": ", reason.c_str(), received, total);
+            if (retryLater(&AutoUpdateController::startPackageDownload,
+                           m_httpGetFile->getLastRetryAfterSeconds(), "the package download"))
+                return;
         }
         stopWithError("Upgrade_FailedDownload");
     }

@@ -3,6 +3,7 @@
 // reports. Never blocks; main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "update/CZVersion.h"
 #include "update/HttpGetFile.h"
 #include "update/UpdateManifest.h"
+#include "update/RetryPolicy.h"
 
 class AutoUpdateViewDelegate;
 
@@ -66,6 +68,13 @@ public:
     int getTotalBytes() const { return m_totalBytes; }
     int getDoneBytes() const { return m_doneBytes; }
     const std::string& getHomePageUrl() const { return m_homePageUrl; }
+
+    // Runs `then` after `seconds`; the default runs it from an action on the view's node.
+    using Wait = std::function<void(double seconds, std::function<void()> then)>;
+    // The retries' clock and dice (a number in [0, 1)); tests replace them to
+    // see the waits without waiting.
+    void setRetryClock(Wait wait, std::function<double()> unitRandom);
+    void setRetryPolicy(const RetryPolicy& policy) { m_retryPolicy = policy; }
     HttpGetFile* getHttpGetFile() const { return m_httpGetFile; }
     // Why the last run took no manifest from the server; empty when it took them.
     const std::string& getManifestRefusal() const { return m_manifestRefusal; }
@@ -107,6 +116,9 @@ private:
     void clearPackages();
     // Runs member 0.1 seconds later on the view's node.
     void delayedCall(void (AutoUpdateController::*member)());
+    // Schedules `step` again when the platform file allows another try; false
+    // when the tries are used up.
+    bool retryLater(void (AutoUpdateController::*step)(), int retryAfterSeconds, const char* what);
 
     AutoUpdateServ* m_autoUpdateServ = nullptr;
     AutoUpdateViewDelegate* m_viewDelegate = nullptr;
@@ -120,4 +132,9 @@ private:
     // A signed manifest's body while its signature file is on the way.
     std::string m_manifestBody;
     std::string m_manifestRefusal;
+    // Tries of the current step that failed.
+    int m_failedTries = 0;
+    RetryPolicy m_retryPolicy;
+    Wait m_wait;
+    std::function<double()> m_unitRandom;
 };

@@ -36,6 +36,12 @@ public:
     // "http", or "https" where the platform file asks for it: the scheme of every
     // manifest and package request.
     virtual std::string getUpgradeScheme() { return "http"; }
+    // Kept manifest copies (see ManifestFetch.h) whose content was refused.
+    virtual void forgetKeptManifests() {}
+    // How often a failed request is tried again; 0: never.
+    virtual int getRetries() { return 0; }
+    // The Retry-After of the last manifest answer that gave one; -1: none.
+    virtual int getLastRetryAfterSeconds() { return -1; }
 
     // Raw Ed25519 public keys the manifests must be signed with; none: manifests
     // are taken unsigned, and downloadSignature is never called.

@@ -10,6 +10,7 @@
 #include "storage/CZFileUtils.h"
 #include "update/GameStartReport.h"
 #include "update/ManifestGuard.h"
+#include "update/ManifestFetch.h"
 #include "update/PlatformConfig.h"
 #include "update/UpdateManifest.h"
 #include "util/CZHost.h"
@@ -53,6 +54,8 @@ bool GameAutoUpdateEnvironment::init() {
     }
     m_upgradeScheme = platform.scheme;
     m_publicKeys = platform.publicKeys;
+    m_cacheBust = platform.cacheBust;
+    m_retries = platform.retries;
 
     if (!files->isFileExist("version.txt")) {
         return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");
@@ -76,15 +79,43 @@ void GameAutoUpdateEnvironment::refreshDocumentVersion() {
 }
 
 std::string GameAutoUpdateEnvironment::versionUrl(bool testMode, long now) const {
-    return withScheme(
+    const std::string url =
         format(testMode ? "http://%s%s/ver_test.txt?d=t=%ld" : "http://%s%s/ver.txt?d=t=%ld",
-               m_upgradeServer, m_upgradePath, now));
+               m_upgradeServer, m_upgradePath, now);
+    return withScheme(m_cacheBust ? url : url.substr(0, url.find('?')));
 }
 
 std::string GameAutoUpdateEnvironment::versionDetailUrl(bool testMode, long now) const {
-    return withScheme(format(
+    const std::string url = format(
         testMode ? "http://%s%s/verdetail_test.txt?t=%ld" : "http://%s%s/verdetail.txt?t=%ld",
-        m_upgradeServer, m_upgradePath, now));
+        m_upgradeServer, m_upgradePath, now);
+    return withScheme(m_cacheBust ? url : url.substr(0, url.find('?')));
+}
+
+namespace {
+
+ManifestStore keptManifests() {
+    return ManifestStore(engine::FileUtils::getInstance()->getWritablePath() + "manifests/");
+}
+
+const char* const kManifestNames[] = {"ver.txt", "ver_test.txt", "verdetail.txt",
+                                      "verdetail_test.txt"};
+
+}  // namespace
+
+void GameAutoUpdateEnvironment::fetchManifest(const std::string& url, const char* name,
+                                              engine::Ref* target, SEL_HttpResponse selector) {
+    ManifestFetch::fetch(url, name, keptManifests(), target, selector,
+                         UpdateManifest::kMaxBodyBytes);
+}
+
+void GameAutoUpdateEnvironment::forgetKeptManifests() {
+    const ManifestStore store = keptManifests();
+    for (const char* name : kManifestNames) store.forget(name);
+}
+
+int GameAutoUpdateEnvironment::getLastRetryAfterSeconds() {
+    return ManifestFetch::lastRetryAfterSeconds();
 }
 
 std::string GameAutoUpdateEnvironment::withScheme(const std::string& url) const {
@@ -93,29 +124,25 @@ std::string GameAutoUpdateEnvironment::withScheme(const std::string& url) const 
 
 void GameAutoUpdateEnvironment::checkNewVersion(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
-                                          UpdateManifest::kMaxBodyBytes);
+    fetchManifest(url, kManifestNames[0], target, selector);
 }
 
 void GameAutoUpdateEnvironment::checkNewVersionTestMode(engine::Ref* target,
                                                         SEL_HttpResponse selector) {
     const std::string url = versionUrl(true, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
-                                          UpdateManifest::kMaxBodyBytes);
+    fetchManifest(url, kManifestNames[1], target, selector);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetail(engine::Ref* target, SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(false, static_cast<long>(std::time(nullptr)));
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
-                                          UpdateManifest::kMaxBodyBytes);
+    fetchManifest(url, kManifestNames[2], target, selector);
 }
 
 void GameAutoUpdateEnvironment::donwloadVerDetailInTestMode(engine::Ref* target,
                                                             SEL_HttpResponse selector) {
     const std::string url = versionDetailUrl(true, static_cast<long>(std::time(nullptr)));
     engine::trace("update", "versiondetailurl.getCString() %s", url.c_str());
-    CHttpNetWork::shareHttpNetWork()->Get(url.c_str(), 0, target, selector,
-                                          UpdateManifest::kMaxBodyBytes);
+    fetchManifest(url, kManifestNames[3], target, selector);
 }
 
 std::string GameAutoUpdateEnvironment::signatureUrl(const std::string& manifestUrl) {

@@ -40,16 +40,25 @@ public:
     void downloadSignature(bool versionDetail, engine::Ref* target,
                            SEL_HttpResponse selector) override;
 
-    // The manifest addresses at a given time, in seconds since 1970.
+    // The manifest addresses at a given time, in seconds since 1970 (without the
+    // time query when the platform file says "cachebust": false).
     std::string versionUrl(bool testMode, long now) const;
     std::string versionDetailUrl(bool testMode, long now) const;
     // The signature file's address: the manifest's, its file name followed by ".sig".
     static std::string signatureUrl(const std::string& manifestUrl);
     // The protocol's http:// form turned to the chosen scheme.
     std::string withScheme(const std::string& url) const;
+    void forgetKeptManifests() override;
+    int getRetries() override { return m_retries; }
+    int getLastRetryAfterSeconds() override;
 
 private:
+    void fetchManifest(const std::string& url, const char* name, engine::Ref* target,
+                       SEL_HttpResponse selector);
+
     bool m_inTestMode = false;
+    bool m_cacheBust = true;
+    int m_retries = 0;
     std::string m_platformID;
     std::string m_upgradeServer;
     std::string m_upgradePath;

@@ -65,7 +65,11 @@ void HttpGetFile::onUIThreadReceiveMessage(HttpMessage* message) {
     if (!event) return;
     if (message->kind == WS_MSG_TO_UITHREAD_RECEIVE_ENDED)
         engine::trace("update", "WS_MSG_TO_UITHREAD_RECEIVE_ENDED");
-    if (message->kind == WS_MSG_TO_UITHREAD_ERROR) m_lastFailure = message->reason;
+    if (message->kind == WS_MSG_TO_UITHREAD_ERROR) {
+        m_lastFailure = message->reason;
+        m_lastStatus = message->status;
+        m_lastRetryAfterSeconds = message->retryAfterSeconds;
+    }
     if (scriptHandler > 0) {
         if (CZScriptEngineProtocol* scripts =
                 CZScriptEngineManager::sharedManager()->getScriptEngine()) {

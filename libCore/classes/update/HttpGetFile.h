@@ -72,6 +72,16 @@ public:
     // arrive, or when the deadline passes. Below 0 (the default): none of these.
     void setExpectedSize(long long bytes) { m_expectedSize = bytes; }
     void setDeadlineBaseSeconds(int seconds) { m_deadlineBaseSeconds = seconds; }
+    // For the next downloads: a transfer that stops keeps its partial file and
+    // the answer's validator (see PartialDownload.h), and the next one asks only
+    // for the rest (Range with If-Range). 206 appends, 200 starts over, 416
+    // takes the partial as whole; the caller's hash check still decides.
+    void setResumable(bool resumable) { m_resumable = resumable; }
+    // For the next downloads of known size: ask for a gzip-encoded answer and
+    // decode it; the size limit applies to the decoded bytes. A decoded
+    // partial is not resumed (its offsets are not the server's), so a resumed
+    // try asks for the plain bytes instead.
+    void setAcceptGzip(bool accept) { m_acceptGzip = accept; }
 
     const std::string& getHost() const { return m_host; }
     const std::string& getRemotePath() const { return m_remotePath; }
@@ -80,10 +90,16 @@ public:
     int getFloorBytesPerSecond() const { return m_floorBytesPerSecond; }
     long long getExpectedSize() const { return m_expectedSize; }
     int getDeadlineBaseSeconds() const { return m_deadlineBaseSeconds; }
+    bool isResumable() const { return m_resumable; }
+    bool acceptsGzip() const { return m_acceptGzip; }
     HttpThreadHelper* getHelper() const { return m_helper; }
     // The reason of the last "error" delivered, in words ("status 404", libcurl's
     // text); empty when it gave none.
     const std::string& getLastFailure() const { return m_lastFailure; }
+    // Of the last "error" delivered: the answer's status (0: none came) and its
+    // Retry-After in seconds (-1: none).
+    int getLastStatus() const { return m_lastStatus; }
+    int getLastRetryAfterSeconds() const { return m_lastRetryAfterSeconds; }
 
     static const char* eventName(int kind);
 
@@ -102,6 +118,10 @@ private:
     long long m_expectedSize = -1;
     std::string m_lastFailure;
     int m_deadlineBaseSeconds = kDefaultDeadlineBaseSeconds;
+    bool m_resumable = false;
+    bool m_acceptGzip = false;
+    int m_lastStatus = 0;
+    int m_lastRetryAfterSeconds = -1;
     // A listener may delete the job it hears from; this tells the caller.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

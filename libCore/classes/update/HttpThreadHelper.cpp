@@ -1,7 +1,13 @@
 #include "update/HttpThreadHelper.h"
 
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -11,12 +17,33 @@
 #include "engine/network/CurlOptions.h"
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
+#include "update/PartialDownload.h"
 #include "update/UpdatePaths.h"
 #include "storage/StoragePlatform.h"
 #include "util/CZLogger.h"
 
 namespace {
 std::atomic<int> workers{0};
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Retry-After as seconds from now: delta-seconds or an HTTP date; -1 when absent
+// or unreadable.
+int retryAfterSeconds(const std::string& value) {
+    if (value.empty()) return -1;
+    if (value.find_first_not_of("0123456789") == std::string::npos) {
+        return value.size() > 9 ? INT32_MAX : std::stoi(value);
+    }
+    const time_t when = curl_getdate(value.c_str(), nullptr);
+    if (when < 0) return -1;
+    const time_t now = std::time(nullptr);
+    return when <= now ? 0 : static_cast<int>(std::min<time_t>(when - now, INT32_MAX));
+}
+
 }  // namespace
 
 // Everything the worker needs, copied from the job before it starts, so the job
@@ -30,20 +57,41 @@ struct HttpThreadHelper::Transfer {
     int floorBytesPerSecond = HttpGetFile::kDefaultFloorBytesPerSecond;
     long long expectedSize = -1;
     int deadlineBaseSeconds = HttpGetFile::kDefaultDeadlineBaseSeconds;
+    bool resumable = false;
+    bool acceptGzip = false;
     // Worker only.
     std::FILE* file = nullptr;
     CURL* curl = nullptr;
     long long written = 0;
     std::string refusal;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Where this try asked to start (0: the whole file), and how the answer
+    // turned out once its first body bytes came.
+    long long resumeFrom = 0;
+    bool began = false;
+    bool appending = false;
+    bool whole = false;
+    // The final answer's headers (those of a redirect or 1xx are dropped).
+    std::string etag;
+    std::string lastModified;
+    std::string contentEncoding;
+    std::string contentRange;
+    std::string retryAfter;
 
-    void post(int kind, int total, int received, int code, std::string reason = std::string()) {
+    // Decides, at the first body bytes, what the answer means for the local file.
+    bool begin();
+
+    void post(int kind, int total, int received, int code, std::string reason = std::string(),
+              int status = 0) {
         auto message = std::make_unique<HttpMessage>();
         message->kind = kind;
         message->total = total;
         message->received = received;
         message->code = code;
         message->reason = std::move(reason);
+        message->status = status;
+        if (kind == HttpGetFile::WS_MSG_TO_UITHREAD_ERROR)
+            message->retryAfterSeconds = retryAfterSeconds(retryAfter);
         std::lock_guard<std::mutex> lock(channel->mutex);
         channel->queue.push_back(std::move(message));
     }
@@ -73,6 +121,8 @@ bool HttpThreadHelper::createThread(HttpGetFile* job) {
     transfer->floorBytesPerSecond = job->getFloorBytesPerSecond();
     transfer->expectedSize = job->getExpectedSize();
     transfer->deadlineBaseSeconds = job->getDeadlineBaseSeconds();
+    transfer->resumable = job->isResumable();
+    transfer->acceptGzip = job->acceptsGzip() && job->getExpectedSize() >= 0;
     ++workers;
     try {
         std::thread(threadEntry, transfer).detach();
@@ -104,20 +154,64 @@ void HttpThreadHelper::update(float) {
     release();
 }
 
+bool HttpThreadHelper::Transfer::begin() {
+    began = true;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (resumeFrom > 0 && status == 206) {
+        // Only the rest that was asked for may be appended.
+        long long start = -1;
+        if (std::sscanf(contentRange.c_str(), "bytes %lld-", &start) != 1 || start != resumeFrom) {
+            refusal = "status 206 with Content-Range \"" + contentRange +
+                      "\" for a request from byte " + std::to_string(resumeFrom);
+            PartialDownload::forget(localPath);
+            return false;
+        }
+        appending = true;
+        written = resumeFrom;
+        return true;
+    }
+    if (resumeFrom > 0 && status == 416) {
+        whole = true;
+        return true;
+    }
+    if (expectedSize >= 0 && status != 200) {
+        refusal = "status " + std::to_string(status);
+        return false;
+    }
+    if (resumeFrom > 0) {
+        // The server's file is not the partial's any more (or it ignores ranges).
+        if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0 ||
+            std::fseek(file, 0, SEEK_SET) != 0) {
+            refusal = "cannot start " + localPath + " over";
+            return false;
+        }
+        resumeFrom = 0;
+    }
+    if (resumable) {
+        const std::string validator = PartialDownload::validatorOf(etag, lastModified);
+        // Decoded bytes sit at offsets the server does not know.
+        if (status == 200 && contentEncoding.empty() && !validator.empty()) {
+            PartialDownload::save(localPath, validator);
+        } else {
+            PartialDownload::forget(localPath);
+        }
+    }
+    return true;
+}
+
 size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void* data) {
     auto* transfer = static_cast<Transfer*>(data);
     // Taking fewer bytes than given makes libcurl end the transfer.
+    if (!transfer->began && !transfer->begin()) return 0;
+    const long long length = static_cast<long long>(size) * static_cast<long long>(count);
+    // A 416's body is an error page, not the file's end.
+    if (transfer->whole) return count;
     if (transfer->expectedSize >= 0) {
-        long status = 0;
-        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status != 200) {
-            transfer->refusal = "status " + std::to_string(status);
-            return 0;
-        }
-        const long long length = static_cast<long long>(size) * static_cast<long long>(count);
         if (transfer->written + length > transfer->expectedSize) {
             transfer->refusal = "more than the " + std::to_string(transfer->expectedSize) +
                                 " bytes the manifest gives";
+            PartialDownload::forget(transfer->localPath);
             return 0;
         }
         transfer->written += length;
@@ -125,10 +219,40 @@ size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void*
     return std::fwrite(bytes, size, count, transfer->file);
 }
 
+size_t HttpThreadHelper::headerData(char* bytes, size_t size, size_t count, void* data) {
+    auto* transfer = static_cast<Transfer*>(data);
+    const std::string line(bytes, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->etag.clear();
+        transfer->lastModified.clear();
+        transfer->contentEncoding.clear();
+        transfer->contentRange.clear();
+        transfer->retryAfter.clear();
+        return size * count;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return size * count;
+    const std::string name = line.substr(0, colon);
+    const std::string value = trimmed(line.substr(colon + 1));
+    auto is = [&](const char* header) { return ::strcasecmp(name.c_str(), header) == 0; };
+    if (is("ETag")) transfer->etag = value;
+    if (is("Last-Modified")) transfer->lastModified = value;
+    if (is("Content-Encoding") && ::strcasecmp(value.c_str(), "identity") != 0)
+        transfer->contentEncoding = value;
+    if (is("Content-Range")) transfer->contentRange = value;
+    if (is("Retry-After")) transfer->retryAfter = value;
+    return size * count;
+}
+
 int HttpThreadHelper::progress(void* data, long long total, long long received, long long,
                                long long) {
     auto* transfer = static_cast<Transfer*>(data);
     if (transfer->channel->cancelled) return 1;
+    // A resumed answer counts from where the partial ends.
+    if (transfer->appending) {
+        total += transfer->resumeFrom;
+        received += transfer->resumeFrom;
+    }
     if (total > 0 || received > 0) {
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING, static_cast<int>(total),
                        static_cast<int>(received), 0);
@@ -159,7 +283,18 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eSocketInitFailed);
         return;
     }
-    std::FILE* file = std::fopen(transfer->localPath.c_str(), "wb");
+    PartialDownload::Resume resume;
+    if (transfer->resumable) {
+        resume = PartialDownload::inspect(transfer->localPath, transfer->expectedSize,
+                                          std::time(nullptr));
+        transfer->resumeFrom = resume.offset;
+    }
+    std::FILE* file = transfer->resumeFrom > 0 ? std::fopen(transfer->localPath.c_str(), "r+b")
+                                               : std::fopen(transfer->localPath.c_str(), "wb");
+    if (file && transfer->resumeFrom > 0 && std::fseek(file, 0, SEEK_END) != 0) {
+        std::fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         curl_easy_cleanup(curl);
         log.writelineformat("error create file %s", transfer->localPath.c_str());
@@ -196,19 +331,30 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerData);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, transfer.get());
+    curl_slist* headers = nullptr;
+    if (transfer->resumeFrom > 0) {
+        const std::string range = std::to_string(transfer->resumeFrom) + "-";
+        curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+        headers = curl_slist_append(headers, ("If-Range: " + resume.ifRange).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        log.writelineformat("resuming %s from byte %lld", transfer->url.c_str(),
+                            transfer->resumeFrom);
+    } else if (transfer->acceptGzip) {
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    }
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer.get());
     CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // An answer with no body never reaches the write callback.
+    if (result == CURLE_OK && !transfer->began && !transfer->begin()) result = CURLE_WRITE_ERROR;
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     transfer->curl = nullptr;
-    // An error page with no body never reaches the write callback.
-    if (result == CURLE_OK && transfer->expectedSize >= 0 && status != 200) {
-        transfer->refusal = "status " + std::to_string(status);
-        result = CURLE_WRITE_ERROR;
-    }
 
     if (result != CURLE_OK) {
         // libcurl's buffer says more than its code ("Operation too slow. Less than ...").
@@ -218,10 +364,12 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
         log.writelineformat("error download file url %s", transfer->url.c_str());
         log.writelineformat("reason: %s", reason.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed,
-                       reason);
+                       reason, static_cast<int>(status));
         std::fclose(file);
         return;
     }
+    if (transfer->whole) log.writelineformat("%s was already whole", transfer->localPath.c_str());
+    if (transfer->resumable) PartialDownload::forget(transfer->localPath);
     log.writelineformat("succeed downloading package %s", transfer->url.c_str());
     const bool closed = std::fclose(file) == 0;
     // A write that fails only at close still leaves a short file behind.

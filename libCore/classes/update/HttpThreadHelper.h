@@ -23,6 +23,10 @@ struct HttpMessage {
     int code = 0;
     // Why an error happened, in words ("status 404", libcurl's text); empty otherwise.
     std::string reason;
+    // Of a final message: the answer's status (0: none) and its Retry-After in
+    // seconds (-1: none given).
+    int status = 0;
+    int retryAfterSeconds = -1;
 };
 
 class HttpThreadHelper : public engine::Ref {
@@ -54,6 +58,7 @@ private:
     struct Transfer;
     static void threadEntry(std::shared_ptr<Transfer> transfer);
     static size_t writeData(char* bytes, size_t size, size_t count, void* transfer);
+    static size_t headerData(char* bytes, size_t size, size_t count, void* transfer);
     static int progress(void* transfer, long long total, long long received, long long, long long);
 
     HttpGetFile* m_job;

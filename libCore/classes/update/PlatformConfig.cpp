@@ -42,10 +42,11 @@ bool PlatformConfig::read(const std::string& text, std::string& error) {
     }
     const JsonField own = entry["scheme"];
     const std::string chosen = own.present() ? own.text() : root["scheme"].text("http");
-    const JsonField ownKeys = entry["publickeys"];
+    auto member = [&](const char* key) { return entry[key].present() ? entry[key] : root[key]; };
     std::string keyError;
-    const bool keysRead =
-        readPublicKeys(ownKeys.present() ? ownKeys : root["publickeys"], publicKeys, keyError);
+    const bool keysRead = readPublicKeys(member("publickeys"), publicKeys, keyError);
+    cacheBust = member("cachebust").boolean(true);
+    const int tries = member("retries").integer(0);
     if (!file.ok()) {
         error = file.error();
         return false;
@@ -59,6 +60,12 @@ bool PlatformConfig::read(const std::string& text, std::string& error) {
                 "\"; use \"http\" or \"https\"";
         return false;
     }
+    if (tries < 0 || tries > kMaxRetries) {
+        error = std::string(kFileName) + ": \"retries\" is " + std::to_string(tries) +
+                "; use 0 to " + std::to_string(kMaxRetries);
+        return false;
+    }
     scheme = chosen;
+    retries = tries;
     return true;
 }

@@ -27,4 +27,13 @@ struct PlatformConfig {
     // each the base64 of 32 bytes in the file. Empty: manifests are taken
     // unsigned; more than one lets a release signed by any of them through.
     std::vector<std::string> publicKeys;
+    // These too are the entry's, else the file's.
+    // "cachebust": false asks for the manifests at stable addresses (no time
+    // query), so that caches on the way can serve and revalidate them.
+    bool cacheBust = true;
+    // "retries": how many times a failed manifest request or package download is
+    // tried again, after a growing wait with jitter, before the update stops
+    // with its error. 0: at once.
+    int retries = 0;
+    static constexpr int kMaxRetries = 20;
 };

@@ -485,5 +485,66 @@ Director:getInstance():replaceScene(scene)
         self.assertIn("update: finished, game started", result.stdout)
 
 
+class ReleaseForCachesTest(unittest.TestCase):
+    """qevpack release for a server behind caches: gzip twins, the nginx server
+    block, and package names that keep their bytes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture = Fixture()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixture.close()
+
+    def release(self, out, *releases, extra=()):
+        return subprocess.run([QEVPACK, "release", "--out", out] + list(extra) +
+                              [self.fixture.path("releases", v) for v in releases],
+                              capture_output=True, text=True, timeout=120)
+
+    def test_gzip_twins_and_the_nginx_block_fit_the_folder(self):
+        import gzip
+        out = self.fixture.fresh("gz")
+        conf = self.fixture.fresh("conf")
+        result = self.release(out, "1.0.0.0", "1.0.0.1", "1.0.0.2", extra=[
+            "--gzip", "--nginx-conf", conf, "--nginx-listen", "127.0.0.1:8080",
+            "--nginx-path", "/rel"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in ("1_0_0_1.dat", "1_0_0_2.dat"):
+            with open(os.path.join(out, name), "rb") as plain, \
+                    gzip.open(os.path.join(out, name + ".gz"), "rb") as packed:
+                self.assertEqual(packed.read(), plain.read(), name)
+        with open(conf, encoding="utf-8") as f:
+            block = f.read()
+        for expected in ("listen 127.0.0.1:8080;", "location /rel/ {",
+                         "alias %s/;" % os.path.realpath(out), "gzip_static on;",
+                         'Cache-Control "public, max-age=31536000, immutable"',
+                         'Cache-Control "public, max-age=60"', "etag on;"):
+            self.assertIn(expected, block)
+        self.assertNotIn("no-cache", block)
+
+    def test_a_package_name_keeps_its_bytes(self):
+        out = self.fixture.fresh("server")
+        self.assertEqual(self.release(out, "1.0.0.0", "1.0.0.1").returncode, 0)
+        package = os.path.join(out, "1_0_0_1.dat")
+        before = (os.stat(package).st_mtime_ns, open(package, "rb").read())
+        again = self.release(out, "1.0.0.0", "1.0.0.1")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual((os.stat(package).st_mtime_ns, open(package, "rb").read()), before,
+                         "the same bytes are left untouched, so their ETag stays")
+        changed = self.fixture.fresh("changed")
+        shutil.copytree(self.fixture.path("releases", "1.0.0.1"), changed)
+        with open(os.path.join(changed, "img", "extra.png"), "wb") as f:
+            f.write(b"new bytes under an old version")
+        refused = subprocess.run([QEVPACK, "release", "--out", out,
+                                  self.fixture.path("releases", "1.0.0.0"), changed],
+                                 capture_output=True, text=True, timeout=120)
+        self.assertEqual(refused.returncode, 2, refused.stderr)
+        self.assertIn(package + ": already there with other bytes", refused.stderr)
+        self.assertIn("Make a new version", refused.stderr)
+        self.assertEqual(open(package, "rb").read(), before[1])
+        self.assertFalse(os.path.exists(package + ".new"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServers.h"
 #include "RecordingView.h"
 #include "TempDir.h"
 #include "engine/base/Log.h"
@@ -45,6 +46,7 @@
 #include "update/GameAutoUpdateEnvironment.h"
 #include "update/HttpGetFile.h"
 #include "update/HttpThreadHelper.h"
+#include "update/PartialDownload.h"
 
 using testing_support::readFileBytes;
 using testing_support::TempDir;
@@ -661,6 +663,8 @@ protected:
         EXPECT_FALSE(view.has("upgradeComplete"));
         EXPECT_FALSE(fs::exists(writable + "/escape.txt"));
         EXPECT_FALSE(fs::exists(root.path() + "/escape.txt"));
+        // qevpack will not put other bytes under a name already published.
+        fs::remove(rel() + "/1_0_0_1.dat");
         publish({"1.0.0.0", goodPackageOf}, "--min " + goodPackageOf);
         runFlow();
         EXPECT_EQ(view.lines.back(), "upgradeComplete");
@@ -1068,6 +1072,269 @@ INSTANTIATE_TEST_SUITE_P(
                                   "error [Upgrade_ErrorNetwork]"},
                     DowngradeCase{"package", "1_0_0_1.dat", "error [Upgrade_FailedDownload]"}),
     [](const testing::TestParamInfo<DowngradeCase>& info) { return std::string(info.param.name); });
+
+// Bytes that do not compress, the same on every run.
+std::string noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Lua the way games write it: many small modules of similar code.
+std::string scriptModule(int index) {
+    std::string text = "-- module " + std::to_string(index) + "\nlocal M = {}\n\n";
+    for (int f = 0; f < 12; ++f) {
+        const std::string name = "handle" + std::to_string(index) + "_" + std::to_string(f);
+        text += "function M." + name + "(self, event, data)\n" +
+                "    if not self.enabled then return false end\n" +
+                "    local count = (data and data.count) or " + std::to_string(f) + "\n" +
+                "    for i = 1, count do\n        self:emit(\"" + name +
+                "\", i, data.items[i])\n    end\n" +
+                "    return self.state == \"ready\" and count > 0\nend\n\n";
+    }
+    return text + "return M\n";
+}
+
+// nginx as the origin, configured by the server block `qevpack release
+// --nginx-conf` wrote, with the cutting proxy in front; the game's platform
+// file names the proxy. Retries wait through a recorder instead of the clock.
+class OriginFlow : public UpdateFlowTest {
+protected:
+    static constexpr size_t kBigBytes = 20u << 20;
+
+    void startOrigin(const std::string& platformMembers, const std::string& releaseFlags,
+                     bool scriptHeavy = false) {
+        originPort = testing_support::freeLoopbackPort();
+        proxy = std::make_unique<testing_support::CuttingProxy>(root / "proxy", originPort);
+        ASSERT_EQ(proxy->error(), "");
+        schemeMember = platformMembers;
+        for (const char* v : {"1.0.0.0", "1.0.0.1"}) {
+            writeSources(v, proxy->port());
+            const std::string src = root / ("src/" + std::string(v));
+            if (std::string(v) == "1.0.0.1" && !scriptHeavy) {
+                writeFileBytes(src + "/img/big.bin", noise(kBigBytes, 7));
+            }
+            if (std::string(v) == "1.0.0.1" && scriptHeavy) {
+                for (int i = 0; i < 300; ++i)
+                    writeFileBytes(src + "/luaScript/game/m" + std::to_string(i) + ".lua",
+                                   scriptModule(i));
+            }
+            fs::remove_all(release(v));
+            ASSERT_TRUE(run(std::string(QEV_QEVPACK) + " build " + src + " " + release(v) +
+                            " --version " + v));
+        }
+        conf = root / "origin.conf";
+        publish({"1.0.0.0", "1.0.0.1"},
+                "--min 1.0.0.1 --nginx-conf " + conf + " --nginx-listen 127.0.0.1:" +
+                    std::to_string(originPort) + " --nginx-path /rel " + releaseFlags);
+        nginx = std::make_unique<testing_support::NginxServer>(root / "nginx",
+                                                               "  include " + conf + ";");
+        ASSERT_EQ(nginx->waitListening(originPort), "");
+        packageBytes = static_cast<long long>(fs::file_size(rel() + "/1_0_0_1.dat"));
+    }
+
+    void launch(const std::string& v) {
+        if (controller) {
+            runFramesUntil([] { return HttpThreadHelper::runningWorkers() == 0; });
+            AutoUpdateServ::getInstance()->setDelegate(nullptr);
+            controller->release();
+            controller = nullptr;
+        }
+        install(v);
+        controller->setRetryClock(
+            [this](double seconds, std::function<void()> then) {
+                waits.push_back(seconds);
+                if (beforeRetry) beforeRetry();
+                then();
+            },
+            [] { return 0.5; });
+    }
+
+    // What the proxy sent back for the package, in order.
+    std::vector<testing_support::CuttingProxy::Entry> packageAnswers() const {
+        std::vector<testing_support::CuttingProxy::Entry> answers;
+        for (const auto& entry : proxy->log()) {
+            if (entry.path == "/rel/1_0_0_1.dat") answers.push_back(entry);
+        }
+        return answers;
+    }
+    static long long bytesOf(const std::vector<testing_support::CuttingProxy::Entry>& entries) {
+        long long bytes = 0;
+        for (const auto& entry : entries) bytes += entry.bytes;
+        return bytes;
+    }
+    std::string cutPackageAt(long long bytes) const {
+        return R"([{"path": "/rel/1_0_0_1.dat", "after": )" + std::to_string(bytes) +
+               R"(, "times": 1}])";
+    }
+
+    int originPort = 0;
+    std::string conf;
+    std::unique_ptr<testing_support::CuttingProxy> proxy;
+    std::unique_ptr<testing_support::NginxServer> nginx;
+    long long packageBytes = 0;
+    std::vector<double> waits;
+    std::function<void()> beforeRetry;
+};
+
+TEST_F(OriginFlow, aDownloadCutHalfwayResumesWhereItStopped) {
+    startOrigin(R"(, "retries": 1)", "");
+    ASSERT_GT(packageBytes, static_cast<long long>(kBigBytes));
+    proxy->setCuts(cutPackageAt(packageBytes / 2));
+    launch("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+    const auto answers = packageAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].cut);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[1].status, 206) << "only the rest was asked for";
+    const long long wire = bytesOf(answers);
+    EXPECT_LE(wire, packageBytes + packageBytes / 10);
+    EXPECT_EQ(waits, std::vector<double>{1.5});
+    std::printf("[ wire ] package %lld bytes, cut at half, fetched %lld bytes in all (%.3fx)\n",
+                packageBytes, wire, static_cast<double>(wire) / packageBytes);
+    EXPECT_FALSE(fs::exists(PartialDownload::sideFileOf(writable + "/upgrade/1_0_0_1.dat")));
+}
+
+TEST_F(OriginFlow, aPackageChangedOnTheServerBetweenTriesIsFetchedWholeAgain) {
+    startOrigin(R"(, "retries": 1)", "");
+    const std::string package = rel() + "/1_0_0_1.dat";
+    const std::string good = readFileBytes(package);
+    // The first try sees other bytes under the name (a new ETag once replaced).
+    std::string other = good;
+    for (size_t i = 0; i < other.size(); i += 4096) other[i] = static_cast<char>(~other[i]);
+    writeFileBytes(package, other);
+    const auto before = fs::last_write_time(package);
+    beforeRetry = [&] {
+        writeFileBytes(package, good);
+        fs::last_write_time(package, before + std::chrono::seconds(100));
+    };
+    proxy->setCuts(cutPackageAt(packageBytes / 2));
+    launch("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "upgradeComplete") << "nothing of the old bytes was kept";
+    expectDocumentIsRelease("1.0.0.1");
+    const auto answers = packageAnswers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].status, 200) << "If-Range did not match: the whole file came";
+    EXPECT_GE(bytesOf(answers), packageBytes + packageBytes / 2);
+}
+
+TEST_F(OriginFlow, manifestsThatDidNotChangeComeAsTwo304sAndKeptCopiesAreCheckedAgain) {
+    startOrigin(R"(, "cachebust": false)", "");
+    proxy->setCuts(cutPackageAt(packageBytes / 2));
+    launch("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+
+    // The next launch: nothing new on the server, the package half there.
+    const size_t seen = nginx->accessLog().size();
+    launch("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+    EXPECT_TRUE(view.has("checkNewVersionResponse 1 304"));
+    EXPECT_TRUE(view.has("checkVersionDetailResponse 1 304"));
+    const auto log = nginx->accessLog();
+    ASSERT_EQ(log.size(), seen + 3);
+    EXPECT_EQ(log[seen].uri, "/rel/ver.txt") << "a stable address, no time query";
+    EXPECT_EQ(log[seen].status, 304);
+    EXPECT_EQ(log[seen + 1].uri, "/rel/verdetail.txt");
+    EXPECT_EQ(log[seen + 1].status, 304);
+    EXPECT_EQ(log[seen + 2].status, 206);
+    long long fresh = 0;
+    for (size_t i = 0; i < 2; ++i) fresh += log[i].bytes;
+    std::printf("[ wire ] manifests: %lld bytes as 200s, %lld + %lld bytes as 304s\n", fresh,
+                log[seen].bytes, log[seen + 1].bytes);
+    EXPECT_LT(log[seen].bytes + log[seen + 1].bytes, fresh);
+
+    // A kept copy is checked like a fresh body: a damaged one fails, then is
+    // fetched whole.
+    writeFileBytes(writable + "/manifests/ver.txt", "{ damaged");
+    launch("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_ErrorData"));
+    const size_t before = nginx->accessLog().size();
+    launch("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    ASSERT_EQ(nginx->accessLog().size(), before + 1) << "up to date: only ver.txt";
+    EXPECT_EQ(nginx->accessLog()[before].status, 200);
+}
+
+TEST_F(OriginFlow, aGzipPackageIsDecodedAndCheckedOverItsDecodedBytes) {
+    startOrigin("", "--gzip", true);
+    ASSERT_TRUE(fs::exists(rel() + "/1_0_0_1.dat.gz"));
+    launch("1.0.0.0");
+    runFlow();
+    ASSERT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+    long long wire = 0;
+    for (const auto& entry : nginx->accessLog()) {
+        if (entry.uri == "/rel/1_0_0_1.dat") wire = entry.bytes;
+    }
+    std::printf("[ wire ] script-heavy package: %lld bytes, %lld on the wire with gzip (%.1f%%)\n",
+                packageBytes, wire, 100.0 * wire / packageBytes);
+    EXPECT_LT(wire, packageBytes / 2);
+}
+
+TEST_F(OriginFlow, aGzipAnswerThatDecodesPastTheManifestSizeIsCutOff) {
+    startOrigin("", "");
+    // A bomb under the package's name: far more zeros than the manifest's "s".
+    writeFileBytes(root / "zeros", std::string(static_cast<size_t>(packageBytes) * 4, '\0'));
+    ASSERT_TRUE(run("gzip -n -9 -f " + (root / "zeros")));
+    fs::rename(root / "zeros.gz", rel() + "/1_0_0_1.dat.gz");
+    launch("1.0.0.0");
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
+    EXPECT_LE(static_cast<long long>(fs::file_size(writable + "/upgrade/1_0_0_1.dat")),
+              packageBytes);
+}
+
+TEST_F(UpdateFlowTest, retriesWaitWithGrowingJitteredBackOffAndHonourRetryAfter) {
+    schemeMember = R"(, "retries": 3)";
+    for (const char* v : {"1.0.0.0", "1.0.0.1"}) buildRelease(v);
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    server->setRules(R"([
+        {"path": "/rel/ver.txt", "status": 503, "headers": {"Retry-After": "30"}, "times": 1},
+        {"path": "/rel/1_0_0_1.dat", "truncate": 10, "times": 2}
+    ])");
+    install("1.0.0.0");
+    std::vector<double> waits;
+    controller->setRetryClock(
+        [&](double seconds, std::function<void()> then) {
+            waits.push_back(seconds);
+            then();
+        },
+        [] { return 0.5; });
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "upgradeComplete");
+    expectDocumentIsRelease("1.0.0.1");
+    // Retry-After 30 plus jitter; then a fresh step starts its back-off at 2 s
+    // and doubles it, each wait in the upper half of its ceiling.
+    EXPECT_EQ(waits, (std::vector<double>{30.5, 1.5, 3.0}));
+    EXPECT_EQ(requestsEndingWith("1_0_0_1.dat"), 3);
+}
+
+TEST_F(UpdateFlowTest, withoutRetriesAFailureStopsAtOnce) {
+    for (const char* v : {"1.0.0.0", "1.0.0.1"}) buildRelease(v);
+    publish({"1.0.0.0", "1.0.0.1"}, "--min 1.0.0.1");
+    server->setRules(
+        R"([{"path": "/rel/ver.txt", "status": 503, "headers": {"Retry-After": "1"}}])");
+    install("1.0.0.0");
+    std::vector<double> waits;
+    controller->setRetryClock(
+        [&](double seconds, std::function<void()>) { waits.push_back(seconds); },
+        [] { return 0.5; });
+    runFlow();
+    EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_ErrorNetwork"));
+    EXPECT_TRUE(waits.empty());
+}
 
 TEST(UpdateControllerSizes, formatsDownloadSizes) {
     struct Case {

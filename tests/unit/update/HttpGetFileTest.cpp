@@ -16,6 +16,7 @@
 #include "engine/platform/FileUtils.h"
 #include "update/HttpGetFile.h"
 #include "update/HttpThreadHelper.h"
+#include "update/PartialDownload.h"
 
 using testing_support::readFileBytes;
 using testing_support::TempDir;
@@ -268,6 +269,80 @@ TEST_F(HttpGetFileTest, aFileOfKnownSizeFailsAtItsStatusItsSizeOrItsDeadline) {
         job().download(host.c_str(), 80, "pkg/gone.dat", (writable / "page.dat").c_str(), false));
     ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
     EXPECT_EQ(listener->events.back().name, "receiveended") << "without a size, as before";
+}
+
+// A resumable job with a partial "01234" and a validator beside it, against
+// answers the server gives to a resumed request.
+TEST_F(HttpGetFileTest, aResumedDownloadAppendsStartsOverOrKeepsThePartialByTheAnswer) {
+    struct Case {
+        const char* name;
+        const char* rule;  // for /pkg/r.dat
+        long ageSeconds;   // of the partial
+        bool validator;
+        const char* event;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"206 appends",
+         R"("status": 206, "headers": {"Content-Range": "bytes 5-9/10"}, "body": "56789")", 0, true,
+         "receiveended", "0123456789"},
+        {"200 starts over", R"("status": 200, "headers": {"ETag": "\"v2\""}, "body": "abcdefghij")",
+         0, true, "receiveended", "abcdefghij"},
+        {"416 keeps the partial as whole", R"("status": 416, "body": "range not satisfiable")", 0,
+         true, "receiveended", "01234"},
+        {"206 of another range is refused",
+         R"("status": 206, "headers": {"Content-Range": "bytes 0-4/10"}, "body": "xxxxx")", 0, true,
+         "error", "01234"},
+        // Not asked as a range, a 206 is just a body (no size is expected here).
+        {"a partial older than a day starts over",
+         R"("status": 206, "headers": {"Content-Range": "bytes 5-9/10"}, "body": "56789")",
+         2 * 24 * 3600, true, "receiveended", "56789"},
+        {"a partial without a validator starts over",
+         R"("status": 206, "headers": {"Content-Range": "bytes 5-9/10"}, "body": "56789")", 0,
+         false, "receiveended", "56789"},
+    };
+    for (const Case& c : cases) {
+        server->setRules(std::string(R"([{"path": "/pkg/r.dat", )") + c.rule + "}]");
+        const std::string local = writable / "r.dat";
+        writeFileBytes(local, "01234");
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(local, now - std::chrono::seconds(c.ageSeconds));
+        PartialDownload::forget(local);
+        if (c.validator) {
+            ASSERT_TRUE(PartialDownload::save(local, "\"v1\"")) << c.name;
+        }
+        listener->finished = false;
+        listener->events.clear();
+        job().setResumable(true);
+        ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/r.dat", local.c_str(), false));
+        ASSERT_TRUE(runFramesUntil([&] { return listener->finished; })) << c.name;
+        EXPECT_EQ(listener->events.back().name, c.event) << c.name;
+        EXPECT_EQ(readFileBytes(local), c.file) << c.name;
+    }
+    // The 200 that started over left its own validator for a later resume;
+    // the finished download took it away again.
+    EXPECT_FALSE(std::filesystem::exists(PartialDownload::sideFileOf(writable / "r.dat")));
+}
+
+TEST_F(HttpGetFileTest, aCutTransferKeepsItsPartialAndValidatorOnlyWhenResumable) {
+    server->setRules(R"([{"path": "/pkg/cut.dat", "body": "0123456789abcdef", "truncate": 6,
+                          "headers": {"ETag": "\"e1\""}}])");
+    for (bool resumable : {false, true}) {
+        const std::string local = writable / "cut.dat";
+        listener->finished = false;
+        job().setResumable(resumable);
+        ASSERT_TRUE(job().download(host.c_str(), 80, "pkg/cut.dat", local.c_str(), false));
+        ASSERT_TRUE(runFramesUntil([&] { return listener->finished; }));
+        EXPECT_EQ(listener->events.back().name, "error");
+        EXPECT_EQ(readFileBytes(local), "012345") << "the partial stays either way";
+        EXPECT_EQ(std::filesystem::exists(PartialDownload::sideFileOf(local)), resumable);
+        if (resumable) {
+            EXPECT_EQ(PartialDownload::inspect(local, 16, std::time(nullptr)).ifRange, "\"e1\"");
+            EXPECT_EQ(PartialDownload::inspect(local, 16, std::time(nullptr)).offset, 6);
+            // One that holds the expected size already is not continued.
+            EXPECT_EQ(PartialDownload::inspect(local, 6, std::time(nullptr)).offset, 0);
+        }
+    }
 }
 
 TEST_F(HttpGetFileTest, deliversOnlyTheNewestOfUpToTenMessagesAFrame) {
