@@ -184,6 +184,7 @@ bool AutoUpdateController::retryLater(void (AutoUpdateController::*step)(), int 
 
 void AutoUpdateController::startUpgrade() {
     m_failedTries = 0;
+    m_refetchedKeptManifest = false;
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     if (!environment->AllowAutoUpgrade()) {
         onUpgradeComplete();
@@ -230,6 +231,7 @@ void AutoUpdateController::onCheckNewVersion(bool success, int status, const cha
     m_failedTries = 0;
     if (signedManifests()) {
         m_manifestBody.assign(body ? body : "");
+        m_manifestWasKept = status == 304;
         environment->downloadSignature(
             false, this, httpresponse_selector(AutoUpdateController::onVersionSignature));
         return;
@@ -306,6 +308,7 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
     m_failedTries = 0;
     if (signedManifests()) {
         m_manifestBody.assign(body ? body : "");
+        m_manifestWasKept = status == 304;
         m_autoUpdateServ->getEnvironment()->downloadSignature(
             true, this, httpresponse_selector(AutoUpdateController::onVersionDetailSignature));
         return;
@@ -375,6 +378,17 @@ bool AutoUpdateController::admitManifest(bool versionDetail, bool success, int s
     std::string reason;
     if (!guard.admit(name, m_manifestBody, signatures ? signatures : "", offered,
                      std::time(nullptr), reason)) {
+        // A server whose validator changes only once a second (nginx's ETag) can
+        // answer 304 for a manifest replaced within that second, while its new
+        // signature comes fresh: ask once more for the whole body.
+        if (m_manifestWasKept && !m_refetchedKeptManifest) {
+            m_refetchedKeptManifest = true;
+            m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
+            engine::trace("update", "%s: the kept copy fails its signature; fetching it whole",
+                          name.c_str());
+            versionDetail ? checkVersionDetail() : checkNewVersion();
+            return false;
+        }
         refuseManifest(reason);
         return false;
     }

@@ -131,6 +131,10 @@ private:
     HttpGetFile* m_httpGetFile = nullptr;
     // A signed manifest's body while its signature file is on the way.
     std::string m_manifestBody;
+    // That body came from the kept copy (a 304), and whether one such copy
+    // was already fetched again in this run.
+    bool m_manifestWasKept = false;
+    bool m_refetchedKeptManifest = false;
     std::string m_manifestRefusal;
     // Tries of the current step that failed.
     int m_failedTries = 0;
