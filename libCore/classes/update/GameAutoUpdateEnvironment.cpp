@@ -105,8 +105,12 @@ const char* const kManifestNames[] = {"ver.txt", "ver_test.txt", "verdetail.txt"
 
 void GameAutoUpdateEnvironment::fetchManifest(const std::string& url, const char* name,
                                               engine::Ref* target, SEL_HttpResponse selector) {
-    ManifestFetch::fetch(url, name, keptManifests(), target, selector,
-                         UpdateManifest::kMaxBodyBytes);
+    // Manifests are kept and asked for conditionally only at stable addresses: a
+    // game that busts caches wants every answer fresh, and a validator of one
+    // second (Last-Modified, or a copy that kept its files' times) can call a
+    // replaced manifest unchanged.
+    ManifestFetch::fetch(url, name, m_cacheBust ? ManifestStore() : keptManifests(), target,
+                         selector, UpdateManifest::kMaxBodyBytes);
 }
 
 void GameAutoUpdateEnvironment::forgetKeptManifests() {

@@ -47,6 +47,7 @@ std::string withoutQuery(const std::string& url) {
 
 std::vector<std::string> ManifestStore::conditionalHeaders(const std::string& name,
                                                            const std::string& url) const {
+    if (m_folder.empty()) return {};
     std::string text;
     std::string body;
     if (!readWhole(m_folder + name + ".validator", text) || !kept(name, body)) return {};
@@ -65,6 +66,7 @@ std::vector<std::string> ManifestStore::conditionalHeaders(const std::string& na
 
 bool ManifestStore::keep(const std::string& name, const std::string& url, const std::string& etag,
                          const std::string& lastModified, const std::string& body) const {
+    if (m_folder.empty()) return false;
     if ((etag.empty() && lastModified.empty()) || !oneLine(etag) || !oneLine(lastModified) ||
         !oneLine(url)) {
         forget(name);
@@ -83,10 +85,11 @@ bool ManifestStore::keep(const std::string& name, const std::string& url, const 
 }
 
 bool ManifestStore::kept(const std::string& name, std::string& body) const {
-    return readWhole(m_folder + name, body);
+    return !m_folder.empty() && readWhole(m_folder + name, body);
 }
 
 void ManifestStore::forget(const std::string& name) const {
+    if (m_folder.empty()) return;
     std::remove((m_folder + name + ".validator").c_str());
     std::remove((m_folder + name).c_str());
 }

@@ -19,7 +19,9 @@ class HttpResponse;
 
 class ManifestStore {
 public:
-    // folder ends with "/"; created when a body is first kept.
+    // folder ends with "/"; created when a body is first kept. No folder: nothing
+    // is kept, and every request asks for the whole body.
+    ManifestStore() = default;
     explicit ManifestStore(std::string folder) : m_folder(std::move(folder)) {}
 
     // The conditional headers for `name` fetched from `url` (its address without
