@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/DesktopSession.h"
+#include "app/DesktopWindow.h"
+#include "app/ErrorScreen.h"
 #include "app/GameApplication.h"
 #include "app/MutualJava.h"
 #include "app/ScriptWatcher.h"
@@ -34,9 +36,11 @@
 #include "storage/CZFileUtils.h"
 #include "update/AutoUpdateServ.h"
 #include "update/GameStartReport.h"
+#include "update/GameStartGuard.h"
 #include "screen/UpgradeLayer.h"
 #include "screen/UpgradeScene.h"
 #include "update/PlatformConfig.h"
+#include "nodes/DesignResolution.h"
 
 extern "C" {
 #include <lua.h>
@@ -94,12 +98,13 @@ std::string updateServerOf(const std::string& folder) {
     return platform.server;
 }
 
-// A changed script: the game's modules are read again and main.lua runs anew.
-void reloadGame(const std::string& changed) {
+// A changed script or the reload key (`why`): the game's modules are read
+// again and main.lua runs anew.
+void reloadGame(const std::string& why) {
     GameApplication* app = GameApplication::getGameApplication();
     if (!app || app->isInUpgradeScene()) return;
-    engine::platformLog(engine::LogPriority::Info, "qev",
-                        "watch: %s changed; luaScript/main.lua runs again", changed.c_str());
+    engine::platformLog(engine::LogPriority::Info, "qev", "%s; luaScript/main.lua runs again",
+                        why.c_str());
     lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "loaded");
@@ -114,8 +119,13 @@ void reloadGame(const std::string& changed) {
         lua_setfield(state, -2, name.c_str());
     }
     lua_pop(state, 2);
+    ErrorScreen::clear();
     std::string error;
-    CZLuaEngine::defaultEngine()->runFile("luaScript/main.lua", &error);
+    // A game that could not start gets its chance again.
+    if (CZLuaEngine::defaultEngine()->runFile("luaScript/main.lua", &error) &&
+        !ErrorScreen::isShown() && !GameStartGuard::isPending()) {
+        GameStartReport::clear();
+    }
 }
 
 jstring newString(JNIEnv* env, const std::string& text) {
@@ -200,6 +210,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     }
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
     engine::FrameRenderer::setGLDefaults();
+    DesktopWindow::setReload([] { reloadGame("reload key"); });
+    if (DesktopWindow::isConfigured()) ErrorScreen::install(view);
     // The application lives until the process ends, as on the device.
     auto* app = new GameApplication();
     app->run();
@@ -230,6 +242,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* 
         skip = true;
     }
     UpgradeLayer::setOffline(skip);
+    DesktopSession::setWatching(watch == JNI_TRUE);
     if (watch == JNI_TRUE) {
         scriptWatcher = std::make_unique<ScriptWatcher>();
         if (!scriptWatcher->start(game + "/luaScript")) scriptWatcher.reset();
@@ -242,7 +255,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, 
         engine::Director::getInstance()->mainLoop();
     }
     std::string changed;
-    if (scriptWatcher && scriptWatcher->poll(&changed)) reloadGame(changed);
+    if (scriptWatcher && scriptWatcher->poll(&changed))
+        reloadGame("watch: " + changed + " changed");
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass) {
@@ -280,6 +294,62 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeTouchesEnd(JNIEn
     const int ids[] = {id};
     const float xs[] = {x}, ys[] = {y};
     engine::Director::getInstance()->getTouchDispatcher()->handleTouchesEnd(1, ids, xs, ys);
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeTouchesMove(JNIEnv*, jclass,
+                                                                            jint id, jfloat x,
+                                                                            jfloat y) {
+    const int ids[] = {id};
+    const float xs[] = {x}, ys[] = {y};
+    engine::Director::getInstance()->getTouchDispatcher()->handleTouchesMove(1, ids, xs, ys);
+}
+
+// The surface has a new size (a window resized, a phone rotated): the design
+// resolution and its policy are worked out again for it.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOnSurfaceChanged(JNIEnv*, jclass,
+                                                                                 jint width,
+                                                                                 jint height) {
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!view || width < 1 || height < 1) return;
+    view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    float scale = 0, designWidth = 0, designHeight = 0;
+    engine::ResolutionPolicy policy = engine::ResolutionPolicy::UNKNOWN;
+    engine::Point offset;
+    engine::Size designSize;
+    calcDesignResolution(width, height, scale, designWidth, designHeight, policy, offset,
+                         designSize);
+    view->setDesignResolutionSize(designWidth, designHeight, policy);
+}
+
+// qevdesktop's window (none when `headless`), shown `scale` times the
+// surface's size under `title`; before the first native init.
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetWindow(JNIEnv* env, jclass,
+                                                                          jboolean headless,
+                                                                          jfloat scale,
+                                                                          jstring title) {
+    DesktopWindow::Options options;
+    options.headless = headless == JNI_TRUE;
+    options.scale = scale;
+    options.title = textOf(env, title);
+    DesktopWindow::configure(options);
+}
+
+JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetStrict(JNIEnv*, jclass,
+                                                                          jboolean strict) {
+    DesktopSession::setStrict(strict == JNI_TRUE);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeHasWindow(JNIEnv*, jclass) {
+    return DesktopWindow::isOpen() ? JNI_TRUE : JNI_FALSE;
+}
+
+// The window's message box; 1 or 2 for the button pressed, 0 when none could be shown.
+JNIEXPORT jint JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeShowMessageBox(JNIEnv* env, jclass,
+                                                                               jstring buttons,
+                                                                               jstring title,
+                                                                               jstring text) {
+    return DesktopWindow::showMessageBox(textOf(env, buttons), textOf(env, title),
+                                         textOf(env, text));
 }
 
 // Draws the running scene again and writes the frame to a PNG.

@@ -1,5 +1,6 @@
 #include "app/DesktopSession.h"
 
+#include <GLES2/gl2.h>
 #include <fcntl.h>
 #include <jni.h>
 #include <signal.h>
@@ -21,10 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/DesktopWindow.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/EGLView.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"
 #include "engine/script/LuaStack.h"
 
@@ -250,6 +253,9 @@ struct Scheduled {
 };
 
 std::vector<Scheduled> scheduled;
+bool watching = false;
+bool strict = false;
+bool strictFailed = false;
 
 struct JavaSide {
     JNIEnv* env = nullptr;
@@ -435,7 +441,20 @@ int DesktopSession::pendingStoreAnswers() {
     return count;
 }
 
+void DesktopSession::setWatching(bool on) {
+    watching = on;
+}
+
+bool DesktopSession::isWatching() {
+    return watching;
+}
+
+void DesktopSession::setStrict(bool on) {
+    strict = on;
+}
+
 engine::EGLView* DesktopSession::createView(int width, int height) {
+    if (engine::EGLView* window = DesktopWindow::createView(width, height)) return window;
     return engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
 }
 
@@ -548,14 +567,41 @@ bool DesktopSession::saveFrame(const std::string& file) {
     engine::Director* director = engine::Director::getInstance();
     engine::GLView* view = director->getOpenGLView();
     if (!view || !view->isOpenGLReady()) return false;
-    engine::FrameRenderer::beginFrame(view);
-    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
-    engine::Image image;
+    auto* egl = dynamic_cast<engine::EGLView*>(view);
     const engine::Size& size = view->getFrameSize();
-    if (!image.initWithFramebuffer(0, 0, static_cast<int>(size.width),
-                                   static_cast<int>(size.height))) {
-        return false;
+    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    // A window may show the surface smaller than it is: the frame is drawn
+    // off screen at the surface's size there.
+    GLuint target = 0, color = 0, depth = 0;
+    const float zoom = view->getFrameZoom();
+    view->setFrameZoom(1);
+    engine::FrameRenderer::beginFrame(view);
+    if (egl && egl->isWindow()) {
+        glGenTextures(1, &color);
+        engine::GLStateCache::bindTexture2D(color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        glGenFramebuffers(1, &target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    if (egl) egl->drawBeforeSwap();
+    view->setFrameZoom(zoom);
+    engine::Image image;
+    const bool read = image.initWithFramebuffer(0, 0, width, height);
+    if (target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &target);
+        glDeleteRenderbuffers(1, &depth);
+        engine::GLStateCache::deleteTexture(color);
+    }
+    if (!read) return false;
     // A screen shows no alpha; what was left transparent is black there.
     std::vector<unsigned char> pixels(image.getData(),
                                       image.getData() + image.getWidth() * image.getHeight() * 4);
@@ -608,7 +654,7 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopReason(JN
 }
 
 JNIEXPORT jint JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeStopStatus(JNIEnv*, jclass) {
-    return inputFailed ? 1 : DesktopSession::stopStatus();
+    return inputFailed || strictFailed ? 1 : DesktopSession::stopStatus();
 }
 
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCloseSession(JNIEnv*, jclass) {
@@ -628,19 +674,32 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
     const std::string folder = textOf(env, screenshots);
     std::string lastStatus;
     std::string ownReason;
+    bool waitingForFix = false;
     DesktopSession::Loop loop;
     loop.frames = static_cast<long>(frameLimit);
     loop.before = [&](long) -> std::string {
+        ownReason = DesktopWindow::pumpEvents();
+        if (!ownReason.empty()) return ownReason;
         if (DesktopSession::isExitRequested()) {
             return ownReason = "the game asked to exit";
         }
         if (Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(env, nullptr)) {
             return ownReason = "the game ended";
         }
-        if (!takeText(env, Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(env, nullptr))
-                 .empty()) {
-            return ownReason = "the game could not start";
+        if (strict && engine::LuaStack::errorCount() > 0) {
+            strictFailed = true;
+            return ownReason = "a script error (--strict): " + engine::LuaStack::firstError();
         }
+        const std::string failure =
+            takeText(env, Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(env, nullptr));
+        if (!failure.empty() && !watching) return ownReason = "the game could not start";
+        if (!failure.empty() && !waitingForFix) {
+            std::fprintf(stderr,
+                         "qevdesktop: the game could not start: %s\n"
+                         "qevdesktop: --watch: waiting for a fix; save a file to reload\n",
+                         failure.c_str());
+        }
+        waitingForFix = !failure.empty();
         DesktopSession::deliverAnswers();
         return std::string();
     };

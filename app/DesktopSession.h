@@ -64,6 +64,12 @@ public:
     // Store answers the sandbox stores will give on coming frames.
     static int pendingStoreAnswers();
 
+    // qevdesktop with --watch: a game that fails to start waits for a fix.
+    static void setWatching(bool watching);
+    static bool isWatching();
+    // qevdesktop --strict: the run ends with status 1 at the first script error.
+    static void setStrict(bool strict);
+
     // The view frames are drawn into: a pbuffer of the surface's size (a window
     // takes its place here). Null when no GL context can be made. On the thread
     // that will draw, unless released and made current there later.

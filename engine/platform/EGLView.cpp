@@ -29,6 +29,30 @@ EGLView* EGLView::create(float frameWidth, float frameHeight) {
     return view;
 }
 
+EGLView* EGLView::adoptCurrent(float frameWidth, float frameHeight) {
+    auto* view = new EGLView();
+    view->GLView::setFrameSize(frameWidth, frameHeight);
+    view->window_ = true;
+    view->display_ = eglGetCurrentDisplay();
+    view->surface_ = eglGetCurrentSurface(EGL_DRAW);
+    view->context_ = eglGetCurrentContext();
+    EGLint id = 0, count = 0;
+    if (view->context_ == EGL_NO_CONTEXT || view->surface_ == EGL_NO_SURFACE ||
+        !eglQueryContext(view->display_, view->context_, EGL_CONFIG_ID, &id)) {
+        failed("eglGetCurrentContext (no window context current)");
+        view->context_ = EGL_NO_CONTEXT;
+        view->surface_ = EGL_NO_SURFACE;
+        view->release();
+        return nullptr;
+    }
+    const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    if (!eglChooseConfig(view->display_, byId, &view->config_, 1, &count) || count < 1) {
+        failed("eglChooseConfig(window)");
+    }
+    view->autorelease();
+    return view;
+}
+
 EGLView* EGLView::getSharedView() {
     return sharedView;
 }
@@ -78,6 +102,7 @@ bool EGLView::createContext() {
 }
 
 bool EGLView::createSurface() {
+    if (window_) return surface_ != EGL_NO_SURFACE;
     const Size& frame = getFrameSize();
     const EGLint attributes[] = {
         EGL_WIDTH, frame.width > 1 ? static_cast<EGLint>(frame.width) : 1, EGL_HEIGHT,
@@ -103,15 +128,16 @@ void EGLView::destroySurfaceAndContext() {
     if (eglGetCurrentContext() == context_) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
-    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+    // A window's surface lives as long as the window.
+    if (surface_ != EGL_NO_SURFACE && !window_) eglDestroySurface(display_, surface_);
     if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-    surface_ = EGL_NO_SURFACE;
+    if (!window_) surface_ = EGL_NO_SURFACE;
     context_ = EGL_NO_CONTEXT;
 }
 
 void EGLView::setFrameSize(float width, float height) {
     GLView::setFrameSize(width, height);
-    if (display_ == EGL_NO_DISPLAY || context_ == EGL_NO_CONTEXT) return;
+    if (window_ || display_ == EGL_NO_DISPLAY || context_ == EGL_NO_CONTEXT) return;
     if (surface_ != EGL_NO_SURFACE) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroySurface(display_, surface_);
@@ -121,6 +147,7 @@ void EGLView::setFrameSize(float width, float height) {
 }
 
 void EGLView::swapBuffers() {
+    drawBeforeSwap();
     if (surface_ != EGL_NO_SURFACE) eglSwapBuffers(display_, surface_);
 }
 

@@ -1,10 +1,13 @@
 // The drawing view: an EGL pbuffer of the frame size with an OpenGL ES 2
-// context, on Mesa's surfaceless platform, so the engine renders headless. The
-// context is current on the thread that created the view (the GL thread), until
-// that thread lets it go for another to make it current.
+// context, on Mesa's surfaceless platform, so the engine renders headless; or
+// a window's surface and context made by the windowing library and taken over.
+// The context is current on the thread that created the view (the GL thread),
+// until that thread lets it go for another to make it current.
 #pragma once
 
 #include <EGL/egl.h>
+
+#include <functional>
 
 #include "engine/platform/GLView.h"
 
@@ -15,6 +18,9 @@ public:
     // Autoreleased; null (and a log line naming the EGL step and its error) when
     // no context can be made.
     static EGLView* create(float frameWidth, float frameHeight);
+    // Takes over the window surface and context current on this thread. The
+    // window owns the surface: a new frame size leaves it as it is.
+    static EGLView* adoptCurrent(float frameWidth, float frameHeight);
     // The view made by the host's first native init, or null; retained by itself.
     static EGLView* getSharedView();
     static void setSharedView(EGLView* view);
@@ -24,6 +30,12 @@ public:
     void setFrameSize(float width, float height) override;
     bool isOpenGLReady() override { return context_ != EGL_NO_CONTEXT; }
     void swapBuffers() override;
+    // Drawn over each frame just before it is shown (an overlay of the host's).
+    void setBeforeSwap(std::function<void()> draw) { beforeSwap_ = std::move(draw); }
+    void drawBeforeSwap() {
+        if (beforeSwap_) beforeSwap_();
+    }
+    bool isWindow() const { return window_; }
     void end() override;
 
     // Drops the context and makes a new one, as when the device loses the
@@ -44,6 +56,8 @@ private:
     EGLConfig config_ = nullptr;
     EGLSurface surface_ = EGL_NO_SURFACE;
     EGLContext context_ = EGL_NO_CONTEXT;
+    bool window_ = false;
+    std::function<void()> beforeSwap_;
 };
 
 }  // namespace engine

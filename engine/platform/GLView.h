@@ -45,6 +45,11 @@ public:
     Point convertToGL(const Point& screenPoint) const;
     Point convertToUI(const Point& glPoint) const;
 
+    // Pixels of the shown surface per frame pixel: a window shown larger or
+    // smaller than the surface the game sees. The frame keeps its size.
+    void setFrameZoom(float zoom) { frameZoom_ = zoom > 0 ? zoom : 1; }
+    float getFrameZoom() const { return frameZoom_; }
+
     virtual bool isOpenGLReady() { return false; }
     virtual void swapBuffers() {}
     // The director has ended; the view may let its surface go.
@@ -62,6 +67,7 @@ private:
     ResolutionPolicy policy_ = ResolutionPolicy::UNKNOWN;
     float scaleX_ = 1, scaleY_ = 1;
     Rect viewPortRect_;
+    float frameZoom_ = 1;
 };
 
 }  // namespace engine

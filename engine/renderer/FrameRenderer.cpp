@@ -33,12 +33,15 @@ void FrameRenderer::beginFrame(GLView* view) {
         viewport = Rect(0, 0, frame.width, frame.height);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const float zoom = view->getFrameZoom();
     // The whole frame is cleared, bars outside the design area included.
-    glViewport(0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height));
+    glViewport(0, 0, static_cast<GLsizei>(frame.width * zoom),
+               static_cast<GLsizei>(frame.height * zoom));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
-               static_cast<GLsizei>(viewport.size.width),
-               static_cast<GLsizei>(viewport.size.height));
+    glViewport(static_cast<GLint>(viewport.origin.x * zoom),
+               static_cast<GLint>(viewport.origin.y * zoom),
+               static_cast<GLsizei>(viewport.size.width * zoom),
+               static_cast<GLsizei>(viewport.size.height * zoom));
     MatrixStack::setProjection2D(design);
     // Compiles the built-in programs if nodes were made before the context.
     ShaderCache::getInstance();

@@ -50,6 +50,10 @@ struct ErrorRecord {
     int count = 0;
     std::string first;
     std::string last;
+    LuaStack::ErrorListener listener = nullptr;
+    bool folded = false;
+    std::string lastText;  // the whole of the last one logged
+    int repeats = 0;       // of lastText since it was logged
 };
 
 ErrorRecord& errors() {
@@ -238,8 +242,33 @@ void LuaStack::removeScriptHandler(int handler) {
 
 void LuaStack::reportError(const char* message) {
     const char* text = message ? message : "(error object is not a string)";
-    platformLog(LogPriority::Error, "lua", "[LUA ERROR] %s", text);
+    ErrorRecord& record = errors();
+    if (record.folded && record.lastText == text) {
+        ++record.repeats;
+    } else {
+        flushRepeats();
+        record.lastText = text;
+        platformLog(LogPriority::Error, "lua", "[LUA ERROR] %s", text);
+    }
     countError(text);
+}
+
+void LuaStack::setErrorListener(ErrorListener listener) {
+    errors().listener = listener;
+}
+
+void LuaStack::setRepeatsFolded(bool folded) {
+    errors().folded = folded;
+}
+
+void LuaStack::flushRepeats() {
+    ErrorRecord& record = errors();
+    if (record.repeats > 0) {
+        platformLog(LogPriority::Error, "lua", "[LUA ERROR] the error above came %d more time%s",
+                    record.repeats, record.repeats == 1 ? "" : "s");
+    }
+    record.repeats = 0;
+    record.lastText.clear();
 }
 
 void LuaStack::countError(const char* text) {
@@ -252,6 +281,7 @@ void LuaStack::countError(const char* text) {
     }
     record.last = all.substr(0, all.find('\n'));
     if (record.count++ == 0) record.first = record.last;
+    if (record.listener) record.listener(text ? text : "");
 }
 
 int LuaStack::errorCount() {

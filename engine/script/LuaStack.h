@@ -61,6 +61,13 @@ public:
     static int errorCount();
     static std::string firstError();
     static std::string lastError();
+    // Told of every error counted, with its whole text (traceback included).
+    using ErrorListener = void (*)(const std::string& text);
+    static void setErrorListener(ErrorListener listener);
+    // With folding, an error the same as the one before is counted but not
+    // logged again; flushRepeats logs how many more times it came.
+    static void setRepeatsFolded(bool folded);
+    static void flushRepeats();
 
     // True while a call made through this stack is running script code.
     bool isRunningScript() const { return callDepth_ > 0; }

@@ -1,6 +1,7 @@
 #include "engine/script/ScriptCalls.h"
 
 #include <cstring>
+#include <set>
 
 #include "engine/base/Ref.h"
 #include "engine/script/LuaStack.h"
@@ -15,6 +16,9 @@ LuaStack* stackFor(int handler) {
     return engine ? engine->getLuaStack() : nullptr;
 }
 
+bool holding = false;
+std::set<int> held;
+
 void pushText(LuaStack* stack, const char* text) {
     stack->pushString(text, std::strlen(text));
 }
@@ -28,9 +32,20 @@ int scriptCall(int handler) {
 
 void scriptCallWithFloat(int handler, float value) {
     LuaStack* stack = stackFor(handler);
-    if (!stack) return;
+    if (!stack || held.count(handler)) return;
+    const int errorsBefore = LuaStack::errorCount();
     stack->pushFloat(value);
     stack->executeFunctionByHandler(handler, 1);
+    if (holding && LuaStack::errorCount() != errorsBefore) held.insert(handler);
+}
+
+void holdFailingTimers(bool hold) {
+    holding = hold;
+    if (!hold) held.clear();
+}
+
+void releaseHeldTimers() {
+    held.clear();
 }
 
 int scriptCallWithObjects(int handler, Ref* first, const char* firstType, Ref* second,

@@ -24,5 +24,9 @@ int scriptCallTouches(int handler, const char* event, const std::vector<float>& 
 // (name, object) for notification observers; object may be null.
 int scriptCallNotification(int handler, const char* name, Ref* object, const char* objectType);
 void scriptReleaseHandler(int handler);
+// With holding, a timer's function that fails is not called again until the
+// held ones are released (a script error each frame would flood the log).
+void holdFailingTimers(bool hold);
+void releaseHeldTimers();
 
 }  // namespace engine

@@ -46,6 +46,9 @@ public class DesktopLauncher {
     private static boolean offline;
     private static boolean watch;
     private static boolean mute;
+    private static boolean headless;
+    private static boolean strict;
+    private static float scale = 1;
     private static String writable;
     private static boolean keep;
     private static boolean waitForFolder;
@@ -70,7 +73,8 @@ public class DesktopLauncher {
             new Option("--offline", null, "with --game: no update check (also when the folder names no "
                 + "update server)", v -> offline = true),
             new Option("--watch", null, "with --game: run luaScript/main.lua again when any script below "
-                + "luaScript/ changes", v -> watch = true),
+                + "luaScript/ changes; a script error waits on the error screen for the fix",
+                v -> watch = true),
             new Option("--writable", "DIR", "the app's writable folder; default: a new private temporary "
                 + "folder, printed at start and removed at the end", v -> writable = v),
             new Option("--keep", null, "keep the temporary writable folder and print where it is",
@@ -82,6 +86,12 @@ public class DesktopLauncher {
             new Option("--answers", "LIST", "message-box answers in order, comma-separated: yes, ok, retry, "
                 + "1 (first button), no, cancel, 2 (second)", DesktopLauncher::answers),
             new Option("--size", "WxH", "the surface in pixels; default 640x960", DesktopLauncher::size),
+            new Option("--scale", "F", "show the window F times the surface's size (0.25 to 4); the game "
+                + "sees the same surface", DesktopLauncher::scale),
+            new Option("--strict", null, "end with status 1 at the first script error (for CI)",
+                v -> strict = true),
+            new Option("--headless", null, "no window, also when there is a display: draw into a pbuffer",
+                v -> headless = true),
             new Option("--frames", "N", "stop after N frames; default: run until the game ends",
                 v -> frameLimit = number("--frames", v)),
             new Option("--screenshots", "DIR", "a PNG at each change of the update screen's status",
@@ -245,6 +255,17 @@ public class DesktopLauncher {
         height = (int) h;
     }
 
+    private static void scale(String value) {
+        try {
+            scale = Float.parseFloat(value.trim());
+        } catch (NumberFormatException e) {
+            scale = Float.NaN;
+        }
+        if (!(scale >= 0.25f && scale <= 4)) {
+            throw new IllegalArgumentException("--scale: expected a number from 0.25 to 4, got '" + value + "'");
+        }
+    }
+
     private static long number(String option, String value) {
         try {
             long n = Long.parseLong(value.trim());
@@ -263,7 +284,11 @@ public class DesktopLauncher {
                 JavaTools.writable().toAbsolutePath().toString());
         if (game != null) QevRenderer.nativeSetGame(new File(game).getAbsolutePath(), offline, watch);
         if (mute) QevRenderer.nativeSetMuted(true);
+        String name = new File(game != null ? game : assets).getAbsoluteFile().getName();
+        QevRenderer.nativeSetWindow(headless, scale, name + " " + JavaTools.getClientVersion() + " - qevdesktop");
+        QevRenderer.nativeSetStrict(strict);
         QevRenderer.nativeInit(width, height);
+        if (QevRenderer.nativeHasWindow()) System.setProperty("qev.window", "true");
         if (screenshots != null) new File(screenshots).mkdirs();
 
         String reason = QevRenderer.nativeRunFrames(frameLimit, screenshots, screenshotEvery);

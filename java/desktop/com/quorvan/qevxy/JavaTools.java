@@ -34,7 +34,8 @@ import java.util.stream.Stream;
  *   <li>qev.writable: the writable folder (storage figures, the stored device id);
  *   <li>qev.answers: message-box answers in order, comma-separated: yes, ok, retry or 1 press the
  *       first button; no, cancel or 2 the second. When the list runs out and a terminal is
- *       attached the keyboard answers; otherwise the first button is pressed;
+ *       attached the keyboard answers; otherwise the first button is pressed. Without the
+ *       property and with the desktop's window (qev.window "true") a dialog over the window asks;
  *   <li>qev.wifi: "true" or "false" in place of the machine's Wi-Fi figure;
  *   <li>qev.netstate: 0 (none), 1 (Wi-Fi) or 2 (3G) in place of the machine's network state.
  * </ul>
@@ -213,6 +214,9 @@ public class JavaTools {
         }
         if (answer != null) {
             queueButton(buttonFor(answer));
+        } else if (System.getProperty("qev.answers") == null && Boolean.getBoolean("qev.window")) {
+            int pressed = QevRenderer.nativeShowMessageBox(buttons, title, text);
+            queueButton(pressed == 2 ? 2 : 1);
         } else if (System.console() != null) {
             readButtonFromKeyboard();
         } else {

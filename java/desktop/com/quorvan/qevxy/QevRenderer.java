@@ -72,7 +72,30 @@ public final class QevRenderer {
     /** Screen pixels, origin top left, y downwards. */
     public static native void nativeTouchesBegin(int id, float x, float y);
 
+    public static native void nativeTouchesMove(int id, float x, float y);
+
     public static native void nativeTouchesEnd(int id, float x, float y);
+
+    /** The surface has a new size: the design resolution is worked out again. */
+    public static native void nativeOnSurfaceChanged(int width, int height);
+
+    /**
+     * The desktop's window, shown scale times the surface's size under title; none when headless
+     * or without a display. Before nativeInit.
+     */
+    public static native void nativeSetWindow(boolean headless, float scale, String title);
+
+    /** The run ends with status 1 at the first script error. */
+    public static native void nativeSetStrict(boolean strict);
+
+    /** True once nativeInit opened a window. */
+    public static native boolean nativeHasWindow();
+
+    /**
+     * A message box over the window ("OK", "OK/Cancel", "Retry/Cancel" or "Yes/No"), waiting
+     * for the user: 1 or 2 for the button pressed, 0 when none can be shown.
+     */
+    public static native int nativeShowMessageBox(String buttons, String title, String text);
 
     public static native boolean nativeSaveFrame(String path);
 

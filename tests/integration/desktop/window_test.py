@@ -1,0 +1,344 @@
+#!/usr/bin/python3
+"""qevdesktop in a real window on Xvfb, driven with xdotool as a user would:
+clicks and drags as touches in design coordinates (also scaled and resized),
+the back key, pause, closing the window, message boxes answered, screenshots.
+
+    window_test.py QEVDESKTOP
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+QEVDESKTOP = sys.argv[1]
+del sys.argv[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from xserver import Xvfb  # noqa: E402
+from PIL import Image  # noqa: E402
+
+BLUE = (30, 60, 150)
+RED = (220, 40, 40)
+
+MAIN = """
+local scene = Scene:create()
+local layer = Layer:create()
+scene:addChild(layer)
+local background = Sprite:create("img/bg.png")
+background:setAnchorPoint(Point(0, 0))
+layer:addChild(background)
+local button = Sprite:create("img/button.png")
+button:setPosition(Point(320, 480))
+layer:addChild(button)
+layer:registerScriptTouchHandler(function(event, x, y)
+    local hit = button:boundingBox():containsPoint(Point(x, y))
+    print(string.format("touch %s %d,%d %s", event, x, y, hit and "button" or "miss"))
+    return true
+end)
+layer:setTouchEnabled(true)
+Director:getInstance():replaceScene(scene)
+print("game ready")
+"""
+
+SCRIPTS = {
+    "exitmenu.lua": 'print("exit menu shown")\nCGameUtility:MessageBox("Leave the game?", "Exit", 2)\n',
+    "quit.lua": 'print("quit flow ran")\n',
+    "enterbackground.lua": 'print("to the background")\n',
+    "enterforeground.lua": 'print("to the foreground")\n',
+}
+
+
+class Run:
+    """qevdesktop with its error stream read as it comes, to wait on its lines."""
+
+    def __init__(self, x, game, writable, *options):
+        self.lines = []
+        self.closed = 0  # streams at their end
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            [QEVDESKTOP, "--game", game, "--offline", "--writable", writable, "--frames", "30000"]
+            + list(options), env=x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True)
+        self.out = []
+        threading.Thread(target=self.read, args=(self.process.stderr, self.lines), daemon=True).start()
+        threading.Thread(target=self.read, args=(self.process.stdout, self.out), daemon=True).start()
+
+    def read(self, stream, into):
+        for line in stream:
+            with self.changed:
+                into.append(line.rstrip("\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.closed += 1
+            self.changed.notify_all()
+
+    def wait_for(self, pattern, after=0, timeout=120):
+        """The first line from index `after` matching `pattern`, and its index."""
+        found = []
+
+        def match():
+            for i in range(after, len(self.lines)):
+                if re.search(pattern, self.lines[i]):
+                    found.append((self.lines[i], i))
+                    return True
+            return self.closed == 2
+
+        with self.changed:
+            self.changed.wait_for(match, timeout=timeout)
+        if not found:
+            raise AssertionError("no line like %r; the run said:\n%s" % (
+                pattern, "\n".join(self.lines[-40:])))
+        return found[0]
+
+    def finish(self, timeout=120):
+        try:
+            return self.process.wait(timeout=timeout)
+        finally:
+            self.stop()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
+
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory(prefix="qev-window-")
+        self.game = os.path.join(self.work.name, "wingame")
+        for folder in ("luaScript", "img", "config"):
+            os.makedirs(os.path.join(self.game, folder))
+        Image.new("RGBA", (640, 960), BLUE + (255,)).save(os.path.join(self.game, "img", "bg.png"))
+        Image.new("RGBA", (200, 100), RED + (255,)).save(os.path.join(self.game, "img", "button.png"))
+        self.write("main.lua", MAIN)
+        for name, text in SCRIPTS.items():
+            self.write(name, text)
+        self.writable = os.path.join(self.work.name, "writable")
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            run.stop()
+        self.work.cleanup()
+
+    def write(self, name, text):
+        path = os.path.join(self.game, "luaScript", name)
+        with open(path + ".new", "w") as f:
+            f.write(text)
+        os.replace(path + ".new", path)
+
+    def start(self, *options):
+        run = Run(self.x, self.game, self.writable, *options)
+        self.runs.append(run)
+        # The window is mapped before the game's first frame.
+        run.wait_for(r"I/qev: window \d+x\d+")
+        run.wait_for(r"I/lua: game ready")
+        window = self.x.window(run.process.pid)
+        self.assertIsNotNone(window, "no window of qevdesktop on " + self.x.display)
+        name = self.x.xdotool("getwindowname", window)
+        self.assertEqual(name.strip(), "wingame 1.0.0.0 - qevdesktop")
+        return run, window
+
+    def close(self, run, window):
+        at = len(run.lines)
+        self.x.close_window(window)
+        run.wait_for(r"I/lua: quit flow ran", after=at)
+        self.assertEqual(run.finish(), 0, "\n".join(run.lines[-30:]))
+        self.assertIn("stopped after", "\n".join(run.out))
+        self.assertIn("the window was closed", "\n".join(run.out))
+
+    def click(self, run, window, x, y):
+        at = len(run.lines)
+        self.x.xdotool("mousemove", "--window", window, x, y, "click", 1)
+        began, at = run.wait_for(r"I/lua: touch began", after=at)
+        ended, _ = run.wait_for(r"I/lua: touch ended", after=at)
+        return began, ended
+
+    def test_a_click_reaches_the_handler_in_design_coordinates(self):
+        # Surface pixels to the 640x960 design: a 320x480 surface is half the design;
+        # a surface wider than 2:3 keeps the design height (960 / height per pixel).
+        cases = [
+            ("plain", ["--size", "320x480"], None, (160, 240), (320, 480)),
+            ("scaled up", ["--size", "320x480", "--scale", "2"], None, (320, 480), (320, 480)),
+            ("scaled down", ["--size", "640x960", "--scale", "0.5"], None, (160, 240), (320, 480)),
+            # Points where the design before the resize would miss the button.
+            ("resized", ["--size", "320x480"], (640, 960), (320, 480), (320, 480)),
+            ("resized and scaled", ["--size", "320x480", "--scale", "2"], (640, 480), (160, 240),
+             (320, 480)),
+        ]
+        for name, options, resize, click, design in cases:
+            with self.subTest(name):
+                for earlier in self.runs:
+                    earlier.stop()
+                run, window = self.start(*options)
+                if resize:
+                    at = len(run.lines)
+                    self.x.xdotool("windowsize", window, *resize)
+                    run.wait_for(r"I/qev: the window is %dx%d" % resize, after=at)
+                began, ended = self.click(run, window, *click)
+                # The button spans 220..420 by 430..530 in the design.
+                hit = "button" if 220 <= design[0] <= 420 and 430 <= design[1] <= 530 else "miss"
+                self.assertEqual(began, "I/lua: touch began %d,%d %s" % (design + (hit,)))
+                self.assertEqual(ended, "I/lua: touch ended %d,%d %s" % (design + (hit,)))
+                self.close(run, window)
+
+    def test_a_drag_delivers_began_moved_and_ended(self):
+        run, window = self.start("--size", "320x480")
+        at = len(run.lines)
+        self.x.xdotool("mousemove", "--window", window, 40, 400, "mousedown", 1)
+        run.wait_for(r"I/lua: touch began", after=at)
+        for x, y in ((60, 380), (80, 360), (100, 340)):
+            self.x.xdotool("mousemove", "--window", window, x, y)
+            run.wait_for(r"I/lua: touch moved %d,%d" % (x * 2, (480 - y) * 2), after=at)
+        self.x.xdotool("mouseup", 1)
+        run.wait_for(r"I/lua: touch ended", after=at)
+        touches = [l for l in run.lines[at:] if l.startswith("I/lua: touch")]
+        self.assertEqual(touches[0], "I/lua: touch began 80,160 miss")
+        self.assertEqual(touches[-1], "I/lua: touch ended 200,280 miss")
+        moved = touches[1:-1]
+        self.assertTrue(moved and all(l.startswith("I/lua: touch moved") for l in moved), touches)
+        self.assertIn("I/lua: touch moved 200,280 miss", moved)
+        self.close(run, window)
+
+    def test_keys_give_the_back_key_and_pause_and_closing_runs_the_quit_flow(self):
+        run, window = self.start("--size", "320x480", "--answers", "no")
+        self.x.xdotool("windowfocus", window)
+        at = len(run.lines)
+        self.x.xdotool("key", "--window", window, "Escape")
+        run.wait_for(r"I/lua: exit menu shown", after=at)
+        self.x.xdotool("key", "--window", window, "p")
+        run.wait_for(r"I/lua: to the background", after=at)
+        self.x.xdotool("key", "--window", window, "p")
+        run.wait_for(r"I/lua: to the foreground", after=at)
+        self.close(run, window)
+        out = "\n".join(run.out)
+        # --answers still answers with a window: no dialog waits for a user.
+        self.assertIn("[message box Yes/No] Exit: Leave the game?", out)
+        self.assertIn("[message box] button 2", out)
+
+    def test_the_window_and_the_screenshot_show_the_game(self):
+        shot = os.path.join(self.work.name, "frame.png")
+        run, window = self.start("--size", "320x480", "--scale", "2",
+                                 "--screenshot", shot + "@20")
+        run.wait_for(r"I/lua: game ready")
+        # The frame as the game sees it: the surface's size, whatever the window's.
+        while not os.path.exists(shot):
+            self.click(run, window, 10, 10)
+        frame = Image.open(shot).convert("RGB")
+        self.assertEqual(frame.size, (320, 480))
+        self.assertEqual(frame.getpixel((160, 240)), RED)
+        self.assertEqual(frame.getpixel((20, 20)), BLUE)
+        seen = os.path.join(self.work.name, "window.png")
+        self.x.capture(window, seen)
+        screen = Image.open(seen).convert("RGB")
+        self.assertEqual(screen.size, (640, 960))
+        self.assertEqual(screen.getpixel((320, 480)), RED)
+        self.assertEqual(screen.getpixel((40, 40)), BLUE)
+        # The button's edge at twice the surface's pixels: 200x100 design is 100x50 there.
+        self.assertEqual(screen.getpixel((320 - 98, 480)), RED)
+        self.assertEqual(screen.getpixel((320 - 102, 480)), BLUE)
+        self.close(run, window)
+
+    def frames_after(self, shots, at_least=2):
+        """Waits until `at_least` more frames than now were written to `shots`: the
+        frame drawn when the wait began has been shown by then."""
+        before = len(os.listdir(shots))
+        for _ in range(6000):
+            if len(os.listdir(shots)) >= before + at_least:
+                return
+            threading.Event().wait(0.02)
+        self.fail("no new frames in " + shots)
+
+    def test_a_script_error_shows_the_error_screen_until_a_save_fixes_it(self):
+        self.write("main.lua", "local answer = 42\nprint('starting')\nlocal broken = nil + answer\n")
+        shots = os.path.join(self.work.name, "shots")
+        run = Run(self.x, self.game, self.writable, "--size", "320x480", "--watch",
+                  "--screenshots", shots, "--screenshot-every", "5")
+        self.runs.append(run)
+        run.wait_for(r"I/qev: error screen: luaScript/main\.lua:3: attempt to perform arithmetic")
+        run.wait_for(r"qevdesktop: --watch: waiting for a fix")
+        window = self.x.window(run.process.pid)
+        self.frames_after(shots)
+        broken = os.path.join(self.work.name, "broken.png")
+        self.x.capture(window, broken)
+        page = Image.open(broken).convert("RGB")
+        self.assertNotIn(page.getpixel((160, 240)), (BLUE, RED))
+        # Text on the page: more than one colour in its top rows.
+        self.assertGreater(len(set(page.crop((0, 0, 320, 60)).getdata())), 1)
+        newest = sorted(os.listdir(shots))[-1]
+        self.assertEqual(Image.open(os.path.join(shots, newest)).convert("RGB").getpixel((160, 240)),
+                         page.getpixel((160, 240)), "the screenshot shows the error page too")
+        self.assertEqual(sum("[LUA ERROR]" in l or "error loading module" in l for l in run.lines), 1)
+
+        at = len(run.lines)
+        self.write("main.lua", MAIN)
+        run.wait_for(r"I/qev: watch: .*main\.lua changed; luaScript/main\.lua runs again", after=at)
+        run.wait_for(r"I/lua: game ready", after=at)
+        self.frames_after(shots)
+        fixed = os.path.join(self.work.name, "fixed.png")
+        self.x.capture(window, fixed)
+        self.assertEqual(Image.open(fixed).convert("RGB").getpixel((160, 240)), RED)
+        self.assertEqual(self.click(run, window, 160, 240)[0], "I/lua: touch began 320,480 button")
+        self.close(run, window)
+
+    def test_a_failing_frame_function_is_called_once_and_strict_ends_the_run(self):
+        self.write("main.lua", MAIN + """
+Director:getInstance():getScheduler():scheduleScriptFunc(function()
+    print("frame function")
+    error("broken every frame")
+end, 0, false)
+""")
+        shot = os.path.join(self.work.name, "error.png")
+        cases = [([], 0), (["--strict"], 1)]
+        for options, status in cases:
+            with self.subTest(options=options):
+                result = subprocess.run(
+                    [QEVDESKTOP, "--game", self.game, "--offline", "--writable", self.writable,
+                     "--headless", "--frames", "60", "--screenshot", shot + "@50"] + options,
+                    capture_output=True, text=True, timeout=120)
+                self.assertEqual(result.returncode, status, result.stderr[-2000:])
+                errors = [l for l in result.stderr.splitlines() if "[LUA ERROR]" in l]
+                self.assertEqual(len(errors), 1, result.stderr[-3000:])
+                self.assertIn("luaScript/main.lua:", errors[0])
+                if status:
+                    self.assertRegex(result.stderr, r"qevdesktop: a script error \(--strict\): "
+                                     r".*main\.lua:\d+: broken every frame")
+                    continue
+                self.assertEqual(result.stdout.count("frame function") +
+                                 result.stderr.count("frame function"), 1)
+                page = Image.open(shot).convert("RGB")
+                self.assertNotIn(page.getpixel((160, 240)), (BLUE, RED))
+
+    def test_without_a_display_the_run_is_headless_and_says_so_once(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "30"], env=env, capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertEqual(result.stderr.count("no display"), 1, result.stderr[-2000:])
+        self.assertIn("I/qev: no display (DISPLAY and WAYLAND_DISPLAY are unset): headless",
+                      result.stderr)
+        headless = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                   self.writable, "--frames", "30", "--headless"],
+                                  env=self.x.env(), capture_output=True, text=True, timeout=120)
+        self.assertEqual(headless.returncode, 0, headless.stderr[-2000:])
+        self.assertNotIn("I/qev: window", headless.stderr)
+        self.assertNotIn("no display", headless.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
