@@ -550,6 +550,7 @@ bool DesktopSession::saveFrame(const std::string& file) {
     if (!view || !view->isOpenGLReady()) return false;
     engine::FrameRenderer::beginFrame(view);
     if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::FrameRenderer::endFrame();
     engine::Image image;
     const engine::Size& size = view->getFrameSize();
     if (!image.initWithFramebuffer(0, 0, static_cast<int>(size.width),
