@@ -591,6 +591,7 @@ bool DesktopSession::saveFrame(const std::string& file) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::FrameRenderer::endFrame();
     if (egl) egl->drawBeforeSwap();
     view->setFrameZoom(zoom);
     engine::Image image;

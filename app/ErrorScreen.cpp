@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/nodes/LabelTTF.h"
 #include "engine/platform/EGLView.h"
+#include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptCalls.h"
@@ -78,6 +79,8 @@ void draw() {
     engine::MatrixStack::setProjection2D(frame);
     layOut(frame);
     if (page) page->visit();
+    // The page's quads wait in the batch like any frame's: drawn before the swap.
+    engine::FrameRenderer::endFrame();
 }
 
 }  // namespace

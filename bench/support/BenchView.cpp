@@ -31,6 +31,7 @@ bool haveView(benchmark::State& state) {
 void drawFrame(engine::Node* root) {
     engine::FrameRenderer::beginFrame(view());
     root->visit();
+    engine::FrameRenderer::endFrame();
     glFinish();
 }
 

@@ -235,6 +235,9 @@ void BM_UpgradeApplyFloor(benchmark::State& state) {
         std::vector<std::string_view> names;
         std::vector<Slot> slots;
         index(bytes, names, slots);
+        const size_t tableEnd = static_cast<size_t>(slots.front().data - bytes.data());
+        const size_t dataEnd =
+            static_cast<size_t>(slots.back().data + slots.back().size - bytes.data());
         std::unordered_map<std::string_view, size_t> byName(names.size());
         for (size_t i = 0; i < names.size(); ++i) byName.emplace(names[i], i);
         std::vector<unsigned char> package;
@@ -276,11 +279,9 @@ void BM_UpgradeApplyFloor(benchmark::State& state) {
             }
         };
         // The header and table are unchanged in size: entries keep their sizes.
-        put(bytes.data(), static_cast<size_t>(slots[0].data - bytes.data()));
+        put(bytes.data(), tableEnd);
         for (const Slot& slot : slots) put(slot.data, slot.size);
-        const size_t tail = bytes.size() - static_cast<size_t>(slots.back().data +
-                                                               slots.back().size - bytes.data());
-        put(bytes.data() + bytes.size() - tail, tail);
+        put(bytes.data() + dataEnd, bytes.size() - dataEnd);
         flush();
         ok = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0 && ok;
         std::fclose(file);

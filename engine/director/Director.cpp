@@ -183,6 +183,7 @@ void Director::mainLoop() {
         // Renderer hook: clear, viewport and design projection before the scene draws.
         if (glView_ && glView_->isOpenGLReady()) FrameRenderer::beginFrame(glView_);
         if (runningScene_) runningScene_->visit();
+        FrameRenderer::endFrame();
         if (glView_) glView_->swapBuffers();
         ++totalFrames_;
         measureFrameRate();

@@ -8,6 +8,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
@@ -71,6 +72,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 }
 
 Sprite::~Sprite() {
+    leaveQuadBatch();
     if (texture_) texture_->release();
     if (program_) program_->release();
 }
@@ -279,8 +281,17 @@ void Sprite::updateDisplayedOpacity(uint8_t parentOpacity) {
 
 void Sprite::draw() {
     if (batchNode_ || !program_) return;
+    const Matrix4& modelView = MatrixStack::top(MatrixStack::Mode::ModelView);
+    // With draw checks on, each error is told against the sprite that drew.
+    if (!QuadBatch::keepsW(modelView) || drawErrorChecks()) return drawAlone();
+    QuadBatch::add(quad_, modelView, program_, texture_ ? texture_->getName() : 0, blendFunc_,
+                   getBatchProgram() ? this : nullptr);
+}
+
+void Sprite::drawAlone() {
     program_->use();
     program_->setUniformsForBuiltins();
+    setProgramUniforms(program_);
     GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
     constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
     const auto* base = reinterpret_cast<const unsigned char*>(&quad_);

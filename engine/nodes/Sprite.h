@@ -1,12 +1,14 @@
 // A textured rectangle: a piece of a texture (a sprite frame or a rectangle of
 // it) drawn as one quad of four 24-byte vertices in strip order (tl, bl, tr,
 // br). Without a texture it draws a quad of its colour. A sprite in a sprite
-// batch is drawn by the batch, never by itself. Main thread only.
+// batch is drawn by the batch, never by itself; any other joins the quads of the
+// sprites drawn just before it that share its state (QuadBatch). Main thread only.
 #pragma once
 
 #include <string>
 
 #include "engine/nodes/NodeRGBA.h"
+#include "engine/renderer/QuadBatch.h"
 #include "engine/renderer/VertexTypes.h"
 
 namespace engine {
@@ -16,7 +18,7 @@ class SpriteBatchNode;
 class SpriteFrame;
 class Texture2D;
 
-class Sprite : public NodeRGBA {
+class Sprite : public NodeRGBA, protected QuadBatch::Uniforms {
 public:
     // All autoreleased; null (after destroying the half-built sprite) when the
     // initialiser fails.
@@ -78,7 +80,8 @@ public:
     // Draw-pass hooks for sprites with a program of their own. A batch whose
     // drawn sprites all answer a program here, and all draw like the first of
     // them, draws its one call with the first one's program and uniforms;
-    // otherwise it draws with its own program.
+    // otherwise it draws with its own program. Sprites drawn by themselves join
+    // one draw on the same terms.
     virtual GLProgram* getBatchProgram() const { return nullptr; }
     // Sends the program's uniforms beyond the built-in ones; after use().
     virtual void setProgramUniforms(GLProgram* program) const {}
@@ -98,6 +101,14 @@ public:
 
 protected:
     Sprite() = default;
+    // The quad drawn by itself, without waiting for others.
+    void drawAlone();
+    // A subclass whose uniforms the hooks read calls it first in its destructor.
+    void leaveQuadBatch() const { QuadBatch::forget(this); }
+    void sendBatchUniforms(GLProgram* program) const override { setProgramUniforms(program); }
+    bool sameBatchUniforms(const QuadBatch::Uniforms& other) const override {
+        return drawsLike(static_cast<const Sprite*>(&other));
+    }
     void setVertexRect(const Rect& rect) { rect_ = rect; }
     void updateVertices();
     void updateTextureCoords();

@@ -4,6 +4,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/QuadBatch.h"
 #include "engine/renderer/Texture2D.h"
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace {
 
 // Leaves the clear colour as it was: the frame's own clear relies on it.
 void clearBound(float r, float g, float b, float a) {
+    QuadBatch::flush();
     GLfloat previous[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
     glClearColor(r * a, g * a, b * a, a);
@@ -75,6 +77,7 @@ void FrameBuffer::begin() {
     if (active_) return;
     if (contextGeneration_ != GLStateCache::contextGeneration()) createTarget();
     active_ = true;
+    QuadBatch::flush();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer_);
     glGetIntegerv(GL_VIEWPORT, previousViewport_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -90,6 +93,7 @@ void FrameBuffer::begin() {
 void FrameBuffer::end() {
     if (!active_) return;
     active_ = false;
+    QuadBatch::flush();
     MatrixStack::pop(MatrixStack::Mode::ModelView);
     MatrixStack::pop(MatrixStack::Mode::Projection);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer_));

@@ -7,6 +7,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/QuadBatch.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
@@ -32,6 +33,7 @@ void FrameRenderer::beginFrame(GLView* view) {
         design = frame;
         viewport = Rect(0, 0, frame.width, frame.height);
     }
+    QuadBatch::flush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const float zoom = view->getFrameZoom();
     // The whole frame is cleared, bars outside the design area included.
@@ -47,6 +49,10 @@ void FrameRenderer::beginFrame(GLView* view) {
     ShaderCache::getInstance();
 }
 
+void FrameRenderer::endFrame() {
+    QuadBatch::flush();
+}
+
 void FrameRenderer::reloadGLObjects() {
     GLStateCache::noteContextLost();
     setGLDefaults();
@@ -59,6 +65,7 @@ void FrameRenderer::reloadGLObjects() {
 bool FrameRenderer::saveFrameToPNG(GLView* view, const std::string& path) {
     if (!view || !view->isOpenGLReady()) return false;
     const Size& frame = view->getFrameSize();
+    QuadBatch::flush();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -15,6 +15,8 @@ public:
     static void setGLDefaults();
     // Viewport of the design area, design projection, cleared colour buffer.
     static void beginFrame(GLView* view);
+    // Draws what the scene left waiting; before the frame is shown or read.
+    static void endFrame();
     // After the context was re-created: state cache, built-in programs, draw
     // primitives, every cached texture and every texture with a kept image are
     // rebuilt. Render targets come back empty-handed: their content is lost.

@@ -6,6 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/QuadBatch.h"
 #include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderConstants.h"
 
@@ -140,12 +141,17 @@ void GLProgram::updateUniforms() {
 }
 
 void GLProgram::use() {
+    // Whoever uses a program draws next: the quads before it go first.
+    QuadBatch::flush();
     GLStateCache::useProgram(program_);
 }
 
 void GLProgram::setUniformsForBuiltins() {
-    const Matrix4& projection = MatrixStack::top(MatrixStack::Mode::Projection);
-    const Matrix4& modelView = MatrixStack::top(MatrixStack::Mode::ModelView);
+    setUniformsForBuiltins(MatrixStack::top(MatrixStack::Mode::Projection),
+                           MatrixStack::top(MatrixStack::Mode::ModelView));
+}
+
+void GLProgram::setUniformsForBuiltins(const Matrix4& projection, const Matrix4& modelView) {
     if (uP_ != -1) setUniformLocationWithMatrix4fv(uP_, projection.m, 1);
     if (uMV_ != -1) setUniformLocationWithMatrix4fv(uMV_, modelView.m, 1);
     if (uMVP_ != -1) {

@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 
 #include "engine/base/Ref.h"
+#include "engine/renderer/Matrix4.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ public:
     void use();
     // Sends the matrices of the matrix stack to the built-in uniforms the program has.
     void setUniformsForBuiltins();
+    void setUniformsForBuiltins(const Matrix4& projection, const Matrix4& modelView);
 
     // Looked up once per link.
     GLint getUniformLocationForName(const char* name) const;

@@ -42,6 +42,8 @@ public:
     bool initWithRawData(const unsigned char* rgba, int width, int height, bool premultiplied);
     // Reads the currently bound frame buffer's rectangle (origin bottom left) and
     // turns it so that rows run top first. GL thread only.
+    // What GL has drawn so far: quads still waiting to be drawn together are
+    // not in it (FrameRenderer::endFrame draws them).
     bool initWithFramebuffer(int x, int y, int width, int height);
 
     // Straight alpha in the file. False and a log line when it cannot be written.

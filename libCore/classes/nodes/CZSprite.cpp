@@ -128,6 +128,7 @@ CZSprite* CZSprite::createWithSpriteFrameName(const char* name) {
 }
 
 CZSprite::~CZSprite() {
+    leaveQuadBatch();
     setShaderType(sstNone, false);
 }
 
@@ -326,10 +327,6 @@ void CZSprite::setSaturation(float saturation) {
     m[8] = wb, m[9] = wb, m[10] = s + wb;
 }
 
-void CZSprite::sendEffectUniforms() const {
-    setProgramUniforms(program_);
-}
-
 void CZSprite::setProgramUniforms(GLProgram* program) const {
     if (!program) return;
     switch (m_shaderType) {
@@ -373,29 +370,5 @@ void CZSprite::draw() {
     if (batchNode_) return;
     QEV_ASSERT(program_, "No shader program set for this node");
     if (!program_) return;
-    program_->use();
-    program_->setUniformsForBuiltins();
-    engine::GLStateCache::blendFunc(blendFunc_.src, blendFunc_.dst);
-    sendEffectUniforms();
-
-    constexpr GLsizei kStride = sizeof(engine::V3F_C4B_T2F);
-    const auto* base = reinterpret_cast<const unsigned char*>(&quad_);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (texture_) {
-        engine::GLStateCache::bindTexture2D(texture_->getName());
-        engine::GLStateCache::enableVertexAttribs(engine::kVertexAttribFlagPosColorTex);
-        glVertexAttribPointer(engine::kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, kStride,
-                              base + offsetof(engine::V3F_C4B_T2F, texCoords));
-    } else {
-        engine::GLStateCache::bindTexture2D(0);
-        engine::GLStateCache::enableVertexAttribs(engine::kVertexAttribFlagPosition |
-                                                  engine::kVertexAttribFlagColor);
-    }
-    glVertexAttribPointer(engine::kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(engine::V3F_C4B_T2F, vertices));
-    glVertexAttribPointer(engine::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          base + offsetof(engine::V3F_C4B_T2F, colors));
-    engine::RenderCounters::countDrawCall();
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    QEV_CHECK_GL_ERROR(kUnit);
+    Sprite::draw();
 }

@@ -85,7 +85,6 @@ public:
 
 private:
     void installDefaultProgram();
-    void sendEffectUniforms() const;
 
     bool m_grayed = false;
     engine::Point m_blurStep;

@@ -18,6 +18,7 @@
 #include "engine/nodes/SpriteBatchNode.h"
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/FrameRenderer.h"
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
@@ -672,3 +673,67 @@ TEST_F(NodeRenderTest, DirectorFrameDrawsSpritesLabelsAndBarsByZOrderAndVisibili
 }
 
 }  // namespace
+
+namespace {
+
+// A node that draws straight through GL, as nodes other than sprites do.
+class GreenSquare : public engine::Node {
+public:
+    static GreenSquare* create() {
+        auto* node = new GreenSquare();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    void draw() override {
+        engine::DrawPrimitives::drawSolidRect(Point(20, 20), Point(44, 44),
+                                              engine::Color4F(0, 1, 0, 1));
+    }
+};
+
+}  // namespace
+
+// Sprites drawn by themselves share draws while nothing tells them apart, and
+// the frame still shows them in tree order: the last one drawn on a place is
+// what the place shows.
+TEST_F(NodeRenderTest, SpritesDrawnOneByOneShareADrawUntilTheirStateChanges) {
+    const struct {
+        const char* name;
+        std::vector<const char*> children;  // a texture file, "raw" or "added" (red, additive)
+        unsigned long calls;
+        Color4B center;
+    } cases[] = {
+        {"one texture", {"red.png", "red.png", "red.png"}, 1, kRed},
+        {"a texture between", {"red.png", "white.png", "red.png"}, 3, kRed},
+        {"ending on the other texture", {"red.png", "red.png", "white.png"}, 2, kWhite},
+        {"a raw draw between", {"red.png", "raw", "red.png"}, 3, kRed},
+        {"a raw draw last", {"red.png", "red.png", "raw"}, 2, kGreen},
+        {"another blend", {"red.png", "added", "red.png"}, 3, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginFrame();
+        engine::Node* root = engine::Node::create();
+        for (const char* child : c.children) {
+            const std::string what = child;
+            engine::Node* node = nullptr;
+            if (what == "raw") {
+                node = GreenSquare::create();
+            } else {
+                engine::Sprite* sprite = engine::Sprite::create(what == "added" ? "red.png" : what);
+                ASSERT_NE(sprite, nullptr);
+                if (what == "added") sprite->setBlendFunc({GL_ONE, GL_ONE});
+                // Each covers the middle of the frame.
+                sprite->setScale(4);
+                sprite->setPosition(Point(32, 32));
+                node = sprite;
+            }
+            root->addChild(node);
+        }
+        const unsigned long before = engine::RenderCounters::drawCalls();
+        root->visit();
+        engine::FrameRenderer::endFrame();
+        EXPECT_EQ(engine::RenderCounters::drawCalls() - before, c.calls);
+        EXPECT_COLOR_NEAR(pixelAt(readFrame(), 32, 32), c.center);
+    }
+}

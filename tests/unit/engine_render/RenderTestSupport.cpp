@@ -56,6 +56,7 @@ void beginFrame() {
 }
 
 engine::Image readFrame() {
+    engine::FrameRenderer::endFrame();
     engine::Image image;
     image.initWithFramebuffer(0, 0, kFrameWidth, kFrameHeight);
     return image;

@@ -82,6 +82,7 @@ engine::Image renderFrame() {
     engine::GLView* view = director->getOpenGLView();
     engine::FrameRenderer::beginFrame(view);
     if (engine::Scene* scene = director->getRunningScene()) scene->visit();
+    engine::FrameRenderer::endFrame();
     engine::Image image;
     image.initWithFramebuffer(0, 0, static_cast<int>(view->getFrameSize().width),
                               static_cast<int>(view->getFrameSize().height));

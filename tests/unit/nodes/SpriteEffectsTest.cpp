@@ -333,6 +333,44 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
     EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
 }
 
+// Effect sprites drawn by themselves share a draw only when their effect and its
+// values match: each must look as it does drawn alone.
+TEST_F(SpriteEffectsTest, EffectSpritesShareADrawOnlyWithTheSameValues) {
+    const struct {
+        const char* name;
+        float first, second;  // brightness; 0 is no effect
+        unsigned long calls;
+    } cases[] = {
+        {"the same brightness", 40, 40, 1},
+        {"another brightness", 40, -40, 2},
+        {"an effect beside none", 40, 0, 2},
+        {"neither", 0, 0, 1},
+    };
+    auto make = [](float brightness, float x) {
+        CZSprite* sprite = CZSprite::create("colour.png");
+        if (brightness != 0) sprite->setBrightness(brightness);
+        sprite->setAnchorPoint(Point(0, 0));
+        sprite->setPosition(Point(x, 8));
+        return sprite;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Color4B alone[2] = {centreOf(drawn(make(c.first, 8))),
+                                  centreOf(drawn(make(c.second, 8)))};
+        render_test::beginFrame();
+        engine::Node* root = engine::Node::create();
+        root->addChild(make(c.first, 8));
+        root->addChild(make(c.second, 40));
+        const unsigned long before = RenderCounters::drawCalls();
+        root->visit();
+        engine::FrameRenderer::endFrame();
+        EXPECT_EQ(RenderCounters::drawCalls() - before, c.calls);
+        const engine::Image frame = render_test::readFrame();
+        EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 16, 16), alone[0], 2));
+        EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 48, 16), alone[1], 2));
+    }
+}
+
 // Guards an effect that a new texture or frame silently switched off.
 TEST_F(SpriteEffectsTest, ANewTextureKeepsTheEffectInForce) {
     CZSprite* sprite = CZSprite::create("colour.png");
