@@ -64,6 +64,9 @@ bool AudioEngine::openDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // SDL_mixer marks a paused channel with the tick of the pause, and a tick of
+    // 0 reads as "not paused": a pause in SDL's first millisecond would be lost.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     open_ = true;
     channelIds_.assign(static_cast<std::size_t>(Mix_AllocateChannels(kFirstMixChannels)), 0);
     Mix_Volume(-1, mixerVolume(effectsVolume_));
