@@ -61,7 +61,7 @@ class ApiDocsTest(unittest.TestCase):
             ("a #define constant with its value", "- `CZSprite.sstGray` = 1"),
             ("an outside function by its script name, Lua types",
              "`CGameUtility:random(a: number, b: number) → number`"),
-            ("the state argument left out", "CGameUtility:myUTF8_to_UNICODE(out: wchar_t?"),
+            ("the state argument left out", "CGameUtility:myUTF8_to_UNICODE(out: userdata"),
             ("an instance method", "`CZBattleFog:setTile(kind: number, point: Point)`"),
             ("a field", "- `m_major`: number"),
             ("the base class", "inherits [`AtlasNode`]"),
@@ -111,6 +111,22 @@ class ApiDocsTest(unittest.TestCase):
                 self.assertEqual(found, overloads)
         self.assertIn("---@class CZSprite : Sprite", self.lua)
         self.assertIn("---@param handler fun(succeeded: boolean, tag: number", self.lua)
+
+
+    def test_luals_definitions_load_and_define_every_function_of_the_reference(self):
+        luajit = shutil.which("luajit")
+        self.assertIsNotNone(luajit, "luajit is missing: scripts/setup installs it")
+        path = os.path.join(self.work.name, "docs", "qev.lua")
+        parsed = subprocess.run([luajit, "-bl", path], capture_output=True, text=True, timeout=60)
+        self.assertEqual(parsed.returncode, 0, parsed.stderr)
+        anchors = [(cls, name) for cls, name in
+                   re.findall(r'<a id="([A-Za-z_]\w*)-(\w+)"></a>', self.text)
+                   if cls in self.headings]
+        self.assertGreater(len(anchors), 500)
+        missing = [cls + "." + name for cls, name in anchors
+                   if not re.search(r'^(function %s[:.]%s\(|%s\["%s"\] = function\()' %
+                                    (cls, name, cls, name), self.lua, flags=re.M)]
+        self.assertEqual(missing, [])
 
 
 class MissingWordsTest(unittest.TestCase):
