@@ -98,10 +98,11 @@ bool ReleaseRollback::keepCurrent(const CZVersion& current) {
                       fs::copy_options::overwrite_existing, error);
     }
     if (error || !writeText(m_folder + kListName, "from " + current.toString() + "\n")) {
-        m_log.writelineformat("rollback: error keeping the copy of %s in %s: %s; this update "
-                              "cannot be rolled back",
-                              current.toString().c_str(), m_folder.c_str(),
-                              error ? error.message().c_str() : "the list was not written");
+        m_log.writelineformat(
+            "rollback: error keeping the copy of %s in %s: %s; this update "
+            "cannot be rolled back",
+            current.toString().c_str(), m_folder.c_str(),
+            error ? error.message().c_str() : "the list was not written");
         fs::remove_all(m_folder, error);
         return false;
     }
