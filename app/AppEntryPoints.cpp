@@ -387,7 +387,9 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEn
         errors += " (first: " + engine::LuaStack::firstError() + ")";
     }
     const std::string logs = engine::FileUtils::getInstance()->getWritablePath() + "logs";
+    const std::string& rollback = AutoUpdateServ::getInstance()->rollbackNote();
     return newString(env, "update: " + outcome + "\nversion: " + version +
+                              (rollback.empty() ? "" : "\nrollback: " + rollback) +
                               "\nlua errors: " + errors + "\nlogs: " + logs + "\n");
 }
 

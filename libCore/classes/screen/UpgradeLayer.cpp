@@ -306,9 +306,10 @@ void UpgradeLayer::doUpgradeComplete() {
         if (!reset) {
             // From here until the game has run its first frames, a failure marks the
             // copy, and the next launch rebuilds it.
-            GameStartGuard::begin(engine::FileUtils::getInstance()->getWritablePath(),
-                                  environment->getDocumentVersion(),
-                                  m_autoUpdateServ->isDocumentCopyFresh());
+            GameStartGuard::begin(
+                engine::FileUtils::getInstance()->getWritablePath(),
+                environment->getDocumentVersion(), m_autoUpdateServ->isDocumentCopyFresh(),
+                m_autoUpdateServ->failedStarts(environment->getDocumentVersion()));
             if (m_controller) m_controller->setSearchPathWithDocument();
             const std::string archive = engine::FileUtils::getInstance()->getWritablePath() + "/" +
                                         environment->getPlatformID() + "/" +

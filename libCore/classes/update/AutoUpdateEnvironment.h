@@ -40,6 +40,8 @@ public:
     virtual void forgetKeptManifests() {}
     // How often a failed request is tried again; 0: never.
     virtual int getRetries() { return 0; }
+    // Whether a release that fails to start is rolled back (see ReleaseRollback.h).
+    virtual bool isRollbackOn() { return false; }
     // The Retry-After of the last manifest answer that gave one; -1: none.
     virtual int getLastRetryAfterSeconds() { return -1; }
 

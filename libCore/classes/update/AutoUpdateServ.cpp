@@ -18,6 +18,7 @@
 #include "storage/StoragePlatform.h"
 #include "update/GameStartGuard.h"
 #include "update/GameStartState.h"
+#include "update/ReleaseRollback.h"
 #include "util/CZHost.h"
 
 namespace {
@@ -29,7 +30,12 @@ struct PackageRun {
     FilePacker& package;
     FilePacker& archive;  // the document archive
     CZLogger& log;
+    ReleaseRollback* keeper;  // null: nothing kept
     bool changed = false;
+
+    void keepPlain(const std::string& name) {
+        if (keeper) keeper->keepPlain(name);
+    }
 
     // Entries named in the list but missing from the package are empty.
     const unsigned char* bytes(const std::string& name, unsigned int& size) {
@@ -42,6 +48,7 @@ struct PackageRun {
     bool writePlain(const std::string& name, const std::string& full) {
         unsigned int size = 0;
         const unsigned char* data = bytes(name, size);
+        keepPlain(name);
         storage_platform::createDirectory(CZFileUtils::extractFilePath(full));
         return storage_platform::writeFileData(full, data, size);
     }
@@ -99,10 +106,12 @@ void applyDeleted(PackageRun& run, const std::string& name, const std::string& f
         run.log.writelineformat("delete encrypt file %s succ", name.c_str());
         run.changed = true;
     } else if (entry.isDir) {
+        run.keepPlain(name);
         run.log.writelineformat(
             storage_platform::removeAll(full) ? "delete dir %s succ" : "error delete dir %s",
             full.c_str());
     } else {
+        run.keepPlain(name);
         run.log.writelineformat(
             storage_platform::removeAll(full) ? "delete file %s succ" : "error delete file %s",
             full.c_str());
@@ -128,6 +137,7 @@ AutoUpdateServ::ErrorCode applyAdded(PackageRun& run, const std::string& name,
     if (entry.encrypt && entry.isDir) return AutoUpdateServ::eOK;
     if (entry.encrypt) return putArchiveEntry(run, name, kAddedTexts);
     if (entry.isDir) {
+        run.keepPlain(name);
         if (!storage_platform::createDirectory(full)) {
             run.log.writelineformat("error add dir %s", full.c_str());
             return AutoUpdateServ::eApplyEntryFailed;
@@ -215,6 +225,8 @@ void AutoUpdateServ::checkDocumentArchive() {
 
 void AutoUpdateServ::checkLastStart() {
     m_copyFresh = false;
+    m_failedStarts = 0;
+    m_failedVersion = CZVersion();
     const GameStartState last = GameStartState::read(m_writablePath);
     const CZVersion& document = m_environment->getDocumentVersion();
     // Only a start on the copy as it still is tells anything about it.
@@ -224,8 +236,26 @@ void AutoUpdateServ::checkLastStart() {
     }
     const std::string version = document.toString();
     m_copyFresh = last.fresh;
+    // With rollback a launch that ended before the game had started is taken for
+    // a failed start: a crash cannot say so itself.
+    const bool rollback = m_environment->isRollbackOn();
+    if (rollback && last.failures + 1 >= kStartAttempts) return rollBack(last);
+    if (rollback) {
+        m_failedStarts = last.failures + 1;
+        m_failedVersion = document;
+    }
     std::string line;
-    if (last.state == GameStartState::Pending) {
+    if (last.state == GameStartState::Pending && rollback) {
+        line = "the last start of " + version + " ended before the game had run " +
+               std::to_string(GameStartGuard::kStartFrames) + " frames: failed start " +
+               std::to_string(m_failedStarts) + " of " + std::to_string(kStartAttempts);
+        if (last.fresh) {
+            line += "; the copy is not rebuilt again";
+        } else {
+            line += "; resetting the document copy";
+            m_documentDamaged = true;
+        }
+    } else if (last.state == GameStartState::Pending) {
         // A kill, a crash and the player's own quit look alike here; only a
         // failure the game reported counts.
         line = "the last start of " + version + " ended before the game had run " +
@@ -240,6 +270,40 @@ void AutoUpdateServ::checkLastStart() {
                "; resetting the document copy";
         m_documentDamaged = true;
     }
+    m_log.writeline(line.c_str());
+    engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
+}
+
+void AutoUpdateServ::rollBack(const GameStartState& last) {
+    const CZVersion failed = last.version;
+    const std::string document = getDocumentDirectory();
+    // Marked first: a kill during the restore must not bring the release back.
+    if (!ReleaseRollback::markBad(m_writablePath, failed)) {
+        m_log.writelineformat("rollback: error writing %s%s", m_writablePath.c_str(),
+                              ReleaseRollback::kBadFileName);
+    }
+    CZVersion previous;
+    std::string error;
+    std::string back;
+    if (ReleaseRollback::restore(m_writablePath, document, previous, error)) {
+        back = previous.empty() ? "the app's own release" : previous.toString();
+    } else {
+        // The app's own resources are always there to go back to.
+        storage_platform::removeAll(document);
+        ReleaseRollback::forget(m_writablePath);
+        back = "the app's own release (" + error + ")";
+    }
+    GameStartState::remove(m_writablePath);
+    m_copyFresh = false;
+    m_environment->refreshDocumentVersion();
+    checkDocumentArchive();
+    const std::string why = last.state == GameStartState::Failed
+                                ? last.reason
+                                : "the last launch ended before the game had started";
+    m_rollbackNote = failed.toString() + " failed to start " + std::to_string(kStartAttempts) +
+                     " times (" + why + "); rolled back to " + back;
+    const std::string line = "rollback: " + m_rollbackNote + "; " + failed.toString() +
+                             " is not applied again until a newer release";
     m_log.writeline(line.c_str());
     engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
 }
@@ -275,6 +339,18 @@ int AutoUpdateServ::compareWithServerVersion() const {
     const CZVersion local = getClientVersionInfo(reset);
     if (m_environment->isTestVersion(local)) return 0;
     if (local == m_environment->getServerVersion()) return 0;
+    const CZVersion& server = m_environment->getServerVersion();
+    if (local < server && ReleaseRollback::isBad(m_writablePath, server)) {
+        if (!m_badSkipLogged) {
+            m_badSkipLogged = true;
+            const std::string line = "rollback: the server's " + server.toString() +
+                                     " was rolled back here; staying on " + local.toString() +
+                                     " until a newer release";
+            m_log.writeline(line.c_str());
+            engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
+        }
+        return 0;
+    }
     if (local > m_environment->getServerVersion()) return -1;
     if (local > m_environment->getServerMinVersion() ||
         local == m_environment->getServerMinVersion()) {
@@ -325,18 +401,31 @@ void AutoUpdateServ::upgradeLocalVersion(bool resetDocument) {
     m_runApplies = !m_versionInfos.empty();
     std::sort(m_versionInfos.begin(), m_versionInfos.end(),
               [](const VersionInfo& a, const VersionInfo& b) { return a.version < b.version; });
-    std::thread([this, resetDocument, infos = m_versionInfos] {
-        run(resetDocument, infos);
+    const bool rollback = m_environment->isRollbackOn();
+    std::thread([this, resetDocument, infos = m_versionInfos,
+                 current = m_environment->getDocumentVersion(), rollback] {
+        run(resetDocument, infos, current, rollback);
     }).detach();
 }
 
-void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
+void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos, CZVersion current,
+                         bool rollback) {
     auto fail = [this](int code) {
         _Message message;
         message.kind = _Message::Error;
         message.code = code;
         m_helper->sendMessage(std::move(message));
     };
+    const std::string document = getDocumentDirectory();
+    std::unique_ptr<ReleaseRollback> keeper;
+    if (rollback && !infos.empty()) {
+        keeper = std::make_unique<ReleaseRollback>(m_writablePath, document, m_log);
+        if (reset) {
+            keeper->keepForRebuild();
+        } else if (!keeper->keepCurrent(current)) {
+            keeper.reset();
+        }
+    }
     if (reset) {
         m_log.writeline("upgrade need reset document version");
         // Without version.txt the half-made copy is rebuilt again next time.
@@ -345,7 +434,6 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
             return;
         }
     }
-    const std::string document = getDocumentDirectory();
     FilePacker archive(qev::settings::kMainArchiveKey, m_writablePath);
     if (!archive.Load(document + "/" + archive_format::kMainArchiveName)) {
         m_log.writelineformat("error open file %s", archive_format::kMainArchiveName);
@@ -353,7 +441,9 @@ void AutoUpdateServ::run(bool reset, std::vector<VersionInfo> infos) {
         return;
     }
     size_t applied = 0;
+    m_keeper = keeper.get();
     const ErrorCode result = UpgradeWithPackers(document, &archive, infos, applied);
+    m_keeper = nullptr;
     for (size_t i = 0; i < applied; ++i) {
         _Message step;
         step.kind = _Message::Step;
@@ -484,7 +574,7 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::applyPackage(const std::string& docume
         }
     }
 
-    PackageRun run{package, documentArchive, m_log};
+    PackageRun run{package, documentArchive, m_log, m_keeper};
     for (const std::string& name : names) {
         const PacketDifference::FileDifference& entry = *differences.getFileDiff(name);
         const std::string full = documentDirectory + "/" + name;

@@ -14,9 +14,12 @@
 #include "engine/base/Ref.h"
 #include "update/AutoUpdateEnvironment.h"
 #include "update/CZVersion.h"
+#include "update/GameStartGuard.h"
 #include "util/CZLogger.h"
 
 class FilePacker;
+class GameStartState;
+class ReleaseRollback;
 
 class AutoUpdateServ {
 public:
@@ -101,6 +104,18 @@ public:
     // The document copy has been rebuilt from the app and has not started the
     // game since, so a failed start on it is the release's own.
     bool isDocumentCopyFresh() const { return m_copyFresh; }
+    // The starts of version on the document copy that failed before this launch;
+    // they count only where the game asks for rollback.
+    int failedStarts(const CZVersion& version) const {
+        return version == m_failedVersion ? m_failedStarts : 0;
+    }
+    // Failed starts of one release after which it is rolled back.
+    static constexpr int kStartAttempts = 2;
+    // What rollback did this launch, for the summary: a release taken back, or
+    // one on the server that is not applied again; empty when nothing.
+    const std::string& rollbackNote() const { return m_rollbackNote; }
+    // For scripts: the game has started, sooner than its first frames tell.
+    static void markGameStarted() { GameStartGuard::ready(); }
 
     // One package applied to the document directory and archive: 0 applied, 1 not
     // loadable, 4 an entry of unknown type or an unsafe name, 5 archive not
@@ -123,7 +138,8 @@ public:
 
 private:
     AutoUpdateServ() = default;
-    void run(bool reset, std::vector<VersionInfo> infos);
+    // current: the document version the run starts from; rollback: keep what it replaces.
+    void run(bool reset, std::vector<VersionInfo> infos, CZVersion current, bool rollback);
     // Applies one package in memory: archive edits unsaved, version not recorded.
     ErrorCode applyPackage(const std::string& documentDirectory, FilePacker& documentArchive,
                            const std::string& version, const std::string& packagePath,
@@ -133,12 +149,13 @@ private:
                      bool changed, const std::string& version);
     void checkDocumentArchive();
     void checkLastStart();
+    void rollBack(const GameStartState& last);
     void deliver(const _Message& message);
 
     Helper* m_helper = nullptr;
     std::vector<VersionInfo> m_versionInfos;
     bool m_resetDocument = false;
-    CZLogger m_log;
+    mutable CZLogger m_log;  // also written by the const version questions
     AutoUpdateDelegate* m_delegate = nullptr;
     std::string m_writablePath;
     std::unique_ptr<AutoUpdateEnvironment> m_environment;
@@ -147,6 +164,12 @@ private:
     // game failed to start on it, or a rebuild of it did not finish.
     bool m_documentDamaged = false;
     bool m_copyFresh = false;
+    int m_failedStarts = 0;
+    CZVersion m_failedVersion;
+    std::string m_rollbackNote;
+    mutable bool m_badSkipLogged = false;
+    // Keeps what the run under way replaces; set only on the upgrade thread.
+    ReleaseRollback* m_keeper = nullptr;
     // What the run under way does; read when its last message arrives.
     bool m_runResets = false;
     bool m_runApplies = false;

@@ -56,6 +56,7 @@ bool GameAutoUpdateEnvironment::init() {
     m_publicKeys = platform.publicKeys;
     m_cacheBust = platform.cacheBust;
     m_retries = platform.retries;
+    m_rollback = platform.rollback;
 
     if (!files->isFileExist("version.txt")) {
         return refuse("version.txt: missing beside rvqapzd.bat (the app's own version)");

@@ -51,6 +51,7 @@ public:
     void forgetKeptManifests() override;
     int getRetries() override { return m_retries; }
     int getLastRetryAfterSeconds() override;
+    bool isRollbackOn() override { return m_rollback; }
 
 private:
     void fetchManifest(const std::string& url, const char* name, engine::Ref* target,
@@ -59,6 +60,7 @@ private:
     bool m_inTestMode = false;
     bool m_cacheBust = true;
     int m_retries = 0;
+    bool m_rollback = false;
     std::string m_platformID;
     std::string m_upgradeServer;
     std::string m_upgradePath;

@@ -6,6 +6,7 @@
 #include "engine/script/LuaStack.h"
 #include "update/GameStartReport.h"
 #include "update/GameStartState.h"
+#include "update/ReleaseRollback.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ void stopWatching() {
     engine::Director::getInstance()->getScheduler()->unscheduleUpdate(&watch());
 }
 
+void started(const char* why) {
+    Watch& w = watch();
+    if (!w.writable.empty()) {
+        GameStartState::remove(w.writable);
+        // The release has proved itself: nothing to go back to.
+        ReleaseRollback::forget(w.writable);
+    }
+    engine::trace("update", "the game started (%d frames, %s)", w.frames, why);
+    w.active = false;
+    stopWatching();
+}
+
 void onFrame(float) {
     Watch& w = watch();
     if (!GameStartGuard::isPending()) return stopWatching();
@@ -37,16 +50,13 @@ void onFrame(float) {
         return;
     }
     if (++w.frames < GameStartGuard::kStartFrames) return;
-    if (!w.writable.empty()) GameStartState::remove(w.writable);
-    engine::trace("update", "the game started (%d frames without a script error)",
-                  GameStartGuard::kStartFrames);
-    w.active = false;
-    stopWatching();
+    started("frames without a script error");
 }
 
 }  // namespace
 
-void GameStartGuard::begin(const std::string& writable, const CZVersion& version, bool fresh) {
+void GameStartGuard::begin(const std::string& writable, const CZVersion& version, bool fresh,
+                           int failures) {
     stopWatching();
     Watch& w = watch();
     w = Watch();
@@ -55,6 +65,7 @@ void GameStartGuard::begin(const std::string& writable, const CZVersion& version
     w.state.state = GameStartState::Pending;
     w.state.version = version;
     w.state.fresh = fresh;
+    w.state.failures = failures;
     w.errorsBefore = engine::LuaStack::errorCount();
     if (!writable.empty()) w.state.write(writable);
     engine::Director::getInstance()->getScheduler()->scheduleUpdate(&watch(), 0, false, onFrame);
@@ -67,6 +78,13 @@ void GameStartGuard::fail(const std::string& reason) {
     w.state.reason = reason;
     if (!w.writable.empty()) w.state.write(w.writable);
     stopWatching();
+}
+
+void GameStartGuard::ready() {
+    if (!isPending()) return;
+    // An error already raised in these frames still fails the start.
+    if (engine::LuaStack::errorCount() != watch().errorsBefore) return;
+    started("the game said it was ready");
 }
 
 bool GameStartGuard::isPending() {

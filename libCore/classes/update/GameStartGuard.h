@@ -5,7 +5,8 @@
 // Started means: the main script returned, then kStartFrames frames ran with
 // no script error; the file then goes. An app that ends while the start is
 // pending (a kill, the player's quit) leaves "pending", which the next launch
-// does not count as a failure. Main thread only.
+// does not count as a failure, unless the game asks for rollback (see
+// ReleaseRollback.h). Main thread only.
 #pragma once
 
 #include <string>
@@ -23,7 +24,12 @@ public:
     // writable (ending with "/") to keep the state in; an empty writable
     // watches without keeping anything. The app's own resources are not
     // watched: nothing on the device can repair them.
-    static void begin(const std::string& writable, const CZVersion& version, bool fresh);
+    // failures: the starts of this version that failed before, kept with it.
+    static void begin(const std::string& writable, const CZVersion& version, bool fresh,
+                      int failures = 0);
+    // The game says it has started, before the frames have passed; ignored when
+    // no start is under way or it has failed.
+    static void ready();
     // The start under way failed (the first reason is kept); ignored when no
     // start is under way.
     static void fail(const std::string& reason);

@@ -1,5 +1,7 @@
 #include "update/GameStartState.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -20,6 +22,8 @@ GameStartState GameStartState::read(const std::string& writable) {
             last.version.fromString(value.c_str());
         } else if (key == "fresh") {
             last.fresh = value == "1";
+        } else if (key == "failures") {
+            last.failures = std::max(0, std::atoi(value.c_str()));
         } else if (key == "reason") {
             last.reason = value;
         }
@@ -34,7 +38,8 @@ bool GameStartState::write(const std::string& writable) const {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << "state " << (state == Failed ? "failed" : "pending") << "\nversion "
-            << version.toString() << "\nfresh " << (fresh ? 1 : 0) << "\n";
+            << version.toString() << "\nfresh " << (fresh ? 1 : 0) << "\nfailures " << failures
+            << "\n";
         std::string line = reason;
         for (char& c : line) {
             if (c == '\n' || c == '\r') c = ' ';

@@ -19,6 +19,8 @@ public:
     // The copy had been rebuilt from the app and had not started since: a
     // failure on it is the release's own, which a second rebuild repeats.
     bool fresh = false;
+    // Starts of this version that failed before this one (where failures count).
+    int failures = 0;
     std::string reason;
 
     // From below writable (ends with "/"); None when absent, unreadable or

@@ -46,6 +46,7 @@ bool PlatformConfig::read(const std::string& text, std::string& error) {
     std::string keyError;
     const bool keysRead = readPublicKeys(member("publickeys"), publicKeys, keyError);
     cacheBust = member("cachebust").boolean(true);
+    rollback = member("rollback").boolean(false);
     const int tries = member("retries").integer(0);
     if (!file.ok()) {
         error = file.error();

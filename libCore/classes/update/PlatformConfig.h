@@ -35,5 +35,8 @@ struct PlatformConfig {
     // tried again, after a growing wait with jitter, before the update stops
     // with its error. 0: at once.
     int retries = 0;
+    // "rollback": true keeps the copy an update replaces, and restores it when
+    // the new release fails twice to start (see ReleaseRollback.h).
+    bool rollback = false;
     static constexpr int kMaxRetries = 20;
 };

@@ -103,9 +103,18 @@ class HealTest(unittest.TestCase):
                     FAILS_IN_ITS_FIRST_FRAMES.encode())
         qevpack("add", archive, "luaScript/main.lua", script)
 
+    served = 0
+
     def serve(self, name):
         shutil.rmtree(self.live, ignore_errors=True)
         shutil.copytree(os.path.join(self.servers, name), self.live)
+        # Each swap newer than the last by the clock a kept manifest's
+        # If-Modified-Since is checked against, however fast the swaps come.
+        HealTest.served += 1
+        stamp = 1_700_000_000 + 100 * HealTest.served
+        for folder, _, names in os.walk(self.live):
+            for file in names:
+                os.utime(os.path.join(folder, file), (stamp, stamp))
 
     # Frames are counted, not timed: enough for the flow on a busy machine.
     def launch(self, writable, frames=1200):
