@@ -609,7 +609,17 @@ bool DesktopSession::saveFrame(const std::string& file) {
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     engine::Image opaque;
     opaque.initWithRawData(pixels.data(), image.getWidth(), image.getHeight(), false);
-    return opaque.saveToPNG(file);
+    // Written beside and renamed, so that whoever watches the folder never opens
+    // half a picture; the dot keeps the part out of a sorted listing's end.
+    const size_t slash = file.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string part = file.substr(0, start) + "." + file.substr(start) + ".part";
+    if (!opaque.saveToPNG(part)) return false;
+    if (std::rename(part.c_str(), file.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 void DesktopSession::close() {
