@@ -268,8 +268,9 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, 
         return;
     }
     const std::size_t more = changed.size() - 1;
-    if (more > 0)
+    if (more > 0) {
         asset += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+    }
     reloadGame(asset + " changed: reloading");
 }
 
