@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/AssetCaches.h"
 #include "app/DesktopSession.h"
 #include "app/DesktopWindow.h"
 #include "app/ErrorScreen.h"
@@ -98,13 +99,12 @@ std::string updateServerOf(const std::string& folder) {
     return platform.server;
 }
 
-// A changed script or the reload key (`why`): the game's modules are read
-// again and main.lua runs anew.
+// A changed file or the reload key (`why`, the log line): the game's modules
+// are read again and main.lua runs anew.
 void reloadGame(const std::string& why) {
     GameApplication* app = GameApplication::getGameApplication();
     if (!app || app->isInUpgradeScene()) return;
-    engine::platformLog(engine::LogPriority::Info, "qev", "%s; luaScript/main.lua runs again",
-                        why.c_str());
+    engine::platformLog(engine::LogPriority::Info, "qev", "%s", why.c_str());
     lua_State* state = CZLuaEngine::defaultEngine()->getLuaState();
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "loaded");
@@ -210,7 +210,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeInit(JNIEnv*, jc
     }
     view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
     engine::FrameRenderer::setGLDefaults();
-    DesktopWindow::setReload([] { reloadGame("reload key"); });
+    DesktopWindow::setReload([] { reloadGame("reload key; luaScript/main.lua runs again"); });
     if (DesktopWindow::isConfigured()) ErrorScreen::install(view);
     // The application lives until the process ends, as on the device.
     auto* app = new GameApplication();
@@ -225,7 +225,8 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetMuted(JNIEnv*
 
 // A release source folder run directly: scripts and configuration read from
 // it, the update check skipped when asked or when it configures no server, and
-// with `watch` the game started again on a change of any script. Before the
+// with `watch` the game started again on a change of a script or of a file it
+// loads, which the engine's caches forget. Before the
 // first native init.
 JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* env, jclass,
                                                                         jstring folder,
@@ -245,7 +246,7 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* 
     DesktopSession::setWatching(watch == JNI_TRUE);
     if (watch == JNI_TRUE) {
         scriptWatcher = std::make_unique<ScriptWatcher>();
-        if (!scriptWatcher->start(game + "/luaScript")) scriptWatcher.reset();
+        if (!scriptWatcher->start(game)) scriptWatcher.reset();
     }
 }
 
@@ -254,9 +255,23 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRender(JNIEnv*, 
         DesktopSession::FrameWatch watch;
         engine::Director::getInstance()->mainLoop();
     }
-    std::string changed;
-    if (scriptWatcher && scriptWatcher->poll(&changed))
-        reloadGame("watch: " + changed + " changed");
+    std::vector<std::string> changed;
+    if (!scriptWatcher || !scriptWatcher->poll(&changed)) return;
+    std::string asset;  // the line names one, before any script
+    for (const std::string& name : changed) {
+        if (name.rfind("luaScript/", 0) == 0) continue;
+        AssetCaches::dropChanged(name);
+        if (asset.empty()) asset = name;
+    }
+    if (asset.empty()) {
+        reloadGame("watch: " + changed.front() + " changed; luaScript/main.lua runs again");
+        return;
+    }
+    const std::size_t more = changed.size() - 1;
+    if (more > 0) {
+        asset += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+    }
+    reloadGame(asset + " changed: reloading");
 }
 
 JNIEXPORT jboolean JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeIsEnded(JNIEnv*, jclass) {

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,25 +14,47 @@ namespace {
 
 constexpr uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM;
 
-bool isScript(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0;
+const char* const kFolders[] = {"luaScript", "img", "font", "sound_ios", "shader", "config"};
+
+bool endsWith(const std::string& name, const char* tail) {
+    const std::size_t length = std::strlen(tail);
+    return name.size() > length && name.compare(name.size() - length, length, tail) == 0;
+}
+
+// Editors' swap and backup files come and go with every save.
+bool isScratch(const std::string& name) {
+    return name.empty() || name[0] == '.' || name[0] == '#' || endsWith(name, "~") ||
+           endsWith(name, ".swp") || endsWith(name, ".swx");
+}
+
+std::string topFolder(const std::string& relative) {
+    return relative.substr(0, relative.find('/'));
 }
 
 }  // namespace
 
-bool ScriptWatcher::start(const std::string& folder) {
+bool ScriptWatcher::isWatchedFolder(const std::string& name) {
+    return std::find(std::begin(kFolders), std::end(kFolders), name) != std::end(kFolders);
+}
+
+bool ScriptWatcher::start(const std::string& game) {
+    m_game = game;
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        engine::logError("watch: cannot watch %s: %s", folder.c_str(), std::strerror(errno));
+        engine::logError("watch: cannot watch %s: %s", game.c_str(), std::strerror(errno));
+        return false;
+    }
+    // The root only for its folders: one made after the start is watched too.
+    m_root = inotify_add_watch(m_fd, game.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+    if (m_root < 0) {
+        engine::logError("watch: cannot watch %s: %s", game.c_str(), std::strerror(errno));
         return false;
     }
     std::error_code error;
-    watch(folder);
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_directory(error)) watch(it->path().string());
+    for (const char* folder : kFolders) {
+        if (std::filesystem::is_directory(game + "/" + folder, error)) watchTree(folder);
     }
-    return !m_folders.empty();
+    return true;
 }
 
 ScriptWatcher::~ScriptWatcher() {
@@ -39,15 +62,26 @@ ScriptWatcher::~ScriptWatcher() {
 }
 
 void ScriptWatcher::watch(const std::string& folder) {
-    const int descriptor = inotify_add_watch(m_fd, folder.c_str(), kEvents);
+    const std::string path = m_game + "/" + folder;
+    const int descriptor = inotify_add_watch(m_fd, path.c_str(), kEvents);
     if (descriptor < 0) {
-        engine::logWarning("watch: cannot watch %s: %s", folder.c_str(), std::strerror(errno));
+        engine::logWarning("watch: cannot watch %s: %s", path.c_str(), std::strerror(errno));
         return;
     }
     m_folders[descriptor] = folder;
 }
 
-bool ScriptWatcher::poll(std::string* changed) {
+void ScriptWatcher::watchTree(const std::string& folder) {
+    watch(folder);
+    std::error_code error;
+    const std::filesystem::path base(m_game);
+    for (auto it = std::filesystem::recursive_directory_iterator(base / folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error)) watch(it->path().lexically_relative(base).string());
+    }
+}
+
+bool ScriptWatcher::poll(std::vector<std::string>* changed) {
     if (m_fd < 0) return false;
     bool any = false;
     alignas(inotify_event) char buffer[16384];
@@ -58,17 +92,32 @@ bool ScriptWatcher::poll(std::string* changed) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             const std::string name = event->len ? event->name : "";
-            const auto folder = m_folders.find(event->wd);
-            if (folder == m_folders.end()) continue;
-            const std::string path = folder->second + "/" + name;
-            // A folder made later holds scripts too.
-            if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-                watch(path);
+            const bool madeFolder =
+                (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            if (event->wd == m_root) {
+                if (madeFolder && isWatchedFolder(name)) watchTree(name);
                 continue;
             }
-            if (!isScript(name)) continue;
+            const auto folder = m_folders.find(event->wd);
+            if (folder == m_folders.end()) continue;
+            if (event->mask & IN_IGNORED) {
+                m_folders.erase(folder);
+                continue;
+            }
+            const std::string path = folder->second + "/" + name;
+            if (madeFolder) {
+                watchTree(path);
+                continue;
+            }
+            if ((event->mask & IN_ISDIR) || isScratch(name)) continue;
+            // A file is created empty and then written: the close after the writing
+            // is the change.
+            if (event->mask & IN_CREATE) continue;
+            if (topFolder(path) == "luaScript" && !endsWith(name, ".lua")) continue;
             any = true;
-            if (changed) *changed = path;
+            if (changed && std::find(changed->begin(), changed->end(), path) == changed->end()) {
+                changed->push_back(path);
+            }
         }
     }
     return any;

@@ -166,6 +166,13 @@ void ShaderCache::addProgram(GLProgram* program, const std::string& key) {
     }
 }
 
+void ShaderCache::removeProgram(const std::string& key) {
+    auto found = programs_.find(key);
+    if (found == programs_.end()) return;
+    found->second->release();
+    programs_.erase(found);
+}
+
 void ShaderCache::loadDefaultShaders() {
     reloadDefaultShaders();
 }

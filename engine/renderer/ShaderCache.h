@@ -21,6 +21,8 @@ public:
     GLProgram* programForKey(const std::string& key) const;
     // Retained; replaces (and releases) a program with the same key.
     void addProgram(GLProgram* program, const std::string& key);
+    // Released here; nodes that hold it keep drawing with it.
+    void removeProgram(const std::string& key);
     // Both (re)build the built-in programs in place, so that nodes holding them
     // keep working; after the context was re-created, too.
     void loadDefaultShaders();

@@ -49,6 +49,10 @@ std::string builtInSource(const char* file) {
     return source ? source : "";
 }
 
+std::string effectKey(const char* vertexFile, const char* fragmentFile) {
+    return std::string("CZSprite:") + vertexFile + "+" + fragmentFile;
+}
+
 EffectSource effectSource(const char* file) {
     engine::String* data = CZFileUtils::shareFileUtils()->getFileData(file);
     if (data) return {std::string(data->getCString(), data->length()), true};
@@ -185,11 +189,21 @@ void CZSprite::setShaderType(SpriteShaderType type, bool force) {
     }
 }
 
+void CZSprite::forgetEffectPrograms(const std::string& file) {
+    const char* const pairs[][2] = {{"shader/graysprite.vsh", "shader/graysprite.fsh"},
+                                    {"shader/blursprite.vsh", "shader/blursprite.fsh"},
+                                    {"shader/brightnesssprite.vsh", "shader/brightnesssprite.fsh"}};
+    for (const auto& pair : pairs) {
+        if (file != pair[0] && file != pair[1]) continue;
+        engine::ShaderCache::getInstance()->removeProgram(effectKey(pair[0], pair[1]));
+    }
+}
+
 void CZSprite::loadShaderVertex(const char* vertexFile, const char* fragmentFile) {
     // One program per pair of files and context, shared by every sprite: a
     // program per sprite makes each draw switch programs, which costs more than
     // the draw itself.
-    const std::string key = std::string("CZSprite:") + vertexFile + "+" + fragmentFile;
+    const std::string key = effectKey(vertexFile, fragmentFile);
     engine::ShaderCache* shaders = engine::ShaderCache::getInstance();
     GLProgram* shared = shaders->programForKey(key);
     if (shared && !shared->isStale()) {

@@ -70,6 +70,9 @@ public:
     // When it cannot be built the sprite keeps drawing with the engine's default
     // program, so it stays visible without the effect.
     void loadShaderVertex(const char* vertexFile, const char* fragmentFile);
+    // The shared programs built from `file` ("shader/graysprite.fsh") are dropped:
+    // the next sprite of their effect reads the file again.
+    static void forgetEffectPrograms(const std::string& file);
     // The four floats to 0 and grey off; the step, the matrix and the program stay.
     void resetParamters();
     // After the graphics context was re-created: the effect's program died with

@@ -293,6 +293,50 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(self.click(run, window, 160, 240)[0], "I/lua: touch began 320,480 button")
         self.close(run, window)
 
+    def test_a_changed_image_or_config_file_reloads_the_game_with_it(self):
+        # The cached texture would keep the old size and colour, the old file its value.
+        with open(os.path.join(self.game, "config", "game.json"), "w") as f:
+            f.write('{"speed": 3}\n')
+        self.write("main.lua", MAIN + """
+local size = button:getContentSize()
+local config = CZFileUtils:shareFileUtils():getFileData("config/game.json"):getCString()
+print(string.format("button %dx%d, speed %s", size.width, size.height,
+                    string.match(config, '"speed"%s*:%s*(%d+)')))
+""")
+        shots = os.path.join(self.work.name, "shots")
+        run, window = self.start("--size", "320x480", "--watch", "--screenshots", shots,
+                                 "--screenshot-every", "5")
+        run.wait_for(r"I/lua: button 200x100, speed 3$")
+        green = (40, 200, 60)
+
+        def image(path):
+            Image.new("RGBA", (300, 120), green + (255,)).save(path, "PNG")
+
+        def config(path):
+            with open(path, "w") as f:
+                f.write('{"speed": 7}\n')
+
+        cases = [("img/button.png", image, "button 300x120, speed 3"),
+                 ("config/game.json", config, "button 300x120, speed 7")]
+        for name, change, seen in cases:
+            with self.subTest(name):
+                at = len(run.lines)
+                # Written beside and renamed into place, as editors and exporters save.
+                staged = os.path.join(self.work.name, "staged")
+                change(staged)
+                os.replace(staged, os.path.join(self.game, name))
+                _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
+                run.wait_for(r"I/lua: %s$" % seen, after=at)
+                self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
+        self.frames_after(shots)
+        shown = os.path.join(self.work.name, "reloaded.png")
+        self.x.capture(window, shown)
+        screen = Image.open(shown).convert("RGB")
+        self.assertEqual(screen.getpixel((160, 240)), green)
+        # 300 design pixels wide: past where the old 200 ended, at half scale.
+        self.assertEqual(screen.getpixel((160 + 70, 240)), green)
+        self.close(run, window)
+
     def test_a_failing_frame_function_is_called_once_and_strict_ends_the_run(self):
         self.write("main.lua", MAIN + """
 Director:getInstance():getScheduler():scheduleScriptFunc(function()
