@@ -35,6 +35,10 @@ Director:getInstance():replaceScene(scene)
 """
 
 
+# The faulty server cuts the first package after its first 1000 bytes.
+FAULTS = '[{"path": "/qevdemo/1_0_0_1.dat", "truncate": 1000}]'
+
+
 class Fixture:
     """Releases and the server; variants are copies with one change."""
 
@@ -48,10 +52,38 @@ class Fixture:
         self.port = port
         self.server = serve_folder(directory, port)
         self.count = 0
+        self.faulty = None
 
     def close(self):
         self.server.shutdown()
+        if self.faulty:
+            self.faulty.terminate()
+            self.faulty.wait()
         self.work.cleanup()
+
+    def faulty_port(self):
+        """A second server of the same folder, with the faults of FAULTS."""
+        if not self.faulty:
+            rules = self.path("rules.json")
+            with open(rules, "w") as f:
+                f.write(FAULTS)
+            port_file = self.path("faulty.port")
+            self.faulty = subprocess.Popen(
+                ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests/support/test_http_server.py"),
+                 "--root", self.path("server"), "--rules", rules, "--port-file", port_file,
+                 "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while not os.path.exists(port_file) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            with open(port_file) as f:
+                self.faulty_at = int(f.read())
+        return self.faulty_at
+
+    def platform(self, server, path="/qevdemo"):
+        """The first release with its update server changed."""
+        return self.variant(config__platform_json=(
+            '{"id": "qevdemo", "params": {"platform_qevdemo": '
+            '{"upgradeserver": "%s", "upgradepath": "%s"}}}' % (server, path)))
 
     def path(self, *parts):
         return os.path.join(self.work.name, *parts)
@@ -192,6 +224,38 @@ CASES = [
      lambda: desktop("--answers", "yes", "--assets", F.served_from("missing", remove_package),
                      frames=300),
      1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
+    ("desktop: an update server that is down names the URL and the refusal",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % free_port())),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/qevdemo/ver\.txt: connection refused \(", "stderr-last"),
+    ("desktop: a 404 on ver.txt names the URL and the status",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % F.port, "/nothere")),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/nothere/ver\.txt: HTTP 404 \(", "stderr-last"),
+    ("desktop: a 404 on ver.txt is said on the console",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % F.port, "/nothere")),
+     1, r"^E/update: http://127\.0\.0\.1:\d+/nothere/ver\.txt: HTTP 404$", "stderr"),
+    ("desktop: a ver.txt that is not JSON names the line",
+     lambda: desktop("--assets", F.served_from("notjson", lambda served: open(
+         os.path.join(served, "ver.txt"), "w").write("ver = 1.0.0.2\n"))),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/notjson/ver\.txt: not JSON at line 1 ", "stderr-last"),
+    ("desktop: a scheme in upgradeserver is refused when the file is read",
+     lambda: desktop("--assets", F.platform("http://127.0.0.1:%d" % F.port)),
+     1, r"^qevdesktop: the game did not start: config/platform\.json: "
+        r"params\.platform_qevdemo\.upgradeserver is \"http://127\.0\.0\.1:\d+\": "
+        r"scheme in upgradeserver \(write host\[:port\] only\)$", "stderr-last"),
+    ("desktop: a cut download gives the bytes on disk",
+     lambda: desktop("--answers", "yes", "--assets", F.platform("127.0.0.1:%d" % F.faulty_port()),
+                     frames=300),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: download of "
+        r"package 127\.0\.0\.1:\d+/qevdemo/1_0_0_1\.dat failed: .*\(1000 of [1-9]\d* bytes "
+        r"on disk", "stderr-last"),
+    ("desktop: --game without --offline on a source folder says to add --offline",
+     lambda: desktop("--game", F.sources('{"id": "t", "params": {"platform_t": '
+                                         '{"upgradeserver": "127.0.0.1:9"}}}')),
+     1, r"^qevdesktop: the game did not start: .*src-\d+: a game folder has no version\.txt for "
+        r"the update check; add --offline", "stderr-last"),
     ("desktop: a missing dofile target is a warning that names it",
      lambda: desktop("--assets", F.variant(luaScript__main_lua=
                      "CZLuaEngine:defaultEngine():dofile('luaScript/nothere.lua')\n")),
