@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,11 +196,12 @@ int doRmdir(const Arguments& args) {
 }
 
 void reportLacks(const std::string& source, const SourceCheck& check) {
-    for (const std::string& warning : check.warnings) {
-        std::fprintf(stderr, "qevpack: warning: %s\n", warning.c_str());
-    }
-    if (!check.errors.empty()) {
-        throw inputError(source + ": not a game's release source: " + check.errors.front());
+    if (!check.missing.empty()) {
+        throw inputError(source + ": not a game's release source: " + check.missing.front() +
+                         (check.missing.size() > 1
+                              ? " (and " + std::to_string(check.missing.size() - 1) +
+                                    " more: qevpack check " + source + ")"
+                              : ""));
     }
 }
 
@@ -226,20 +228,15 @@ int doBuild(const Arguments& args) {
 
 int doCheck(const Arguments& args) {
     const SourceCheck check = checkSource(args.positional[0]);
-    for (const std::string& error : check.errors) std::printf("missing: %s\n", error.c_str());
-    for (const std::string& warning : check.warnings) std::printf("lacking: %s\n", warning.c_str());
-    for (const std::string& file : check.screenFiles) {
-        std::printf("lacking: %s (the update screen shows a plain default)\n", file.c_str());
+    for (const std::string& lack : check.missing) std::printf("missing: %s\n", lack.c_str());
+    for (const std::string& file : check.optional) {
+        std::printf("optional: %s (the update screen shows a plain default)\n", file.c_str());
     }
-    if (!check.errors.empty()) {
-        throw inputError(args.positional[0] +
-                         ": not a game's release source: " + check.errors.front());
-    }
+    reportLacks(args.positional[0], check);
     say(args.positional[0] + ": a game's release source" +
-        (check.warnings.size() + check.screenFiles.size() == 0
+        (check.optional.empty()
              ? ""
-             : " (" + std::to_string(check.warnings.size() + check.screenFiles.size()) +
-                   " lacks)"));
+             : " (" + std::to_string(check.optional.size()) + " optional files absent)"));
     return 0;
 }
 
@@ -320,6 +317,22 @@ int doKeygen(const Arguments& args) {
     return 0;
 }
 
+// After a forced release: what the new release did not write goes, so no old
+// package is served beside it.
+void removeOthers(const std::string& out, const std::vector<std::string>& written) {
+    const std::set<std::string> keep(written.begin(), written.end());
+    std::vector<fs::path> others;
+    for (const auto& item : fs::directory_iterator(out)) {
+        if (!keep.count(item.path().filename().string())) others.push_back(item.path());
+    }
+    for (const fs::path& other : others) {
+        std::error_code error;
+        fs::remove_all(other, error);
+        if (error) throw inputError(other.string() + ": cannot remove: " + error.message());
+        say("removed " + other.string() + " (not part of this release)");
+    }
+}
+
 int doRelease(const Arguments& args) {
     ReleaseOptions options;
     const std::string* out = args.option("--out");
@@ -347,7 +360,15 @@ int doRelease(const Arguments& args) {
     readSigningOptions(args, options.signing);
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
     options.progress = ::isatty(STDERR_FILENO);
+    const bool force = args.flag("--force");
+    std::error_code error;
+    if (fs::is_directory(options.out, error) && !fs::is_empty(options.out, error) && !force) {
+        throw inputError(options.out +
+                         ": not empty; a server folder holds only its release's files (use "
+                         "--force to remove the others)");
+    }
     const ServerSummary summary = makeServerRelease(args.positional, options);
+    if (force) removeOthers(options.out, summary.written);
     say("wrote " + options.out + ": " + std::to_string(summary.packages) +
         (summary.packages == 1 ? " package (" : " packages (") + sizeText(summary.bytes) +
         "), newest " + summary.newest + ", minimum " + summary.minimum);
@@ -422,13 +443,14 @@ const std::vector<Command>& commands() {
          1,
          doIndex},
         {"release",
-         "--out DIR [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires 30d] "
+         "--out DIR [--force] [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires "
+         "30d] "
          "[--made TIME] RELEASE...",
          "update-server files for a series of release folders; --sign writes a signature file "
          "beside each manifest, each package's SHA-256 and the manifests' times (made now or at "
          "TIME, e.g. 2026-01-31T12:00:00Z; expiring after 30d, 12h, 90m or 45s, 30d unless given)",
          {"--out", "--min", "--app-build", "--sign", "--expires", "--made"},
-         {"--test"},
+         {"--test", "--force"},
          -1,
          doRelease},
         {"keygen",

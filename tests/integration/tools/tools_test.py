@@ -146,15 +146,27 @@ class Fixture:
             f.write("left over")
         return folder
 
-    def sources(self, platform='{"id": "t", "params": {"platform_t": {}}}\n'):
+    def sources(self, platform='{"id": "t", "params": {"platform_t": {}}}\n', big=None):
+        """Release sources; platform None leaves config/platform.json out, big
+        names a plain file of 33 MiB (sparse: nothing is written)."""
         folder = self.fresh("src")
         os.makedirs(os.path.join(folder, "luaScript"))
         os.makedirs(os.path.join(folder, "config"))
         with open(os.path.join(folder, "luaScript", "main.lua"), "w") as f:
             f.write("print('hello')\n")
-        with open(os.path.join(folder, "config", "platform.json"), "w") as f:
-            f.write(platform)
+        if platform is not None:
+            with open(os.path.join(folder, "config", "platform.json"), "w") as f:
+                f.write(platform)
+        if big:
+            os.makedirs(os.path.dirname(os.path.join(folder, big)), exist_ok=True)
+            with open(os.path.join(folder, big), "wb") as f:
+                f.truncate(33 * 1024 * 1024)
         return folder
+
+    def stale_server(self):
+        """A server folder holding a file from before, for release --force."""
+        self.forced = self.folder_with_file()
+        return self.forced
 
 
 F = None
@@ -314,6 +326,43 @@ CASES = [
     ("pack: list of a folder",
      lambda: [QEVPACK, "list", F.release()],
      2, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
+    ("pack: check of sources without config/platform.json",
+     lambda: [QEVPACK, "check", F.sources(platform=None)],
+     2, r"^missing: config/platform\.json \(the platform id and update server", "stdout-first"),
+    ("pack: build of sources whose platform key does not match the id",
+     lambda: [QEVPACK, "build", F.sources('{"id": "mygame", "params": {"platform_mygam": {}}}'),
+              F.fresh("out"), "--version", "1.0.0.0"],
+     2, r"^qevpack: .*: not a game's release source: config/platform\.json has no object "
+        r"\"params\"\.\"platform_mygame\" for its \"id\" \"mygame\" \(params has: "
+        r"\"platform_mygam\"\)$", "stderr-first"),
+    ("pack: check of sources with a scheme in upgradeserver",
+     lambda: [QEVPACK, "check", F.sources('{"id": "t", "params": {"platform_t": '
+                                          '{"upgradeserver": "http://127.0.0.1:8000"}}}')],
+     2, r"^missing: config/platform\.json: params\.platform_t\.upgradeserver is "
+        r"\"http://127\.0\.0\.1:8000\": scheme in upgradeserver", "stdout-first"),
+    ("pack: check keeps what is optional apart from what is missing",
+     lambda: [QEVPACK, "check", F.sources()],
+     0, r"^optional: config/language/lang\.json \(the update screen shows a plain default\)$",
+     "stdout-first"),
+    ("pack: build names a file that no update package could hold",
+     lambda: [QEVPACK, "build", F.sources(big="img/big.png"), F.fresh("out"), "--version", "1.0.0.0"],
+     2, r"^qevpack: .*: not a game's release source: img/big\.png: 34603008 bytes; an update "
+        r"package holds at most 33554432 bytes", "stderr-first"),
+    ("pack: build names the largest file of an archive over its limit",
+     lambda: [QEVPACK, "build", F.sources(big="luaScript/big.lua"), F.fresh("out"), "--version",
+              "1.0.0.0"],
+     2, r"^qevpack: .*: not a game's release source: luaScript/ and config/: \d+ bytes in "
+        r"rvqapzd\.bat; an archive holds at most 33554432 bytes \(32 MiB\) \(largest: "
+        r"luaScript/big\.lua, 34603008 bytes\)$", "stderr-first"),
+    ("pack: release into a folder that is not empty",
+     lambda: [QEVPACK, "release", "--out", F.folder_with_file(), F.path("releases", "1.0.0.0"),
+              F.path("releases", "1.0.0.1")],
+     2, r"^qevpack: .*: not empty; a server folder holds only its release's files \(use --force",
+     "stderr-first"),
+    ("pack: release --force removes what the new release does not hold",
+     lambda: [QEVPACK, "release", "--force", "--out", F.stale_server(),
+              F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
+     0, r"^qevpack: removed .*stale\.txt \(not part of this release\)$", "stdout"),
     ("pack: check of sources without a main script",
      lambda: [QEVPACK, "check", F.path("releases")],
      2, r"^missing: luaScript/main\.lua", "stdout-first"),
@@ -355,6 +404,9 @@ class ToolCasesTest(unittest.TestCase):
                                 "no %s line matches %r\n%s" % (where, pattern, shown))
         self.assertFalse(os.path.exists(F.path("unwritten")),
                          "a refused release leaves no server folder behind")
+        self.assertEqual(sorted(os.listdir(F.forced)),
+                         ["1_0_0_1.dat", "ver.txt", "verdetail.txt"],
+                         "a forced release keeps only its own files")
 
     def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
         result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),
