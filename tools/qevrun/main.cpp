@@ -405,6 +405,9 @@ std::string pendingWork(const Baseline& baseline) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options = parse(argc, argv);
+    // CI must not pass on input that was never delivered.
+    const std::string unscheduled = DesktopSession::checkSchedule(options.frames, 640, 960);
+    if (!unscheduled.empty()) misuse(unscheduled);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeout);
 
