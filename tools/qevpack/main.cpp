@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "Archives.h"
 #include "Packages.h"
 #include "ToolError.h"
@@ -43,34 +45,6 @@ struct Arguments {
         return false;
     }
 };
-
-Arguments parse(int argc, char** argv, const std::vector<std::string>& valueOptions,
-                const std::vector<std::string>& flagOptions) {
-    Arguments args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.rfind("--", 0) != 0 || word == "--") {
-            args.positional.push_back(word);
-            continue;
-        }
-        bool known = false;
-        for (const auto& name : valueOptions) {
-            if (word == name) {
-                if (i + 1 >= argc) throw usageError(word + " needs a value");
-                args.options.emplace_back(word, argv[++i]);
-                known = true;
-            }
-        }
-        for (const auto& name : flagOptions) {
-            if (word == name) {
-                args.flags.push_back(word);
-                known = true;
-            }
-        }
-        if (!known) throw usageError("unknown option " + word);
-    }
-    return args;
-}
 
 CZVersion requiredVersion(const Arguments& args) {
     const std::string* text = args.option("--version");
@@ -375,147 +349,216 @@ int doRelease(const Arguments& args) {
     return 0;
 }
 
+struct Flag {
+    const char* name;
+    const char* help;
+};
+struct ValueOption {
+    const char* name;
+    const char* value;  // its placeholder in the help
+    const char* help;
+    bool required;
+    bool repeatable = false;
+};
+
+// One subcommand: its arguments, options and help in one place.
 struct Command {
     const char* name;
-    const char* shape;  // the arguments after the name
     const char* help;
-    std::vector<std::string> values;  // options that take a value
-    std::vector<std::string> flags;
-    int positional;  // -1: any number
+    std::vector<const char*> positional;  // a last name ending in "..." takes one or more
+    std::vector<ValueOption> values;
+    std::vector<Flag> flags;
     int (*run)(const Arguments&);
 };
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"create",
-         "OUT DIR",
          "archive of every file below DIR (names relative to DIR)",
+         {"OUT", "DIR"},
          {},
          {},
-         2,
          doCreate},
-        {"list", "ARCHIVE", "one line per entry: size, space, name", {}, {}, 1, doList},
-        {"cat", "ARCHIVE NAME", "the entry's bytes on stdout", {}, {}, 2, doCat},
-        {"extract", "ARCHIVE DIR", "every entry as a file below DIR", {}, {}, 2, doExtract},
+        {"list", "one line per entry: size, space, name", {"ARCHIVE"}, {}, {}, doList},
+        {"cat", "the entry's bytes on stdout", {"ARCHIVE", "NAME"}, {}, {}, doCat},
+        {"extract", "every entry as a file below DIR", {"ARCHIVE", "DIR"}, {}, {}, doExtract},
         {"add",
-         "ARCHIVE NAME FILE",
          "add FILE as entry NAME (replacing an entry of that name; a missing ARCHIVE is created)",
+         {"ARCHIVE", "NAME", "FILE"},
          {},
          {},
-         3,
          doAdd},
-        {"rm", "ARCHIVE NAME", "remove an entry", {}, {}, 2, doRm},
+        {"rm", "remove an entry", {"ARCHIVE", "NAME"}, {}, {}, doRm},
         {"rmdir",
-         "ARCHIVE PREFIX",
          "remove every entry whose name begins with PREFIX",
+         {"ARCHIVE", "PREFIX"},
          {},
          {},
-         2,
          doRmdir},
         {"check",
-         "SRC",
-         "what a game's release source lacks (luaScript/main.lua, "
-         "config/platform.json, the update screen's files)",
+         "what a game's release source lacks: 'missing:' lines the app cannot start without "
+         "(luaScript/main.lua, config/platform.json with the entry of its \"id\", files within an "
+         "archive's limits), which fail the check; 'optional:' lines the update screen's files, "
+         "for which the app shows plain defaults",
+         {"SRC"},
          {},
          {},
-         1,
          doCheck},
         {"build",
-         "SRC OUT --version V [--force]",
-         "a release folder from release sources; OUT must be empty unless --force",
-         {"--version"},
-         {"--force"},
-         2,
+         "a release folder from release sources, after the checks of 'qevpack check'",
+         {"SRC", "OUT"},
+         {{"--version", "V", "the release's version (a.b.c.d), written to OUT/version.txt", true}},
+         {{"--force", "empty OUT first when it is not empty"}},
          doBuild},
         {"diff",
-         "OLD NEW --version V [--out FILE]",
          "update package from release OLD to release NEW",
-         {"--version", "--out"},
+         {"OLD", "NEW"},
+         {{"--version", "V", "the version the package brings (a.b.c.d)", true},
+          {"--out", "FILE", "where to write it; default: a_b_c_d.dat of the version", false}},
          {},
-         2,
          doDiff},
         {"index",
-         "PACKAGE [--numeric]",
-         "the package's difference list: kind, archive or plain, file or folder, name (--numeric: "
-         "type encrypt isDir name)",
+         "the package's difference list: kind, archive or plain, file or folder, name",
+         {"PACKAGE"},
          {},
-         {"--numeric"},
-         1,
+         {{"--numeric", "print type encrypt isDir name as numbers"}},
          doIndex},
         {"release",
-         "--out DIR [--force] [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires "
-         "30d] "
-         "[--made TIME] RELEASE...",
-         "update-server files for a series of release folders; --sign writes a signature file "
-         "beside each manifest, each package's SHA-256 and the manifests' times (made now or at "
-         "TIME, e.g. 2026-01-31T12:00:00Z; expiring after 30d, 12h, 90m or 45s, 30d unless given)",
-         {"--out", "--min", "--app-build", "--sign", "--expires", "--made"},
-         {"--test", "--force"},
-         -1,
+         "update-server files for a series of release folders (in any order): a package between "
+         "each two consecutive versions, verdetail.txt listing them and ver.txt with the newest "
+         "and the minimum version",
+         {"RELEASE..."},
+         {{"--out", "DIR", "the server folder to write; it must be empty unless --force", true},
+          {"--min", "V",
+           "the lowest version that may go on without a mandatory update; older installs "
+           "update without being asked; default: the oldest release",
+           false},
+          {"--app-build", "V=URL",
+           "a new app build V that resources cannot deliver, obtained from the page URL; installs "
+           "older than V are sent there; repeatable",
+           false, true},
+          {"--sign", "KEY",
+           "sign the manifests with this private key (qevpack keygen) and list each package's "
+           "SHA-256; repeatable",
+           false, true},
+          {"--expires", "TIME",
+           "how long signed manifests are valid: 30d, 12h, 90m or 45s; default 30d", false},
+          {"--made", "TIME", "the signed manifests' time, e.g. 2026-01-31T12:00:00Z; default: now",
+           false}},
+         {{"--test",
+           "write the test-mode manifests ver_test.txt and verdetail_test.txt, which only "
+           "installs with upgradetest.dat in their writable folder ask for"},
+          {"--force",
+           "write into a folder that is not empty and remove what the release does "
+           "not hold"}},
          doRelease},
         {"keygen",
-         "KEY",
          "a new Ed25519 key pair for signed releases: KEY the private key (PEM, mode 0600), "
          "KEY.pub the public key; prints the public key as config/platform.json lists it",
+         {"KEY"},
          {},
          {},
-         1,
          doKeygen},
     };
     return table;
 }
 
 constexpr const char kExitStatuses[] =
-    "Exit status: 0 done, 1 misuse (a wrong command, option or value), 2 bad input (a file that\n"
-    "cannot be read or written, or is not what the command needs).\n";
+    "Options take their value as --opt VALUE or --opt=VALUE.\n"
+    "Exit status: 0 done, 1 failed, 2 misuse.\n"
+    "  1: a file cannot be read or written, or is not what the command needs\n"
+    "  2: a wrong command, option or value (nothing is read or written)";
 
-std::string usage() {
-    std::string text =
-        "usage: qevpack COMMAND ARGS...   (qevpack COMMAND --help for one command)\n";
-    for (const Command& command : commands()) {
-        const std::string head = std::string("  ") + command.name + " " + command.shape;
-        text += head + "\n      " + command.help + "\n";
+// Where CLI11 puts one command's arguments; sized before anything binds to it.
+struct Slots {
+    std::vector<std::string> positional;
+    std::vector<std::string> rest;  // the "..." positional's words
+    std::vector<std::vector<std::string>> values;
+    std::vector<bool> flags;
+};
+
+void define(CLI::App& app, const Command& command, Slots& slots) {
+    CLI::App* sub = app.add_subcommand(command.name, command.help);
+    sub->footer(kExitStatuses);
+    slots.positional.resize(command.positional.size());
+    slots.values.resize(command.values.size());
+    slots.flags.resize(command.flags.size());
+    for (size_t i = 0; i < command.positional.size(); ++i) {
+        const std::string name = command.positional[i];
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "...") == 0) {
+            sub->add_option(name.substr(0, name.size() - 3), slots.rest, "one or more")
+                ->type_name("")
+                ->required();
+        } else {
+            sub->add_option(name, slots.positional[i])->required()->type_name("");
+        }
     }
-    text += "  --version\n      the version of this tool\n";
-    return text + kExitStatuses;
+    for (size_t i = 0; i < command.values.size(); ++i) {
+        const ValueOption& option = command.values[i];
+        CLI::Option* added = sub->add_option(option.name, slots.values[i], option.help)
+                                 ->type_name(option.value)
+                                 ->allow_extra_args(false);
+        if (option.required) added->required();
+        // A value given twice: the last one counts.
+        if (!option.repeatable)
+            added->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    for (size_t i = 0; i < command.flags.size(); ++i) {
+        sub->add_flag_callback(
+            command.flags[i].name, [&slots, i] { slots.flags[i] = true; }, command.flags[i].help);
+    }
 }
 
-bool wantsHelp(const char* word) {
-    return !std::strcmp(word, "-h") || !std::strcmp(word, "--help");
+Arguments argumentsOf(const Command& command, const Slots& slots) {
+    Arguments args;
+    for (size_t i = 0; i < command.positional.size(); ++i) {
+        if (std::string(command.positional[i]).find("...") == std::string::npos) {
+            args.positional.push_back(slots.positional[i]);
+        }
+    }
+    args.positional.insert(args.positional.end(), slots.rest.begin(), slots.rest.end());
+    for (size_t i = 0; i < command.values.size(); ++i) {
+        for (const std::string& value : slots.values[i]) {
+            args.options.emplace_back(command.values[i].name, value);
+        }
+    }
+    for (size_t i = 0; i < command.flags.size(); ++i) {
+        if (slots.flags[i]) args.flags.push_back(command.flags[i].name);
+    }
+    return args;
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(usage().c_str(), stderr);
-        return 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const Command& command : commands())
+            known = known || !std::strcmp(argv[1], command.name);
+        if (!known) throw usageError(std::string("unknown command '") + argv[1] + "'");
     }
-    if (wantsHelp(argv[1])) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
+    CLI::App app("qevpack: resource archives, update packages and update-server folders",
+                 "qevpack");
+    app.set_version_flag("--version", std::string("qevpack ") + QEV_TOOL_VERSION,
+                         "the version of this tool");
+    app.require_subcommand(1);
+    app.footer(std::string("Run 'qevpack COMMAND --help' for one command's options.\n") +
+               kExitStatuses);
+    std::vector<Slots> slots(commands().size());
+    for (size_t i = 0; i < commands().size(); ++i) define(app, commands()[i], slots[i]);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        throw usageError(error.what());
     }
-    if (!std::strcmp(argv[1], "--version")) {
-        std::printf("qevpack %s\n", QEV_TOOL_VERSION);
-        return 0;
-    }
-    const std::string name = argv[1];
-    for (const Command& command : commands()) {
-        if (name != command.name) continue;
-        for (int i = 2; i < argc; ++i) {
-            if (wantsHelp(argv[i])) {
-                std::printf("usage: qevpack %s %s\n  %s\n%s", command.name, command.shape,
-                            command.help, kExitStatuses);
-                return 0;
-            }
+    for (size_t i = 0; i < commands().size(); ++i) {
+        if (app.got_subcommand(commands()[i].name)) {
+            return commands()[i].run(argumentsOf(commands()[i], slots[i]));
         }
-        const Arguments args = parse(argc, argv, command.values, command.flags);
-        if (command.positional >= 0 &&
-            args.positional.size() != static_cast<size_t>(command.positional)) {
-            throw usageError(std::string("expected: qevpack ") + command.name + " " +
-                             command.shape);
-        }
-        return command.run(args);
     }
-    throw usageError("unknown command '" + name + "'");
+    return 0;
 }
 
 }  // namespace
@@ -529,7 +572,14 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const ToolError& error) {
         std::fprintf(stderr, "qevpack: %s\n", error.what());
-        if (error.code == ExitCode::Usage) std::fputs("run 'qevpack --help' for usage\n", stderr);
+        if (error.code == ExitCode::Usage) {
+            std::string command;
+            for (const Command& known : commands()) {
+                if (argc > 1 && !std::strcmp(argv[1], known.name)) command = known.name;
+            }
+            std::fprintf(stderr, "run 'qevpack %s--help' for usage\n",
+                         command.empty() ? "" : (command + " ").c_str());
+        }
         return static_cast<int>(error.code);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qevpack: %s\n", error.what());

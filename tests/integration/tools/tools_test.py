@@ -130,6 +130,12 @@ class Fixture:
             f.write(text)
         return path
 
+    def stores(self, text):
+        path = self.fresh("stores") + ".properties"
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
     def main_script(self):
         """The demo's main.lua as a file, for qevrun."""
         text = subprocess.run([QEVPACK, "cat", os.path.join(self.release(), "rvqapzd.bat"),
@@ -274,6 +280,16 @@ CASES = [
      0, r"^W/lua: can not get file data of luaScript/nothere\.lua$", "stderr"),
     ("desktop: --help",
      lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+    ("desktop: -h",
+     lambda: [QEVDESKTOP, "-h"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+    ("desktop: --help gives the exit statuses",
+     lambda: [QEVDESKTOP, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse\.$", "stdout"),
+    ("desktop: --opt=value",
+     lambda: desktop("--assets=" + F.release(), "--touch=a,b@5"),
+     2, r"^qevdesktop: --touch: 'a' in 'a,b@5' is not a number of pixels", "stderr-first"),
+    ("desktop: misuse ends with where to look",
+     lambda: desktop("--assets", F.release(), "--bogus"),
+     2, r"^run 'qevdesktop --help' for usage$", "stderr-last"),
     ("desktop: --version",
      lambda: [QEVDESKTOP, "--version"], 0, r"^qevdesktop \d+\.\d+\.\d+$", "stdout-first"),
     ("desktop: no arguments",
@@ -297,6 +313,27 @@ CASES = [
               F.script("Director:getInstance():getScheduler():scheduleScriptFunc("
                        "function() print('tick') end, 0, false)\n")],
      0, r"^I/lua: tick$", "stderr-first"),
+    ("run: -h",
+     lambda: [QEVRUN, "-h"], 0, r"^Usage: qevrun \[OPTIONS\] SCRIPT\.lua \[ARGS\.\.\.\]$", "stdout"),
+    ("run: --help gives the exit statuses",
+     lambda: [QEVRUN, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse; ", "stdout"),
+    ("run: --opt=value",
+     lambda: [QEVRUN, "--assets=" + F.release(), "--frames=3",
+              F.script("print('equals')\n")], 0, r"^I/lua: equals$", "stderr-first"),
+    ("run: misuse is one line, not the whole help",
+     lambda: [QEVRUN, "--frames", "many", F.script("")],
+     2, r"^qevrun: --frames: 'many' is not a frame number \(0 or more\)$", "stderr-first"),
+    ("run: misuse ends with where to look",
+     lambda: [QEVRUN, "--frames", "many", F.script("")],
+     2, r"^run 'qevrun --help' for usage$", "stderr-last"),
+    ("run: an unknown option is misuse",
+     lambda: [QEVRUN, "--bogus", F.script("")],
+     2, r"^qevrun: unknown option '--bogus'$", "stderr-first"),
+    ("run: a misspelt --stores file is one line of misuse, not a Java stack trace",
+     lambda: [QEVRUN, "--assets", F.release(), "--stores", F.stores("xy.pay=maybe\n"),
+              F.script("")],
+     2, r"^qevrun: --stores: .*stores-\d+\.properties: xy\.pay=maybe is not ok, fail or an error "
+        r"code$", "stderr-first"),
     ("run: an unknown event",
      lambda: [QEVRUN, "--assets", F.release(), "--event", "explode@5", F.script("")],
      2, r"^qevrun: --event: 'explode' is not an event", "stderr-first"),
@@ -323,42 +360,66 @@ CASES = [
     ("pack: --version",
      lambda: [QEVPACK, "--version"], 0, r"^qevpack \d+\.\d+\.\d+$", "stdout-first"),
     ("pack: build --help",
-     lambda: [QEVPACK, "build", "--help"], 0, r"^usage: qevpack build SRC OUT --version V",
-     "stdout-first"),
+     lambda: [QEVPACK, "build", "--help"], 0, r"^Usage: qevpack build \[OPTIONS\] SRC OUT$",
+     "stdout"),
+    ("pack: -h",
+     lambda: [QEVPACK, "-h"], 0, r"^Usage: qevpack \[OPTIONS\] SUBCOMMAND$", "stdout"),
+    ("pack: --help gives the exit statuses",
+     lambda: [QEVPACK, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse\.$", "stdout"),
+    ("pack: release --help explains --test",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--test\s+write the test-mode manifests ver_test\.txt", "stdout"),
+    ("pack: release --help explains --min",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--min V\s+the lowest version that may go on without a mandatory update", "stdout"),
+    ("pack: release --help explains --app-build",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--app-build V=URL \.\.\.\s+a new app build V that resources cannot deliver", "stdout"),
+    ("pack: --opt=value",
+     lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version=1.0.0.0"],
+     0, r"^qevpack: wrote release 1\.0\.0\.0 to ", "stdout-first"),
+    ("pack: an unknown option is misuse in one line",
+     lambda: [QEVPACK, "list", "--bogus", archive(F.release())],
+     2, r"^qevpack: The following argument was not expected: --bogus$", "stderr-first"),
+    ("pack: misuse ends with where to look",
+     lambda: [QEVPACK, "list", "--bogus", archive(F.release())],
+     2, r"^run 'qevpack list --help' for usage$", "stderr-last"),
+    ("pack: an unknown command is misuse",
+     lambda: [QEVPACK, "pack", "x"], 2, r"^qevpack: unknown command 'pack'$", "stderr-first"),
     ("pack: index of an archive that is not a package",
      lambda: [QEVPACK, "index", archive(F.release())],
-     2, r"^qevpack: .*rvqapzd\.bat: not an update package", "stderr-first"),
+     1, r"^qevpack: .*rvqapzd\.bat: not an update package", "stderr-first"),
     ("pack: build into a folder that is not empty",
      lambda: [QEVPACK, "build", F.sources(), F.folder_with_file(), "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not empty; a release holds only what its sources hold", "stderr-first"),
+     1, r"^qevpack: .*: not empty; a release holds only what its sources hold", "stderr-first"),
     ("pack: release --min that is not a version writes nothing",
      lambda: [QEVPACK, "release", "--out", F.path("unwritten"), "--min", "2",
               F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
-     1, r"^qevpack: --min: '2' is not a version", "stderr-first"),
+     2, r"^qevpack: --min: '2' is not a version", "stderr-first"),
     ("pack: build says what it wrote",
      lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version", "1.0.0.0"],
      0, r"^qevpack: wrote release 1\.0\.0\.0 to .*: 2 entries in rvqapzd\.bat", "stdout-first"),
     ("pack: build of sources whose platform file has params of the wrong type",
      lambda: [QEVPACK, "build", F.sources('{"id": "t", "params": "oops"}'), F.fresh("out"),
               "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not a game's release source: config/platform\.json: params is a string; "
+     1, r"^qevpack: .*: not a game's release source: config/platform\.json: params is a string; "
         r"an object expected$", "stderr-first"),
     ("pack: list of a folder",
      lambda: [QEVPACK, "list", F.release()],
-     2, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
+     1, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
     ("pack: check of sources without config/platform.json",
      lambda: [QEVPACK, "check", F.sources(platform=None)],
-     2, r"^missing: config/platform\.json \(the platform id and update server", "stdout-first"),
+     1, r"^missing: config/platform\.json \(the platform id and update server", "stdout-first"),
     ("pack: build of sources whose platform key does not match the id",
      lambda: [QEVPACK, "build", F.sources('{"id": "mygame", "params": {"platform_mygam": {}}}'),
               F.fresh("out"), "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not a game's release source: config/platform\.json has no object "
+     1, r"^qevpack: .*: not a game's release source: config/platform\.json has no object "
         r"\"params\"\.\"platform_mygame\" for its \"id\" \"mygame\" \(params has: "
         r"\"platform_mygam\"\)$", "stderr-first"),
     ("pack: check of sources with a scheme in upgradeserver",
      lambda: [QEVPACK, "check", F.sources('{"id": "t", "params": {"platform_t": '
                                           '{"upgradeserver": "http://127.0.0.1:8000"}}}')],
-     2, r"^missing: config/platform\.json: params\.platform_t\.upgradeserver is "
+     1, r"^missing: config/platform\.json: params\.platform_t\.upgradeserver is "
         r"\"http://127\.0\.0\.1:8000\": scheme in upgradeserver", "stdout-first"),
     ("pack: check keeps what is optional apart from what is missing",
      lambda: [QEVPACK, "check", F.sources()],
@@ -366,18 +427,18 @@ CASES = [
      "stdout-first"),
     ("pack: build names a file that no update package could hold",
      lambda: [QEVPACK, "build", F.sources(big="img/big.png"), F.fresh("out"), "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not a game's release source: img/big\.png: 34603008 bytes; an update "
+     1, r"^qevpack: .*: not a game's release source: img/big\.png: 34603008 bytes; an update "
         r"package holds at most 33554432 bytes", "stderr-first"),
     ("pack: build names the largest file of an archive over its limit",
      lambda: [QEVPACK, "build", F.sources(big="luaScript/big.lua"), F.fresh("out"), "--version",
               "1.0.0.0"],
-     2, r"^qevpack: .*: not a game's release source: luaScript/ and config/: \d+ bytes in "
+     1, r"^qevpack: .*: not a game's release source: luaScript/ and config/: \d+ bytes in "
         r"rvqapzd\.bat; an archive holds at most 33554432 bytes \(32 MiB\) \(largest: "
         r"luaScript/big\.lua, 34603008 bytes\)$", "stderr-first"),
     ("pack: release into a folder that is not empty",
      lambda: [QEVPACK, "release", "--out", F.folder_with_file(), F.path("releases", "1.0.0.0"),
               F.path("releases", "1.0.0.1")],
-     2, r"^qevpack: .*: not empty; a server folder holds only its release's files \(use --force",
+     1, r"^qevpack: .*: not empty; a server folder holds only its release's files \(use --force",
      "stderr-first"),
     ("pack: release --force removes what the new release does not hold",
      lambda: [QEVPACK, "release", "--force", "--out", F.stale_server(),
@@ -385,7 +446,7 @@ CASES = [
      0, r"^qevpack: removed .*stale\.txt \(not part of this release\)$", "stdout"),
     ("pack: check of sources without a main script",
      lambda: [QEVPACK, "check", F.path("releases")],
-     2, r"^missing: luaScript/main\.lua", "stdout-first"),
+     1, r"^missing: luaScript/main\.lua", "stdout-first"),
 ]
 
 

@@ -207,7 +207,7 @@ TEST(Qevpack, editsWithAddRmAndRmdir) {
     EXPECT_EQ(qevpack(dir, "list " + bat).out, "4 img/ui/a.png\n3 img/ui2/b.png\n3 main.lua\n");
     const Result rmdir = qevpack(dir, "rmdir " + bat + " img/ui");
     EXPECT_EQ(rmdir.out, "img/ui/a.png\nimg/ui2/b.png\n");
-    EXPECT_EQ(qevpack(dir, "rm " + bat + " main.lua").status, 2);  // would leave no entry
+    EXPECT_EQ(qevpack(dir, "rm " + bat + " main.lua").status, 1);  // would leave no entry
     EXPECT_EQ(qevpack(dir, "list " + bat).out, "3 main.lua\n");
 }
 
@@ -221,16 +221,16 @@ TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
         int status;
         std::string message;
     } cases[] = {
-        {"", 1, "usage"},
-        {"frobnicate", 1, "unknown command 'frobnicate'"},
-        {"list", 1, "expected: qevpack list ARCHIVE"},
-        {"build a b", 1, "--version V is required"},
-        {"diff a b --version x.y", 1, "is not a version"},
-        {"list " + dir / "absent.bat", 2, dir / "absent.bat" + ": no such archive"},
-        {"list " + dir / "odd.bat", 2, "size 17 is not a multiple of 16"},
-        {"cat " + dir / "ok.bat nope", 2, "no entry named 'nope'"},
-        {"create " + dir / "e.bat " + dir / "nodir", 2, "not a directory"},
-        {"release --out " + dir / "srv " + dir / "in", 2, "version.txt"},
+        {"", 2, "run 'qevpack --help' for usage"},
+        {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"list", 2, "ARCHIVE is required"},
+        {"build a b", 2, "--version is required"},
+        {"diff a b --version x.y", 2, "is not a version"},
+        {"list " + dir / "absent.bat", 1, dir / "absent.bat" + ": no such archive"},
+        {"list " + dir / "odd.bat", 1, "size 17 is not a multiple of 16"},
+        {"cat " + dir / "ok.bat nope", 1, "no entry named 'nope'"},
+        {"create " + dir / "e.bat " + dir / "nodir", 1, "not a directory"},
+        {"release --out " + dir / "srv " + dir / "in", 1, "version.txt"},
     };
     for (const Case& c : cases) {
         const Result r = qevpack(dir, c.args);
@@ -263,7 +263,7 @@ TEST(Qevpack, createRefusesATreeTooLargeForAnArchiveBeforeReadingAFile) {
     };
     for (const Case& c : cases) {
         const Result r = qevpack(dir, "create " + dir / "out.bat " + dir / c.tree);
-        EXPECT_EQ(r.status, 2) << c.tree << "\n" << r.err;
+        EXPECT_EQ(r.status, 1) << c.tree << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.tree << "\n" << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.bat")) << c.tree;
     }
@@ -282,7 +282,7 @@ TEST(Qevpack, aFailedWriteSaysTheSystemsReason) {
                                 std::string(QEVPACK_PATH) + " create " + dir / "big.bat " +
                                 dir / "in" + "\" 2>" + dir / "err.txt";
     const int status = std::system(limited.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string err = readFileBytes(dir / "err.txt");
     EXPECT_NE(err.find(dir / "big.bat: cannot write the archive: " + std::strerror(EFBIG)),
               std::string::npos)
@@ -345,7 +345,7 @@ TEST(Qevpack, extractRefusesHostileNames) {
         archive.AddFile(name, reinterpret_cast<const unsigned char*>("evil"), 4);
         ASSERT_TRUE(archive.Save(dir / "h.bat"));
         const Result r = qevpack(dir, "extract " + dir / "h.bat " + dir / "out");
-        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("refusing entry name"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "escape.txt"));
         EXPECT_FALSE(fs::exists(dir / "out/fine.txt"))
