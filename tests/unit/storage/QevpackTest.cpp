@@ -64,13 +64,16 @@ Json::Value readJson(const std::string& path) {
 }
 
 // Release sources of two versions that exercise every kind of record:
-//   archive: luaScript/main.lua changed, luaScript/new.lua added, config/platform.json deleted
+//   archive: luaScript/main.lua changed, luaScript/new.lua added, config/old.json deleted
 //   plain:   img/ui/a.png changed, font/ (and font/x.ttf) deleted, img/new/deep/n.png added
 class Releases : public ::testing::Test {
 protected:
     void SetUp() override {
         writeFileBytes(dir / "src1/luaScript/main.lua", "print(1)");
-        writeFileBytes(dir / "src1/config/platform.json", "{\"id\":\"t\"}");
+        const std::string platform = "{\"id\":\"t\",\"params\":{\"platform_t\":{}}}";
+        writeFileBytes(dir / "src1/config/platform.json", platform);
+        writeFileBytes(dir / "src1/config/old.json", "{\"id\":\"t\"}");
+        writeFileBytes(dir / "src2/config/platform.json", platform);
         writeFileBytes(dir / "src1/img/ui/a.png", std::string("PNG\0one", 7));
         writeFileBytes(dir / "src1/font/x.ttf", "font");
         writeFileBytes(dir / "src2/luaScript/main.lua", "print(2)");
@@ -92,7 +95,7 @@ TEST_F(Releases, buildMakesArchivePlainFilesAndVersion) {
     EXPECT_EQ(readFileBytes(dir / "r1/img/ui/a.png"), std::string("PNG\0one", 7));
     EXPECT_FALSE(fs::exists(dir / "r1/luaScript"));
     const Result list = qevpack(dir, "list " + dir / "r1/rvqapzd.bat");
-    EXPECT_EQ(list.out, "10 config/platform.json\n8 luaScript/main.lua\n");
+    EXPECT_EQ(list.out, "10 config/old.json\n37 config/platform.json\n8 luaScript/main.lua\n");
 }
 
 TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
@@ -103,7 +106,7 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     const Result index = qevpack(dir, "index --numeric " + dir / "p.dat");
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_EQ(index.out,
-              "2 1 0 config/platform.json\n"
+              "2 1 0 config/old.json\n"
               "2 0 1 font\n"
               "1 0 1 img/new\n"
               "1 0 1 img/new/deep\n"
@@ -116,7 +119,7 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     ASSERT_TRUE(package.Load(dir / "p.dat"));
     EXPECT_EQ(entry(package, "luaScript/main.lua"), "print(2)");
     EXPECT_EQ(entry(package, "img/new/deep/n.png"), "n");
-    EXPECT_EQ(entry(package, "config/platform.json"), "<absent>");  // deletions carry no bytes
+    EXPECT_EQ(entry(package, "config/old.json"), "<absent>");  // deletions carry no bytes
 
     const std::string list = entry(package, PacketDifference::kIndexEntryName);
     DataBlock block(list.size());
@@ -142,6 +145,8 @@ TEST_F(Releases, identicalReleasesGiveAnEmptyList) {
 
 TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
     writeFileBytes(dir / "src3/luaScript/main.lua", "print(3)");
+    writeFileBytes(dir / "src3/config/platform.json",
+                   readFileBytes(dir / "src2/config/platform.json"));
     ASSERT_EQ(
         qevpack(dir, "build " + dir / "src3" + " " + dir / "r3" + " --version 1.0.0.2").status, 0);
     const Result r = qevpack(dir, "release --out " + dir / "srv" +
