@@ -64,12 +64,19 @@ std::string statusText() {
     return layer && layer->getStatusLabel() ? layer->getStatusLabel()->getString() : std::string();
 }
 
+// The screen's status, after the update's own reason when it stopped on one.
+std::string stayedText() {
+    const std::string& why = GameStartReport::updateStop();
+    return "stayed on the update screen" + (why.empty() ? "" : ": " + why) + " (" + statusText() +
+           ")";
+}
+
 // Empty once the game runs; else why it does not.
 std::string startProblem() {
     GameApplication* app = GameApplication::getGameApplication();
     if (!app) return "the app did not launch (no GL context?)";
     if (!GameStartReport::reason().empty()) return GameStartReport::reason();
-    if (app->isInUpgradeScene()) return "it stayed on the update screen (" + statusText() + ")";
+    if (app->isInUpgradeScene()) return "it " + stayedText();
     return std::string();
 }
 
@@ -242,6 +249,14 @@ JNIEXPORT void JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSetGame(JNIEnv* 
                             game.c_str());
         skip = true;
     }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!skip && !fs::is_regular_file(fs::path(game) / "version.txt", error)) {
+        // A source folder carries no release version for the update check to compare.
+        GameStartReport::fail(game +
+                              ": a game folder has no version.txt for the update check; add "
+                              "--offline to run it without one");
+    }
     UpgradeLayer::setOffline(skip);
     DesktopSession::setWatching(watch == JNI_TRUE);
     if (watch == JNI_TRUE) {
@@ -388,7 +403,7 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSummary(JNIEn
     if (problem.empty()) {
         outcome = "finished, game started";
     } else if (app && app->isInUpgradeScene() && GameStartReport::reason().empty()) {
-        outcome = "stayed on the update screen (" + statusText() + ")";
+        outcome = stayedText();
     } else {
         outcome = "the game did not start: " + problem;
     }

@@ -555,6 +555,38 @@ bool DesktopSession::deliverScheduled(long frame, std::string* error) {
     return true;
 }
 
+std::string DesktopSession::checkSchedule(long frames, int width, int height) {
+    for (const Scheduled& s : scheduled) {
+        const bool touch = s.what == "touch";
+        const std::string option = touch ? "--touch" : s.file.empty() ? "--event" : "--screenshot";
+        const long last = touch ? s.frame + 1 : s.frame;
+        if (frames >= 0 && last >= frames) {
+            return option + ": frame " + std::to_string(s.frame) + " is beyond --frames " +
+                   std::to_string(frames) + " (frames 0 to " + std::to_string(frames - 1) +
+                   (touch ? "; a tap ends a frame later)" : ")");
+        }
+        if (touch && (s.x < 0 || s.y < 0 || s.x >= width || s.y >= height)) {
+            char where[64];
+            std::snprintf(where, sizeof where, "%g,%g", s.x, s.y);
+            return "--touch: " + std::string(where) + " is off the " + std::to_string(width) + "x" +
+                   std::to_string(height) + " surface";
+        }
+        if (!s.file.empty()) {
+            const std::filesystem::path file(s.file);
+            const std::filesystem::path folder =
+                file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+            std::error_code error;
+            if (!std::filesystem::is_directory(folder, error)) {
+                return "--screenshot: cannot write '" + s.file + "': no folder " + folder.string();
+            }
+            if (::access(folder.c_str(), W_OK) != 0 || std::filesystem::is_directory(file, error)) {
+                return "--screenshot: cannot write '" + s.file + "'";
+            }
+        }
+    }
+    return std::string();
+}
+
 long DesktopSession::lastScheduledFrame() {
     long last = -1;
     for (const Scheduled& s : scheduled) {

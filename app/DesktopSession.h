@@ -100,6 +100,10 @@ public:
     // points the phone's Java side calls. False with the reason in `error` when
     // a screenshot cannot be written.
     static bool deliverScheduled(long frame, std::string* error);
+    // "" or the misuse in what was scheduled, found before the run: input at a
+    // frame the run never draws (frames 0 to `frames` - 1; -1: no limit), a tap
+    // off the width x height surface, a screenshot whose folder cannot be written.
+    static std::string checkSchedule(long frames, int width, int height);
     // The last frame with input due (a tap's end included), or -1.
     static long lastScheduledFrame();
     // Draws the running scene again and writes it to a PNG, opaque as a

@@ -1,5 +1,6 @@
 #include "engine/network/HttpClient.h"
 
+#include <cerrno>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -207,6 +208,13 @@ void HttpClient::workerLoop() {
                         " bytes";
             } else if (code != CURLE_OK) {
                 error = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(code);
+                long osError = 0;
+                // curl's words do not tell a refused connection from an unreachable host.
+                if (code == CURLE_COULDNT_CONNECT &&
+                    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+                    osError == ECONNREFUSED) {
+                    error = "connection refused: " + error;
+                }
             }
             postResult(Result{transfer.id, code == CURLE_OK, status, std::move(error),
                               std::move(transfer.data), std::move(transfer.headers)});

@@ -18,6 +18,8 @@
 #include "storage/Sha256.h"
 #include "storage/MemoryStream.h"
 #include "storage/PacketDifference.h"
+#include "update/JsonText.h"
+#include "update/ManifestGuard.h"
 #include "update/PlatformConfig.h"
 
 namespace fs = std::filesystem;
@@ -149,40 +151,106 @@ std::string packageFileName(const CZVersion& v) {
     return name;
 }
 
+namespace {
+
+uint64_t roundUpToBlock(uint64_t bytes) {
+    return (bytes + archive_format::kBlockSize - 1) / archive_format::kBlockSize *
+           archive_format::kBlockSize;
+}
+
+// An archive's header, then per entry a name's length and bytes, a size and the data.
+constexpr uint64_t kArchiveHeaderBytes = 2 + sizeof archive_format::kMagic - 1 + 12;
+uint64_t entryBytes(const ListedFile& file) {
+    return 2 + file.name.size() + 4 + file.size;
+}
+
+// What no archive can hold: the main archive over its limit, a plain file that
+// no update package could carry, a name too long for an entry.
+void checkSizes(const std::string& source, SourceCheck& check) {
+    const std::string limit = std::to_string(archive_format::kMaxArchiveBytes) + " bytes (32 MiB)";
+    uint64_t archived = kArchiveHeaderBytes;
+    const std::vector<ListedFile> files = listFiles(source);
+    const ListedFile* largest = nullptr;
+    for (const ListedFile& file : files) {
+        if (isReleaseOwnFile(file.name)) continue;
+        if (file.name.size() > archive_format::kMaxNameBytes) {
+            check.missing.push_back(file.name.substr(0, 60) + "...: a name of " +
+                                    std::to_string(file.name.size()) +
+                                    " bytes; an archive entry's name is at most " +
+                                    std::to_string(archive_format::kMaxNameBytes));
+            continue;
+        }
+        if (isArchived(file.name)) {
+            archived += entryBytes(file);
+            if (!largest || file.size > largest->size) largest = &file;
+        } else if (roundUpToBlock(kArchiveHeaderBytes + entryBytes(file)) >
+                   archive_format::kMaxArchiveBytes) {
+            check.missing.push_back(file.name + ": " + std::to_string(file.size) +
+                                    " bytes; an update package holds at most " + limit +
+                                    ", so no update could deliver it");
+        }
+    }
+    if (largest && roundUpToBlock(archived) > archive_format::kMaxArchiveBytes) {
+        check.missing.push_back(
+            std::string("luaScript/ and config/: ") + std::to_string(archived) + " bytes in " +
+            archive_format::kMainArchiveName + "; an archive holds at most " + limit +
+            " (largest: " + largest->name + ", " + std::to_string(largest->size) + " bytes)");
+    }
+}
+
+// The keys of "params", for a platform entry that is not found.
+std::string paramKeys(const std::string& text) {
+    Json::Value root;
+    if (!parseJsonText(text.data(), text.data() + text.size(), root) || !root.isObject() ||
+        !root["params"].isObject()) {
+        return "none";
+    }
+    std::string keys;
+    for (const std::string& key : root["params"].getMemberNames()) {
+        keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    }
+    return keys.empty() ? "none" : keys;
+}
+
+}  // namespace
+
 SourceCheck checkSource(const std::string& source) {
     SourceCheck check;
     std::error_code error;
     const fs::path root(source);
     if (!fs::is_directory(root, error)) {
-        check.errors.push_back(source + " is not a folder");
+        check.missing.push_back(source + " is not a folder");
         return check;
     }
     if (!fs::is_regular_file(root / "luaScript/main.lua", error)) {
-        check.errors.push_back("luaScript/main.lua (the script the app starts)");
+        check.missing.push_back("luaScript/main.lua (the script the app starts)");
     }
     const fs::path config = root / "config/platform.json";
     if (!fs::is_regular_file(config, error)) {
-        check.warnings.push_back(
-            "config/platform.json (the platform id and update server): the app "
-            "does not start without it");
+        check.missing.push_back(
+            "config/platform.json (the platform id and update server; the app does not start "
+            "without it)");
     } else {
         PlatformConfig platform;
         std::string error;
-        if (!platform.read(readFile(config.string()), error)) {
-            check.errors.push_back(error);
+        const std::string text = readFile(config.string());
+        if (!platform.read(text, error)) {
+            check.missing.push_back(error);
         } else if (platform.id.empty()) {
-            check.warnings.push_back("config/platform.json has no \"id\" text");
+            check.missing.push_back("config/platform.json has no \"id\" text");
         } else if (!platform.hasEntry) {
-            check.warnings.push_back("config/platform.json has no object \"params\".\"platform_" +
-                                     platform.id + "\"");
+            check.missing.push_back("config/platform.json has no object \"params\".\"platform_" +
+                                    platform.id + "\" for its \"id\" \"" + platform.id +
+                                    "\" (params has: " + paramKeys(text) + ")");
         }
     }
+    checkSizes(source, check);
     // What the update screen shows; the app stands in plain defaults for them.
     for (const char* name :
          {"config/language/lang.json", "config/Effects.json", "img/ui/startgame/bkgrnd.jpg",
           "img/ui/loadingform.plist", "img/ui/netloadingform.plist", "img/effect/loading.plist",
           "font/hbgz.TTF"}) {
-        if (!fs::exists(root / name, error)) check.screenFiles.push_back(std::string(name));
+        if (!fs::exists(root / name, error)) check.optional.push_back(std::string(name));
     }
     return check;
 }
@@ -300,6 +368,10 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
         }
         makePackage(ordered[i - 1].second, ordered[i].second, file + ".new");
         publishPackage(file + ".new", file, options.gzip);
+        summary.written.push_back(packageFileName(version));
+        if (options.gzip && fs::exists(file + ".gz")) {
+            summary.written.push_back(packageFileName(version) + ".gz");
+        }
         const std::string bytes = readFile(file);
         ++summary.packages;
         summary.bytes += bytes.size();
@@ -338,7 +410,12 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
         const std::string path = options.out + name + suffix;
         const std::string bytes = Json::writeString(writer, *json) + "\n";
         writeFile(path, bytes);
-        if (options.signing.enabled()) writeSignatureFile(path, bytes, keys);
+        summary.written.push_back(fs::path(path).filename().string());
+        if (options.signing.enabled()) {
+            writeSignatureFile(path, bytes, keys);
+            summary.written.push_back(fs::path(path).filename().string() +
+                                      ManifestGuard::kSignatureSuffix);
+        }
     }
     summary.newest = ordered.back().first.toString();
     summary.minimum = minimum.toString();

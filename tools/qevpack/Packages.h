@@ -9,13 +9,13 @@
 
 constexpr const char kVersionFile[] = "version.txt";
 
-// What a game's release source lacks: errors keep the app from starting (no
-// luaScript/main.lua, a config/platform.json that does not parse), warnings
-// name what the app does without (the update screen's files, a configuration).
+// What a game's release source lacks: `missing` keeps the app from starting or
+// its files from any archive (no luaScript/main.lua or config/platform.json, no
+// platform entry for the "id", a file over an archive's limits); `optional` the
+// update screen's files, for which the app has plain defaults.
 struct SourceCheck {
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::vector<std::string> screenFiles;  // the update screen's, which have defaults
+    std::vector<std::string> missing;
+    std::vector<std::string> optional;
 };
 SourceCheck checkSource(const std::string& source);
 
@@ -51,6 +51,8 @@ struct ReleaseOptions {
     bool gzip = false;
 };
 struct ServerSummary {
+    // Every file written below out, relative to it.
+    std::vector<std::string> written;
     int packages = 0;
     size_t bytes = 0;
     std::string newest;

@@ -1,11 +1,11 @@
-// qevpack's failures: a usage error (exit 1) or bad input / a file that cannot
-// be read or written (exit 2), each with one line for stderr.
+// qevpack's failures: bad input or a file that cannot be read or written
+// (exit 1), or misuse (exit 2), each with one line for stderr.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-enum class ExitCode { Ok = 0, Usage = 1, BadInput = 2 };
+enum class ExitCode { Ok = 0, BadInput = 1, Usage = 2 };
 
 struct ToolError : std::runtime_error {
     ToolError(ExitCode c, const std::string& message) : std::runtime_error(message), code(c) {}

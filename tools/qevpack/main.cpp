@@ -7,8 +7,11 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "Archives.h"
 #include "Packages.h"
@@ -43,34 +46,6 @@ struct Arguments {
         return false;
     }
 };
-
-Arguments parse(int argc, char** argv, const std::vector<std::string>& valueOptions,
-                const std::vector<std::string>& flagOptions) {
-    Arguments args;
-    for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.rfind("--", 0) != 0 || word == "--") {
-            args.positional.push_back(word);
-            continue;
-        }
-        bool known = false;
-        for (const auto& name : valueOptions) {
-            if (word == name) {
-                if (i + 1 >= argc) throw usageError(word + " needs a value");
-                args.options.emplace_back(word, argv[++i]);
-                known = true;
-            }
-        }
-        for (const auto& name : flagOptions) {
-            if (word == name) {
-                args.flags.push_back(word);
-                known = true;
-            }
-        }
-        if (!known) throw usageError("unknown option " + word);
-    }
-    return args;
-}
 
 CZVersion requiredVersion(const Arguments& args) {
     const std::string* text = args.option("--version");
@@ -196,11 +171,12 @@ int doRmdir(const Arguments& args) {
 }
 
 void reportLacks(const std::string& source, const SourceCheck& check) {
-    for (const std::string& warning : check.warnings) {
-        std::fprintf(stderr, "qevpack: warning: %s\n", warning.c_str());
-    }
-    if (!check.errors.empty()) {
-        throw inputError(source + ": not a game's release source: " + check.errors.front());
+    if (!check.missing.empty()) {
+        throw inputError(source + ": not a game's release source: " + check.missing.front() +
+                         (check.missing.size() > 1
+                              ? " (and " + std::to_string(check.missing.size() - 1) +
+                                    " more: qevpack check " + source + ")"
+                              : ""));
     }
 }
 
@@ -227,20 +203,15 @@ int doBuild(const Arguments& args) {
 
 int doCheck(const Arguments& args) {
     const SourceCheck check = checkSource(args.positional[0]);
-    for (const std::string& error : check.errors) std::printf("missing: %s\n", error.c_str());
-    for (const std::string& warning : check.warnings) std::printf("lacking: %s\n", warning.c_str());
-    for (const std::string& file : check.screenFiles) {
-        std::printf("lacking: %s (the update screen shows a plain default)\n", file.c_str());
+    for (const std::string& lack : check.missing) std::printf("missing: %s\n", lack.c_str());
+    for (const std::string& file : check.optional) {
+        std::printf("optional: %s (the update screen shows a plain default)\n", file.c_str());
     }
-    if (!check.errors.empty()) {
-        throw inputError(args.positional[0] +
-                         ": not a game's release source: " + check.errors.front());
-    }
+    reportLacks(args.positional[0], check);
     say(args.positional[0] + ": a game's release source" +
-        (check.warnings.size() + check.screenFiles.size() == 0
+        (check.optional.empty()
              ? ""
-             : " (" + std::to_string(check.warnings.size() + check.screenFiles.size()) +
-                   " lacks)"));
+             : " (" + std::to_string(check.optional.size()) + " optional files absent)"));
     return 0;
 }
 
@@ -338,6 +309,22 @@ void writeNginxConfig(const Arguments& args, const std::string& out) {
         ", path " + nginx.path + ")");
 }
 
+// After a forced release: what the new release did not write goes, so no old
+// package is served beside it.
+void removeOthers(const std::string& out, const std::vector<std::string>& written) {
+    const std::set<std::string> keep(written.begin(), written.end());
+    std::vector<fs::path> others;
+    for (const auto& item : fs::directory_iterator(out)) {
+        if (!keep.count(item.path().filename().string())) others.push_back(item.path());
+    }
+    for (const fs::path& other : others) {
+        std::error_code error;
+        fs::remove_all(other, error);
+        if (error) throw inputError(other.string() + ": cannot remove: " + error.message());
+        say("removed " + other.string() + " (not part of this release)");
+    }
+}
+
 int doRelease(const Arguments& args) {
     ReleaseOptions options;
     const std::string* out = args.option("--out");
@@ -366,7 +353,15 @@ int doRelease(const Arguments& args) {
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
     options.progress = ::isatty(STDERR_FILENO);
     options.gzip = args.flag("--gzip");
+    const bool force = args.flag("--force");
+    std::error_code error;
+    if (fs::is_directory(options.out, error) && !fs::is_empty(options.out, error) && !force) {
+        throw inputError(options.out +
+                         ": not empty; a server folder holds only its release's files (use "
+                         "--force to remove the others)");
+    }
     const ServerSummary summary = makeServerRelease(args.positional, options);
+    if (force) removeOthers(options.out, summary.written);
     say("wrote " + options.out + ": " + std::to_string(summary.packages) +
         (summary.packages == 1 ? " package (" : " packages (") + sizeText(summary.bytes) +
         "), newest " + summary.newest + ", minimum " + summary.minimum);
@@ -374,150 +369,225 @@ int doRelease(const Arguments& args) {
     return 0;
 }
 
+struct Flag {
+    const char* name;
+    const char* help;
+};
+struct ValueOption {
+    const char* name;
+    const char* value;  // its placeholder in the help
+    const char* help;
+    bool required;
+    bool repeatable = false;
+};
+
+// One subcommand: its arguments, options and help in one place.
 struct Command {
     const char* name;
-    const char* shape;  // the arguments after the name
     const char* help;
-    std::vector<std::string> values;  // options that take a value
-    std::vector<std::string> flags;
-    int positional;  // -1: any number
+    std::vector<const char*> positional;  // a last name ending in "..." takes one or more
+    std::vector<ValueOption> values;
+    std::vector<Flag> flags;
     int (*run)(const Arguments&);
 };
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"create",
-         "OUT DIR",
          "archive of every file below DIR (names relative to DIR)",
+         {"OUT", "DIR"},
          {},
          {},
-         2,
          doCreate},
-        {"list", "ARCHIVE", "one line per entry: size, space, name", {}, {}, 1, doList},
-        {"cat", "ARCHIVE NAME", "the entry's bytes on stdout", {}, {}, 2, doCat},
-        {"extract", "ARCHIVE DIR", "every entry as a file below DIR", {}, {}, 2, doExtract},
+        {"list", "one line per entry: size, space, name", {"ARCHIVE"}, {}, {}, doList},
+        {"cat", "the entry's bytes on stdout", {"ARCHIVE", "NAME"}, {}, {}, doCat},
+        {"extract", "every entry as a file below DIR", {"ARCHIVE", "DIR"}, {}, {}, doExtract},
         {"add",
-         "ARCHIVE NAME FILE",
          "add FILE as entry NAME (replacing an entry of that name; a missing ARCHIVE is created)",
+         {"ARCHIVE", "NAME", "FILE"},
          {},
          {},
-         3,
          doAdd},
-        {"rm", "ARCHIVE NAME", "remove an entry", {}, {}, 2, doRm},
+        {"rm", "remove an entry", {"ARCHIVE", "NAME"}, {}, {}, doRm},
         {"rmdir",
-         "ARCHIVE PREFIX",
          "remove every entry whose name begins with PREFIX",
+         {"ARCHIVE", "PREFIX"},
          {},
          {},
-         2,
          doRmdir},
         {"check",
-         "SRC",
-         "what a game's release source lacks (luaScript/main.lua, "
-         "config/platform.json, the update screen's files)",
+         "what a game's release source lacks: 'missing:' lines the app cannot start without "
+         "(luaScript/main.lua, config/platform.json with the entry of its \"id\", files within an "
+         "archive's limits), which fail the check; 'optional:' lines the update screen's files, "
+         "for which the app shows plain defaults",
+         {"SRC"},
          {},
          {},
-         1,
          doCheck},
         {"build",
-         "SRC OUT --version V [--force]",
-         "a release folder from release sources; OUT must be empty unless --force",
-         {"--version"},
-         {"--force"},
-         2,
+         "a release folder from release sources, after the checks of 'qevpack check'",
+         {"SRC", "OUT"},
+         {{"--version", "V", "the release's version (a.b.c.d), written to OUT/version.txt", true}},
+         {{"--force", "empty OUT first when it is not empty"}},
          doBuild},
         {"diff",
-         "OLD NEW --version V [--out FILE]",
          "update package from release OLD to release NEW",
-         {"--version", "--out"},
+         {"OLD", "NEW"},
+         {{"--version", "V", "the version the package brings (a.b.c.d)", true},
+          {"--out", "FILE", "where to write it; default: a_b_c_d.dat of the version", false}},
          {},
-         2,
          doDiff},
         {"index",
-         "PACKAGE [--numeric]",
-         "the package's difference list: kind, archive or plain, file or folder, name (--numeric: "
-         "type encrypt isDir name)",
+         "the package's difference list: kind, archive or plain, file or folder, name",
+         {"PACKAGE"},
          {},
-         {"--numeric"},
-         1,
+         {{"--numeric", "print type encrypt isDir name as numbers"}},
          doIndex},
         {"release",
-         "--out DIR [--min V] [--test] [--app-build V=URL]... [--sign KEY]... [--expires 30d] "
-         "[--made TIME] [--gzip] [--nginx-conf FILE [--nginx-listen ADDR] [--nginx-path /PATH]] "
-         "RELEASE...",
-         "update-server files for a series of release folders; a package already in DIR must "
-         "keep its bytes; --sign writes a signature file beside each manifest, each package's "
-         "SHA-256 and the manifests' times (made now or at TIME, e.g. 2026-01-31T12:00:00Z; "
-         "expiring after 30d, 12h, 90m or 45s, 30d unless given); --gzip adds NAME.dat.gz; "
-         "--nginx-conf writes the server block",
-         {"--out", "--min", "--app-build", "--sign", "--expires", "--made", "--nginx-conf",
-          "--nginx-listen", "--nginx-path"},
-         {"--test", "--gzip"},
-         -1,
+         "update-server files for a series of release folders (in any order): a package between "
+         "each two consecutive versions, verdetail.txt listing them and ver.txt with the newest "
+         "and the minimum version; a package already in DIR must keep its bytes (make a new "
+         "version instead)",
+         {"RELEASE..."},
+         {{"--out", "DIR", "the server folder to write; it must be empty unless --force", true},
+          {"--min", "V",
+           "the lowest version that may go on without a mandatory update; older installs "
+           "update without being asked; default: the oldest release",
+           false},
+          {"--app-build", "V=URL",
+           "a new app build V that resources cannot deliver, obtained from the page URL; installs "
+           "older than V are sent there; repeatable",
+           false, true},
+          {"--sign", "KEY",
+           "sign the manifests with this private key (qevpack keygen) and list each package's "
+           "SHA-256; repeatable",
+           false, true},
+          {"--expires", "TIME",
+           "how long signed manifests are valid: 30d, 12h, 90m or 45s; default 30d", false},
+          {"--made", "TIME", "the signed manifests' time, e.g. 2026-01-31T12:00:00Z; default: now",
+           false},
+          {"--nginx-conf", "FILE",
+           "also write the nginx server block this folder wants (packages cached for a year, "
+           "manifests revalidated by ETag, gzip_static)",
+           false},
+          {"--nginx-listen", "ADDR", "the block's listen address; with --nginx-conf", false},
+          {"--nginx-path", "/PATH", "the URL path the folder is served at; with --nginx-conf",
+           false}},
+         {{"--gzip", "write NAME.dat.gz beside each package that compresses"},
+          {"--test",
+           "write the test-mode manifests ver_test.txt and verdetail_test.txt, which only "
+           "installs with upgradetest.dat in their writable folder ask for"},
+          {"--force",
+           "write into a folder that is not empty and remove what the release does "
+           "not hold"}},
          doRelease},
         {"keygen",
-         "KEY",
          "a new Ed25519 key pair for signed releases: KEY the private key (PEM, mode 0600), "
          "KEY.pub the public key; prints the public key as config/platform.json lists it",
+         {"KEY"},
          {},
          {},
-         1,
          doKeygen},
     };
     return table;
 }
 
 constexpr const char kExitStatuses[] =
-    "Exit status: 0 done, 1 misuse (a wrong command, option or value), 2 bad input (a file that\n"
-    "cannot be read or written, or is not what the command needs).\n";
+    "Options take their value as --opt VALUE or --opt=VALUE.\n"
+    "Exit status: 0 done, 1 failed, 2 misuse.\n"
+    "  1: a file cannot be read or written, or is not what the command needs\n"
+    "  2: a wrong command, option or value (nothing is read or written)";
 
-std::string usage() {
-    std::string text =
-        "usage: qevpack COMMAND ARGS...   (qevpack COMMAND --help for one command)\n";
-    for (const Command& command : commands()) {
-        const std::string head = std::string("  ") + command.name + " " + command.shape;
-        text += head + "\n      " + command.help + "\n";
+// Where CLI11 puts one command's arguments; sized before anything binds to it.
+struct Slots {
+    std::vector<std::string> positional;
+    std::vector<std::string> rest;  // the "..." positional's words
+    std::vector<std::vector<std::string>> values;
+    std::vector<bool> flags;
+};
+
+void define(CLI::App& app, const Command& command, Slots& slots) {
+    CLI::App* sub = app.add_subcommand(command.name, command.help);
+    sub->footer(kExitStatuses);
+    slots.positional.resize(command.positional.size());
+    slots.values.resize(command.values.size());
+    slots.flags.resize(command.flags.size());
+    for (size_t i = 0; i < command.positional.size(); ++i) {
+        const std::string name = command.positional[i];
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "...") == 0) {
+            sub->add_option(name.substr(0, name.size() - 3), slots.rest, "one or more")
+                ->type_name("")
+                ->required();
+        } else {
+            sub->add_option(name, slots.positional[i])->required()->type_name("");
+        }
     }
-    text += "  --version\n      the version of this tool\n";
-    return text + kExitStatuses;
+    for (size_t i = 0; i < command.values.size(); ++i) {
+        const ValueOption& option = command.values[i];
+        CLI::Option* added = sub->add_option(option.name, slots.values[i], option.help)
+                                 ->type_name(option.value)
+                                 ->allow_extra_args(false);
+        if (option.required) added->required();
+        // A value given twice: the last one counts.
+        if (!option.repeatable)
+            added->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    for (size_t i = 0; i < command.flags.size(); ++i) {
+        sub->add_flag_callback(
+            command.flags[i].name, [&slots, i] { slots.flags[i] = true; }, command.flags[i].help);
+    }
 }
 
-bool wantsHelp(const char* word) {
-    return !std::strcmp(word, "-h") || !std::strcmp(word, "--help");
+Arguments argumentsOf(const Command& command, const Slots& slots) {
+    Arguments args;
+    for (size_t i = 0; i < command.positional.size(); ++i) {
+        if (std::string(command.positional[i]).find("...") == std::string::npos) {
+            args.positional.push_back(slots.positional[i]);
+        }
+    }
+    args.positional.insert(args.positional.end(), slots.rest.begin(), slots.rest.end());
+    for (size_t i = 0; i < command.values.size(); ++i) {
+        for (const std::string& value : slots.values[i]) {
+            args.options.emplace_back(command.values[i].name, value);
+        }
+    }
+    for (size_t i = 0; i < command.flags.size(); ++i) {
+        if (slots.flags[i]) args.flags.push_back(command.flags[i].name);
+    }
+    return args;
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(usage().c_str(), stderr);
-        return 1;
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const Command& command : commands())
+            known = known || !std::strcmp(argv[1], command.name);
+        if (!known) throw usageError(std::string("unknown command '") + argv[1] + "'");
     }
-    if (wantsHelp(argv[1])) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
+    CLI::App app("qevpack: resource archives, update packages and update-server folders",
+                 "qevpack");
+    app.set_version_flag("--version", std::string("qevpack ") + QEV_TOOL_VERSION,
+                         "the version of this tool");
+    app.require_subcommand(1);
+    app.footer(std::string("Run 'qevpack COMMAND --help' for one command's options.\n") +
+               kExitStatuses);
+    std::vector<Slots> slots(commands().size());
+    for (size_t i = 0; i < commands().size(); ++i) define(app, commands()[i], slots[i]);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        throw usageError(error.what());
     }
-    if (!std::strcmp(argv[1], "--version")) {
-        std::printf("qevpack %s\n", QEV_TOOL_VERSION);
-        return 0;
-    }
-    const std::string name = argv[1];
-    for (const Command& command : commands()) {
-        if (name != command.name) continue;
-        for (int i = 2; i < argc; ++i) {
-            if (wantsHelp(argv[i])) {
-                std::printf("usage: qevpack %s %s\n  %s\n%s", command.name, command.shape,
-                            command.help, kExitStatuses);
-                return 0;
-            }
+    for (size_t i = 0; i < commands().size(); ++i) {
+        if (app.got_subcommand(commands()[i].name)) {
+            return commands()[i].run(argumentsOf(commands()[i], slots[i]));
         }
-        const Arguments args = parse(argc, argv, command.values, command.flags);
-        if (command.positional >= 0 &&
-            args.positional.size() != static_cast<size_t>(command.positional)) {
-            throw usageError(std::string("expected: qevpack ") + command.name + " " +
-                             command.shape);
-        }
-        return command.run(args);
     }
-    throw usageError("unknown command '" + name + "'");
+    return 0;
 }
 
 }  // namespace
@@ -531,7 +601,14 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const ToolError& error) {
         std::fprintf(stderr, "qevpack: %s\n", error.what());
-        if (error.code == ExitCode::Usage) std::fputs("run 'qevpack --help' for usage\n", stderr);
+        if (error.code == ExitCode::Usage) {
+            std::string command;
+            for (const Command& known : commands()) {
+                if (argc > 1 && !std::strcmp(argv[1], known.name)) command = known.name;
+            }
+            std::fprintf(stderr, "run 'qevpack %s--help' for usage\n",
+                         command.empty() ? "" : (command + " ").c_str());
+        }
         return static_cast<int>(error.code);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qevpack: %s\n", error.what());

@@ -21,7 +21,7 @@ bool failed(const char* what, std::string* error) {
 
 }  // namespace
 
-bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
+bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error, bool* misused) {
     qev_java::JavaVmOptions vm;
     vm.classPath = QEV_DESKTOP_JAR;
     vm.libraryPath = QEV_GAME_LIBRARY_DIR;
@@ -40,11 +40,23 @@ bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error) {
     jmethodID startAll = stores ? env->GetStaticMethodID(stores, "startAll", "()V") : nullptr;
     if (!startAll) return failed("the desktop StoreSandbox lacks startAll", error);
     env->CallStaticVoidMethod(stores, startAll);
-    if (env->ExceptionCheck()) {
-        return failed(
-            "the sandbox stores did not start: their outcomes are misspelt (the Java "
-            "message above names the entry)",
-            error);
+    if (jthrowable thrown = env->ExceptionOccurred()) {
+        // The sandbox names the file and the entry; its stack says nothing more.
+        env->ExceptionClear();
+        jclass throwable = env->FindClass("java/lang/Throwable");
+        jmethodID getMessage =
+            throwable ? env->GetMethodID(throwable, "getMessage", "()Ljava/lang/String;") : nullptr;
+        auto message =
+            getMessage ? static_cast<jstring>(env->CallObjectMethod(thrown, getMessage)) : nullptr;
+        env->ExceptionClear();
+        std::string text = "the sandbox stores' outcomes are misspelt";
+        if (const char* chars = message ? env->GetStringUTFChars(message, nullptr) : nullptr) {
+            text = chars;
+            env->ReleaseStringUTFChars(message, chars);
+        }
+        *error = "--stores: " + text;
+        if (misused) *misused = true;
+        return false;
     }
     return true;
 }

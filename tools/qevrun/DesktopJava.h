@@ -15,6 +15,8 @@ struct DesktopJavaOptions {
 
 class DesktopJava {
 public:
-    // False with the reason in `error` when the JVM or the Java side cannot start.
-    static bool start(const DesktopJavaOptions& options, std::string* error);
+    // False with the reason in `error` when the JVM or the Java side cannot
+    // start; `misused` set too when the cause is the store outcomes file.
+    static bool start(const DesktopJavaOptions& options, std::string* error,
+                      bool* misused = nullptr);
 };

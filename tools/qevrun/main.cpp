@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "DesktopJava.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
@@ -61,118 +63,90 @@ struct Options {
     std::vector<std::string> arguments;
 };
 
-struct Option {
-    const char* name;
-    const char* value;  // null for a flag
-    const char* help;
-    void (*apply)(Options&, const std::string&);
-};
-
-std::string usageText();
-
 [[noreturn]] void misuse(const std::string& message);
 
-void schedule(const char* option, const std::string& value) {
-    const std::string problem = DesktopSession::schedule(option, value);
-    if (!problem.empty()) misuse(problem);
-}
+constexpr const char kExitStatuses[] =
+    "Options take their value as --opt VALUE or --opt=VALUE.\n"
+    "Exit status: 0 done, 1 failed, 2 misuse; else the script's os.exit code.\n"
+    "  0: the script ended and nothing is pending, or N frames ran\n"
+    "  1: a script error (also one inside a call-back, unless the script reports those itself\n"
+    "     through __G__TRACKBACK__), the time limit, another instance using the writable folder\n"
+    "  2: a wrong option or value, found before the script runs\n"
+    "  130 SIGINT, 143 SIGTERM (a second one ends the run at once)";
 
-const std::vector<Option>& optionTable() {
-    static const std::vector<Option> table = {
-        {"--assets", "DIR", "the app's release folder (main archive rvqapzd.bat); default: .",
-         [](Options& o, const std::string& v) { o.assets = v; }},
-        {"--game", "DIR",
-         "a release source folder: the assets, its loose scripts and configuration found as if "
-         "archived; SCRIPT defaults to DIR/luaScript/main.lua",
-         [](Options& o, const std::string& v) { o.game = o.assets = v; }},
-        {"--writable", "DIR",
-         "the writable folder; default: a new temporary folder, removed at exit",
-         [](Options& o, const std::string& v) { o.writable = v; }},
-        {"--keep", nullptr, "keep the temporary writable folder and print where it is",
-         [](Options& o, const std::string&) { o.keep = true; }},
-        {"--wait", nullptr,
-         "when another instance uses the writable folder, wait for it to end instead of failing",
-         [](Options& o, const std::string&) { o.wait = true; }},
-        {"--answers", "LIST", "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)",
-         [](Options& o, const std::string& v) {
-             size_t start = 0;
-             while (start <= v.size()) {
-                 size_t comma = v.find(',', start);
-                 if (comma == std::string::npos) comma = v.size();
-                 const std::string a = v.substr(start, comma - start);
-                 if (a != "yes" && a != "no" && a != "ok" && a != "cancel" && a != "retry" &&
-                     a != "1" && a != "2") {
-                     misuse("--answers: '" + a +
-                            "' is not an answer (yes, no, ok, cancel, retry, 1, 2)");
-                 }
-                 start = comma + 1;
-             }
-             o.answers = v;
-         }},
-        {"--stores", "FILE",
-         "the sandbox stores' outcomes, a properties file of NAME.login (ok, cancel, fail) and "
-         "NAME.pay (ok, fail, an error code) lines; NAME: 360, 91, uc, wd, dk, dj, mi, yyh, xy; "
-         "unlisted calls succeed",
-         [](Options& o, const std::string& v) { o.stores = v; }},
-        {"--timeout", "SECONDS", "the time limit of the whole run; default: 30",
-         [](Options& o, const std::string& v) {
-             char* end = nullptr;
-             o.timeout = std::strtod(v.c_str(), &end);
-             if (end == v.c_str() || *end || !(o.timeout > 0)) {
-                 misuse("--timeout takes a positive number of seconds, not '" + v + "'");
-             }
-         }},
-        {"--frames", "N",
-         "run exactly N frames as fast as the machine goes (the clock advances 1/60 s a frame), "
-         "then end with status 0 whatever is still scheduled",
-         [](Options& o, const std::string& v) {
-             char* end = nullptr;
-             o.frames = std::strtol(v.c_str(), &end, 10);
-             if (v.empty() || *end || o.frames < 0) {
-                 misuse("--frames: '" + v + "' is not a frame number (0 or more)");
-             }
-         }},
-        {"--touch", "X,Y@FRAME",
-         "a tap at frame FRAME, in screen pixels of the 640x960 surface, origin top left, y "
-         "downwards (as the screen shows it); repeatable",
-         [](Options&, const std::string& v) { schedule("--touch", v); }},
-        {"--event", "NAME@FRAME",
-         "a device event at frame FRAME: pause, resume, lowmemory, background, foreground, quit, "
-         "shakebegin, shakeend, exitmenu; repeatable",
-         [](Options&, const std::string& v) { schedule("--event", v); }},
-        {"--screenshot", "FILE@FRAME", "write the frame drawn at FRAME to FILE (PNG); repeatable",
-         [](Options&, const std::string& v) { schedule("--screenshot", v); }},
-        {"--help", nullptr, "this text",
-         [](Options&, const std::string&) {
-             std::fputs(usageText().c_str(), stdout);
-             std::exit(0);
-         }},
-        {"--version", nullptr, "the version of this tool",
-         [](Options&, const std::string&) {
-             std::printf("qevrun %s\n", QEV_TOOL_VERSION);
-             std::exit(0);
-         }},
-    };
-    return table;
-}
-
-std::string usageText() {
-    std::string text =
-        "usage: qevrun [OPTION...] SCRIPT.lua [ARGS...]\n"
-        "       qevrun --game DIR [OPTION...] [SCRIPT.lua [ARGS...]]\n";
-    for (const Option& option : optionTable()) {
-        std::string head = std::string("  ") + option.name;
-        if (option.value) head += std::string(" ") + option.value;
-        text += head + "\n      " + option.help + "\n";
+bool isAnswer(const std::string& a) {
+    for (const char* known : {"yes", "no", "ok", "cancel", "retry", "1", "2"}) {
+        if (a == known) return true;
     }
-    text +=
-        "Exit status: the script's os.exit code; 0 when the script ends and nothing is pending "
-        "(or\n"
-        "N frames ran); 1 on a script error (also one inside a call-back, unless the script\n"
-        "reports those itself through __G__TRACKBACK__), when the time limit passes or another\n"
-        "instance uses the writable folder; 2 misuse; 130 SIGINT, 143 SIGTERM (again: at once).\n";
-    return text;
+    return false;
 }
+
+// Scheduled input in the order given, whatever the option.
+struct Schedule {
+    std::vector<std::string> touches, events, screenshots;
+};
+
+void defineOptions(CLI::App& app, Options& o, Schedule& input, std::string& frames,
+                   std::string& timeout) {
+    app.add_option("--assets", o.assets, "the app's release folder (main archive rvqapzd.bat)")
+        ->type_name("DIR")
+        ->default_str(".");
+    app.add_option("--game", o.game,
+                   "a release source folder: the assets, its loose scripts and configuration "
+                   "found as if archived; SCRIPT defaults to DIR/luaScript/main.lua")
+        ->type_name("DIR");
+    app.add_option("--writable", o.writable,
+                   "the writable folder; default: a new temporary folder, removed at exit")
+        ->type_name("DIR");
+    app.add_flag("--keep", o.keep, "keep the temporary writable folder and print where it is");
+    app.add_flag("--wait", o.wait,
+                 "when another instance uses the writable folder, wait for it to end instead of "
+                 "failing");
+    app.add_option("--answers", o.answers,
+                   "message-box answers in order (yes, no, ok, cancel, retry, 1, 2)")
+        ->type_name("LIST");
+    app.add_option("--stores", o.stores,
+                   "the sandbox stores' outcomes, a properties file of NAME.login (ok, cancel, "
+                   "fail) and NAME.pay (ok, fail, an error code) lines; NAME: 360, 91, uc, wd, "
+                   "dk, dj, mi, yyh, xy; unlisted calls succeed")
+        ->type_name("FILE");
+    app.add_option("--timeout", timeout, "the time limit of the whole run; default: 30")
+        ->type_name("SECONDS");
+    app.add_option("--frames", frames,
+                   "run exactly N frames as fast as the machine goes (the clock advances 1/60 s "
+                   "a frame), then end with status 0 whatever is still scheduled; input "
+                   "scheduled beyond them is misuse")
+        ->type_name("N");
+    app.add_option("--touch", input.touches,
+                   "a tap at frame FRAME, in screen pixels of the 640x960 surface, origin top "
+                   "left, y downwards (as the screen shows it); repeatable")
+        ->type_name("X,Y@FRAME")
+        ->allow_extra_args(false);
+    app.add_option("--event", input.events,
+                   "a device event at frame FRAME: pause, resume, lowmemory, background, "
+                   "foreground, quit, shakebegin, shakeend, exitmenu; repeatable")
+        ->type_name("NAME@FRAME")
+        ->allow_extra_args(false);
+    app.add_option("--screenshot", input.screenshots,
+                   "write the frame drawn at FRAME to FILE (PNG); repeatable")
+        ->type_name("FILE@FRAME")
+        ->allow_extra_args(false);
+}
+
+CLI::App& application() {
+    static CLI::App app("qevrun: runs a game script on the desktop runtime, headless, for CI",
+                        "qevrun");
+    return app;
+}
+
+// The script and its arguments are no CLI11 positionals, so the usage says them.
+class Usage : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: qevrun [OPTIONS] SCRIPT.lua [ARGS...]\n"
+               "       qevrun --game DIR [OPTIONS] [SCRIPT.lua [ARGS...]]\n";
+    }
+};
 
 // The scene the runner starts with; its own entry is no work of the script's.
 engine::Scene* bottomScene = nullptr;
@@ -190,7 +164,7 @@ void endIfStopped() {
 }
 
 [[noreturn]] void misuse(const std::string& message) {
-    std::fprintf(stderr, "qevrun: %s\n%s", message.c_str(), usageText().c_str());
+    std::fprintf(stderr, "qevrun: %s\nrun 'qevrun --help' for usage\n", message.c_str());
     finish(2);
 }
 
@@ -202,33 +176,81 @@ void endIfStopped() {
 
 Options parse(int argc, char** argv) {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-h") {
-            std::fputs(usageText().c_str(), stdout);
-            std::exit(0);
-        }
-        if (word.size() < 2 || word[0] != '-') break;
-        const Option* found = nullptr;
-        for (const Option& option : optionTable()) {
-            if (word == option.name) found = &option;
-        }
-        if (!found) misuse("unknown option '" + word + "'");
-        if (!found->value) {
-            found->apply(options, "");
-            continue;
-        }
-        if (i + 1 >= argc) misuse(word + " needs a value: " + found->value);
-        found->apply(options, argv[++i]);
+    Schedule input;
+    std::string frames, timeout;
+    CLI::App& app = application();
+    app.set_version_flag("--version", std::string("qevrun ") + QEV_TOOL_VERSION,
+                         "the version of this tool");
+    app.formatter(std::make_shared<Usage>());
+    app.footer(kExitStatuses);
+    // The script's own arguments are its, dashes and all.
+    app.prefix_command();
+    defineOptions(app, options, input, frames, timeout);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        std::exit(app.exit(help));
+    } catch (const CLI::CallForVersion& version) {
+        std::exit(app.exit(version));
+    } catch (const CLI::ParseError& error) {
+        misuse(error.what());
     }
-    if (i >= argc && !options.game.empty()) {
+    if (!frames.empty() || app.count("--frames")) {
+        char* end = nullptr;
+        options.frames = std::strtol(frames.c_str(), &end, 10);
+        if (frames.empty() || *end || options.frames < 0) {
+            misuse("--frames: '" + frames + "' is not a frame number (0 or more)");
+        }
+    }
+    if (app.count("--timeout")) {
+        char* end = nullptr;
+        options.timeout = std::strtod(timeout.c_str(), &end);
+        if (end == timeout.c_str() || *end || !(options.timeout > 0)) {
+            misuse("--timeout takes a positive number of seconds, not '" + timeout + "'");
+        }
+    }
+    if (app.count("--answers")) {
+        size_t start = 0;
+        while (start <= options.answers.size()) {
+            size_t comma = options.answers.find(',', start);
+            if (comma == std::string::npos) comma = options.answers.size();
+            const std::string a = options.answers.substr(start, comma - start);
+            if (!isAnswer(a)) {
+                misuse("--answers: '" + a +
+                       "' is not an answer (yes, no, ok, cancel, retry, 1, 2)");
+            }
+            start = comma + 1;
+        }
+    }
+    // Input goes in as given on the command line: one frame's order is the user's.
+    size_t next[3] = {0, 0, 0};
+    for (const CLI::Option* option : app.parse_order()) {
+        const std::string name = option->get_name();
+        const int which = name == "--touch"        ? 0
+                          : name == "--event"      ? 1
+                          : name == "--screenshot" ? 2
+                                                   : -1;
+        if (which < 0) continue;
+        const std::vector<std::string>& values = which == 0   ? input.touches
+                                                 : which == 1 ? input.events
+                                                              : input.screenshots;
+        const std::string problem = DesktopSession::schedule(name, values[next[which]++]);
+        if (!problem.empty()) misuse(problem);
+    }
+    if (!options.game.empty()) {
+        if (!app.count("--assets")) options.assets = options.game;
+    }
+    std::vector<std::string> rest = app.remaining();
+    if (!rest.empty() && rest.front().size() > 1 && rest.front()[0] == '-') {
+        misuse("unknown option '" + rest.front() + "'");
+    }
+    if (rest.empty() && !options.game.empty()) {
         options.script = options.game + "/luaScript/main.lua";
         return options;
     }
-    if (i >= argc) misuse("no script given");
-    options.script = argv[i++];
-    for (; i < argc; ++i) options.arguments.push_back(argv[i]);
+    if (rest.empty()) misuse("no script given");
+    options.script = rest.front();
+    options.arguments.assign(rest.begin() + 1, rest.end());
     return options;
 }
 
@@ -405,6 +427,9 @@ std::string pendingWork(const Baseline& baseline) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options = parse(argc, argv);
+    // CI must not pass on input that was never delivered.
+    const std::string unscheduled = DesktopSession::checkSchedule(options.frames, 640, 960);
+    if (!unscheduled.empty()) misuse(unscheduled);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeout);
 
@@ -437,9 +462,12 @@ int main(int argc, char** argv) {
         options.stores = fs::absolute(options.stores).string();
     }
     std::thread display(makeViewAside);
-    const bool javaStarted = DesktopJava::start(
-        {options.assets, options.writable, options.answers, options.stores}, &javaError);
+    bool misusedStores = false;
+    const bool javaStarted =
+        DesktopJava::start({options.assets, options.writable, options.answers, options.stores},
+                           &javaError, &misusedStores);
     display.join();
+    if (misusedStores) misuse(javaError);
     if (!javaStarted) fail("cannot start the Java side: " + javaError);
     // The scripts reach the desktop Java side as the app's do.
     AppHost::install();

@@ -22,6 +22,7 @@
 #include "storage/StoragePlatform.h"
 #include "util/CGameUtility.h"
 #include "update/AutoUpdateViewDelegate.h"
+#include "update/GameStartReport.h"
 #include "update/HttpGetFile.h"
 #include "update/LanguageLib.h"
 #include "update/ManifestGuard.h"
@@ -54,6 +55,14 @@ std::string printable(const std::string& value) {
         }
     }
     return shown;
+}
+
+// Why a request failed, in the words a developer searches for.
+std::string requestFailure(int status, const char* error) {
+    if (status > 0 && status != 200) return "HTTP " + std::to_string(status);
+    const std::string text = error ? error : "";
+    if (text.rfind("connection refused", 0) == 0) return "connection refused";
+    return text.empty() ? "no response" : text;
 }
 
 std::string text(const char* key) {
@@ -185,6 +194,7 @@ bool AutoUpdateController::retryLater(void (AutoUpdateController::*step)(), int 
 void AutoUpdateController::startUpgrade() {
     m_failedTries = 0;
     m_refetchedKeptManifest = false;
+    GameStartReport::updateStopped(std::string());
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     if (!environment->AllowAutoUpgrade()) {
         onUpgradeComplete();
@@ -226,7 +236,8 @@ void AutoUpdateController::onCheckNewVersion(bool success, int status, const cha
         if (retryLater(&AutoUpdateController::checkNewVersion,
                        environment->getLastRetryAfterSeconds(), "the version check"))
             return;
-        return stopWithError("Upgrade_ErrorNetwork");
+        return stopWithReason("Upgrade_ErrorNetwork",
+                              manifestUrl(false) + ": " + requestFailure(status, error));
     }
     m_failedTries = 0;
     if (signedManifests()) {
@@ -239,7 +250,9 @@ void AutoUpdateController::onCheckNewVersion(bool success, int status, const cha
     UpdateManifest::Versions versions;
     if (!UpdateManifest::parseVersions(body, bodyLength(body), versions)) {
         environment->forgetKeptManifests();
-        return stopWithError("Upgrade_ErrorData");
+        return stopWithReason(
+            "Upgrade_ErrorData",
+            manifestUrl(false) + ": " + UpdateManifest::notJsonReason(body, bodyLength(body)));
     }
     takeVersions(versions);
 }
@@ -303,7 +316,8 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
                        m_autoUpdateServ->getEnvironment()->getLastRetryAfterSeconds(),
                        "the package manifest request"))
             return;
-        return stopWithError("Upgrade_ErrorNetwork");
+        return stopWithReason("Upgrade_ErrorNetwork",
+                              manifestUrl(true) + ": " + requestFailure(status, error));
     }
     m_failedTries = 0;
     if (signedManifests()) {
@@ -316,7 +330,9 @@ void AutoUpdateController::onDownloadVersionDetail(bool success, int status, con
     std::vector<UpdateManifest::Release> releases;
     if (!UpdateManifest::parseReleases(body, bodyLength(body), releases)) {
         m_autoUpdateServ->getEnvironment()->forgetKeptManifests();
-        return stopWithError("Upgrade_ErrorData");
+        std::string why = UpdateManifest::notJsonReason(body, bodyLength(body));
+        if (why.empty()) why = "no valid array \"h\" (the list of releases)";
+        return stopWithReason("Upgrade_ErrorData", manifestUrl(true) + ": " + why);
     }
     takeReleases(releases);
 }
@@ -666,14 +682,23 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
         if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
             VersionDetailInfo* info = m_packages[m_packageIndex - 1];
             const std::string& reason = m_httpGetFile->getLastFailure();
-            engine::platformLog(engine::LogPriority::Error, "update",
-                                "download of package %s failed: %s%s%s (%d of %d bytes; see "
-                                "logs/httpgetfile.log)",
-                                packageUrl(info).c_str(), downloadErrorText(code),
-                                reason.empty() ? "" : ": ", reason.c_str(), received, total);
+            // The event's counts are the last progress message's; the file tells what arrived.
+            std::error_code sizeError;
+            const auto onDisk = std::filesystem::file_size(info->localPath, sizeError);
+            const long long arrived =
+                sizeError ? static_cast<long long>(received) : static_cast<long long>(onDisk);
+            char counts[96];
+            std::snprintf(counts, sizeof counts, "%lld of %lld bytes", arrived,
+                          static_cast<long long>(total > 0 ? total : info->size));
+            const std::string line =
+                "download of package " + packageUrl(info) + " failed: " + downloadErrorText(code) +
+                (reason.empty() ? "" : ": ") + reason + " (" + counts + " on disk as " +
+                info->localPath + "; see logs/httpgetfile.log)";
+            engine::platformLog(engine::LogPriority::Error, "update", "%s", line.c_str());
             if (retryLater(&AutoUpdateController::startPackageDownload,
                            m_httpGetFile->getLastRetryAfterSeconds(), "the package download"))
                 return;
+            GameStartReport::updateStopped(line);
         }
         stopWithError("Upgrade_FailedDownload");
     }
@@ -736,6 +761,18 @@ void AutoUpdateController::onUpgradeComplete() {
 
 void AutoUpdateController::stopWithError(const char* key) {
     NOTIFY(notifyOnError(text(key).c_str()));
+}
+
+void AutoUpdateController::stopWithReason(const char* key, const std::string& reason) {
+    engine::platformLog(engine::LogPriority::Error, "update", "%s", reason.c_str());
+    GameStartReport::updateStopped(reason);
+    stopWithError(key);
+}
+
+std::string AutoUpdateController::manifestUrl(bool versionDetail) {
+    AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
+    return environment->getUpgradeScheme() + "://" + environment->getUpgradeServer() +
+           environment->getUpgradePath() + "/" + manifestName(versionDetail);
 }
 
 void AutoUpdateController::stopWithCancel(const char* key) {

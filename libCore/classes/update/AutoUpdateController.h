@@ -112,6 +112,11 @@ private:
     void upgradeLocalVersionIOS();
     void onUpgradeComplete();
     void stopWithError(const char* key);
+    // Stops with error key, logging why at error level for the console and
+    // keeping it for the desktop's last line.
+    void stopWithReason(const char* key, const std::string& reason);
+    // Where the manifest is fetched from, without the time query, for log lines.
+    std::string manifestUrl(bool versionDetail);
     void stopWithCancel(const char* key);
     void clearPackages();
     // Runs member 0.1 seconds later on the view's node.

@@ -10,6 +10,11 @@ std::string& stored() {
     return reason;
 }
 
+std::string& storedStop() {
+    static std::string reason;
+    return reason;
+}
+
 }  // namespace
 
 void GameStartReport::fail(const std::string& reason) {
@@ -24,4 +29,12 @@ const std::string& GameStartReport::reason() {
 
 void GameStartReport::clear() {
     stored().clear();
+}
+
+void GameStartReport::updateStopped(const std::string& reason) {
+    storedStop() = reason;
+}
+
+const std::string& GameStartReport::updateStop() {
+    return storedStop();
 }

@@ -13,4 +13,9 @@ public:
     // Empty while nothing has failed.
     static const std::string& reason();
     static void clear();
+
+    // Why the update flow stopped last, waiting for a touch to try again: the
+    // URL and what went wrong; empty while it has not, or after a new start.
+    static void updateStopped(const std::string& reason);
+    static const std::string& updateStop();
 };

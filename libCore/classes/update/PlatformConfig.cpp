@@ -56,6 +56,11 @@ bool PlatformConfig::read(const std::string& text, std::string& error) {
         error = keyError;
         return false;
     }
+    if (server.find("://") != std::string::npos) {
+        error = std::string(kFileName) + ": params.platform_" + id + ".upgradeserver is \"" +
+                server + "\": scheme in upgradeserver (write host[:port] only)";
+        return false;
+    }
     if (chosen != "http" && chosen != "https") {
         error = std::string(kFileName) + ": \"scheme\" is \"" + chosen +
                 "\"; use \"http\" or \"https\"";

@@ -10,10 +10,9 @@ struct PlatformConfig {
     static constexpr const char* kFileName = "config/platform.json";
 
     // False, with error naming the file, when the text is not a JSON object, a
-    // value has the wrong type or the scheme is neither "http" nor "https". An
-    // absent "id" or entry is no error here: id stays empty or hasEntry false,
-    // and each caller decides what that means for it. Fields read before a
-    // fault keep their values.
+    // value has the wrong type, the server names a scheme, or the scheme is neither "http" nor
+    // "https". An absent "id" or entry is no error here: id stays empty or hasEntry false, and each
+    // caller decides what that means for it. Fields read before a fault keep their values.
     bool read(const std::string& text, std::string& error);
 
     std::string id;

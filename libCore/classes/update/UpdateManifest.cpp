@@ -7,6 +7,22 @@
 
 namespace UpdateManifest {
 
+std::string notJsonReason(const char* body, std::size_t length) {
+    if (!body || length == 0) return "an empty body, not JSON";
+    Json::Value root;
+    std::string reason;
+    if (parseJsonText(body, body + length, root, &reason)) return std::string();
+    // jsoncpp's words, made one line: "Line N, Column M: what".
+    const std::size_t at = reason.find("Line ");
+    const std::size_t comma = reason.find(',', at);
+    const std::size_t colon = reason.find(": ", comma);
+    if (at != 0 || comma == std::string::npos || colon == std::string::npos) {
+        return "not JSON (" + reason + ")";
+    }
+    return "not JSON at line " + reason.substr(5, comma - 5) + " (" + reason.substr(colon + 2) +
+           ")";
+}
+
 bool parseVersions(const char* body, std::size_t length, Versions& out) {
     Json::Value root;
     if (!body || !parseJsonText(body, body + length, root)) return false;

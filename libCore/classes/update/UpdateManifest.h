@@ -35,6 +35,9 @@ struct Release {
     std::string url;
 };
 
+// Why a body is not JSON, as "not JSON at line 3 (...)"; empty when it is JSON.
+std::string notJsonReason(const char* body, std::size_t length);
+
 // False when the body is not JSON.
 bool parseVersions(const char* body, std::size_t length, Versions& out);
 // False when the body is not JSON, "h" is missing or not an array, or a release

@@ -20,22 +20,33 @@ std::vector<std::string>& substitutes() {
 
 bool reported = false;
 
-struct Rgba {
-    unsigned char r, g, b, a;
-};
+using Rgba = UpdateScreenDefaults::Rgba;
 
-// A filled rectangle, darker towards the bottom by `shade` (0: flat), with
-// straight alpha; kept for a re-created GL context.
+// Light enough behind the status line's black text to read (WCAG 4.5:1 and more).
+constexpr Rgba kBackgroundTop = {214, 226, 240, 255};
+constexpr float kBackgroundShade = 0.25f;
+constexpr int kBackgroundWidth = 640;
+constexpr int kBackgroundHeight = 960;
+
+// Row y of a rectangle of `height` rows, darker towards the bottom by `shade` (0: flat).
+Rgba shaded(Rgba top, float shade, int y, int height) {
+    const float k = 1.0f - shade * static_cast<float>(y) / static_cast<float>(height);
+    return {static_cast<unsigned char>(top.r * k), static_cast<unsigned char>(top.g * k),
+            static_cast<unsigned char>(top.b * k), top.a};
+}
+
+// A filled rectangle, shaded as above, with straight alpha; kept for a
+// re-created GL context.
 engine::Texture2D* shape(int width, int height, Rgba top, float shade) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
-        const float k = 1.0f - shade * static_cast<float>(y) / static_cast<float>(height);
+        const Rgba row = shaded(top, shade, y, height);
         for (int x = 0; x < width; ++x) {
             unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = static_cast<unsigned char>(top.r * k);
-            p[1] = static_cast<unsigned char>(top.g * k);
-            p[2] = static_cast<unsigned char>(top.b * k);
-            p[3] = top.a;
+            p[0] = row.r;
+            p[1] = row.g;
+            p[2] = row.b;
+            p[3] = row.a;
         }
     }
     engine::Image image;
@@ -94,10 +105,19 @@ void UpdateScreenDefaults::loadFrames() {
 engine::Sprite* UpdateScreenDefaults::defaultBackground() {
     const char* const file = "img/ui/startgame/bkgrnd.jpg";
     if (shipped(file)) return nullptr;
-    engine::Texture2D* texture = shape(640, 960, {52, 72, 110, 255}, 0.7f);
+    engine::Texture2D* texture =
+        shape(kBackgroundWidth, kBackgroundHeight, kBackgroundTop, kBackgroundShade);
     if (!texture) return nullptr;
     substituted(std::string(file) + " (a plain gradient)");
     return engine::Sprite::createWithTexture(texture);
+}
+
+UpdateScreenDefaults::Rgba UpdateScreenDefaults::backgroundColour(int row) {
+    return shaded(kBackgroundTop, kBackgroundShade, row, kBackgroundHeight);
+}
+
+int UpdateScreenDefaults::backgroundRows() {
+    return kBackgroundHeight;
 }
 
 const char* UpdateScreenDefaults::englishTexts() {

@@ -12,12 +12,19 @@ class Sprite;
 
 class UpdateScreenDefaults {
 public:
+    struct Rgba {
+        unsigned char r, g, b, a;
+    };
+
     // The frame lists the release has are loaded; the frames of those it lacks
     // are generated.
     static void loadFrames();
     // A generated background when the release has no "img/ui/startgame/bkgrnd.jpg",
     // else null. Autoreleased.
     static engine::Sprite* defaultBackground();
+    // The generated background's colour in `row` (0 the top, of backgroundRows()).
+    static Rgba backgroundColour(int row);
+    static int backgroundRows();
     // The English table of the "Upgrade_" texts, as JSON.
     static const char* englishTexts();
     // Notes a stand-in for the warning.

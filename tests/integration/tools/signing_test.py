@@ -39,7 +39,7 @@ class SigningTest(unittest.TestCase):
         for version in ("1.0.0.0", "1.0.0.1", "1.0.0.2"):
             source = cls.path("src", version)
             for name, text in (("luaScript/main.lua", "print('%s')" % version),
-                               ("config/platform.json", '{"id": "p"}'),
+                               ("config/platform.json", '{"id": "p", "params": {"platform_p": {}}}'),
                                ("img/a.png", "image " + version)):
                 os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
                 with open(os.path.join(source, name), "w") as f:
@@ -76,7 +76,7 @@ class SigningTest(unittest.TestCase):
                              check=True, capture_output=True).stdout
         self.assertEqual(base64.b64encode(der[-32:]).decode(), public)
         again = qevpack("keygen", key, check=False)
-        self.assertEqual(again.returncode, 2)
+        self.assertEqual(again.returncode, 1)
         self.assertIn("never replaced", again.stderr)
 
     def test_release_sign_writes_signatures_hashes_and_times_openssl_verifies(self):
@@ -131,13 +131,13 @@ class SigningTest(unittest.TestCase):
         key, _ = self.keygen("k-cases")
         out = self.path("server-cases")
         cases = [
-            (["--expires", "30d"], 1, "--expires is for signed releases; add --sign KEY"),
-            (["--sign", key, "--expires", "30"], 1, "--expires: '30' is not a lifetime"),
-            (["--sign", key, "--expires", "0d"], 1, "--expires: '0d' is not a lifetime"),
-            (["--sign", key, "--made", "yesterday"], 1, "--made: 'yesterday' is not a UTC time"),
-            (["--sign", key + ".pub"], 2, "not KEY.pub"),
-            (["--sign", self.path("no-such-key")], 2, "no-such-key"),
-            (["--sign", key, "--sign", key], 1, "is the same key as"),
+            (["--expires", "30d"], 2, "--expires is for signed releases; add --sign KEY"),
+            (["--sign", key, "--expires", "30"], 2, "--expires: '30' is not a lifetime"),
+            (["--sign", key, "--expires", "0d"], 2, "--expires: '0d' is not a lifetime"),
+            (["--sign", key, "--made", "yesterday"], 2, "--made: 'yesterday' is not a UTC time"),
+            (["--sign", key + ".pub"], 1, "not KEY.pub"),
+            (["--sign", self.path("no-such-key")], 1, "no-such-key"),
+            (["--sign", key, "--sign", key], 2, "is the same key as"),
         ]
         for options, status, text in cases:
             with self.subTest(options=options):

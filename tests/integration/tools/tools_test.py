@@ -35,6 +35,10 @@ Director:getInstance():replaceScene(scene)
 """
 
 
+# The faulty server cuts the first package after its first 1000 bytes.
+FAULTS = '[{"path": "/qevdemo/1_0_0_1.dat", "truncate": 1000}]'
+
+
 class Fixture:
     """Releases and the server; variants are copies with one change."""
 
@@ -48,10 +52,38 @@ class Fixture:
         self.port = port
         self.server = serve_folder(directory, port)
         self.count = 0
+        self.faulty = None
 
     def close(self):
         self.server.shutdown()
+        if self.faulty:
+            self.faulty.terminate()
+            self.faulty.wait()
         self.work.cleanup()
+
+    def faulty_port(self):
+        """A second server of the same folder, with the faults of FAULTS."""
+        if not self.faulty:
+            rules = self.path("rules.json")
+            with open(rules, "w") as f:
+                f.write(FAULTS)
+            port_file = self.path("faulty.port")
+            self.faulty = subprocess.Popen(
+                ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests/support/test_http_server.py"),
+                 "--root", self.path("server"), "--rules", rules, "--port-file", port_file,
+                 "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while not os.path.exists(port_file) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            with open(port_file) as f:
+                self.faulty_at = int(f.read())
+        return self.faulty_at
+
+    def platform(self, server, path="/qevdemo"):
+        """The first release with its update server changed."""
+        return self.variant(config__platform_json=(
+            '{"id": "qevdemo", "params": {"platform_qevdemo": '
+            '{"upgradeserver": "%s", "upgradepath": "%s"}}}' % (server, path)))
 
     def path(self, *parts):
         return os.path.join(self.work.name, *parts)
@@ -98,6 +130,12 @@ class Fixture:
             f.write(text)
         return path
 
+    def stores(self, text):
+        path = self.fresh("stores") + ".properties"
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
     def main_script(self):
         """The demo's main.lua as a file, for qevrun."""
         text = subprocess.run([QEVPACK, "cat", os.path.join(self.release(), "rvqapzd.bat"),
@@ -114,15 +152,27 @@ class Fixture:
             f.write("left over")
         return folder
 
-    def sources(self, platform='{"id": "t", "params": {"platform_t": {}}}\n'):
+    def sources(self, platform='{"id": "t", "params": {"platform_t": {}}}\n', big=None):
+        """Release sources; platform None leaves config/platform.json out, big
+        names a plain file of 33 MiB (sparse: nothing is written)."""
         folder = self.fresh("src")
         os.makedirs(os.path.join(folder, "luaScript"))
         os.makedirs(os.path.join(folder, "config"))
         with open(os.path.join(folder, "luaScript", "main.lua"), "w") as f:
             f.write("print('hello')\n")
-        with open(os.path.join(folder, "config", "platform.json"), "w") as f:
-            f.write(platform)
+        if platform is not None:
+            with open(os.path.join(folder, "config", "platform.json"), "w") as f:
+                f.write(platform)
+        if big:
+            os.makedirs(os.path.dirname(os.path.join(folder, big)), exist_ok=True)
+            with open(os.path.join(folder, big), "wb") as f:
+                f.truncate(33 * 1024 * 1024)
         return folder
+
+    def stale_server(self):
+        """A server folder holding a file from before, for release --force."""
+        self.forced = self.folder_with_file()
+        return self.forced
 
 
 F = None
@@ -192,12 +242,54 @@ CASES = [
      lambda: desktop("--answers", "yes", "--assets", F.served_from("missing", remove_package),
                      frames=300),
      1, r"^E/update: (download of )?package 127\.0\.0\.1:\d+/missing/1_0_0_1\.dat ", "stderr"),
+    ("desktop: an update server that is down names the URL and the refusal",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % free_port())),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/qevdemo/ver\.txt: connection refused \(", "stderr-last"),
+    ("desktop: a 404 on ver.txt names the URL and the status",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % F.port, "/nothere")),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/nothere/ver\.txt: HTTP 404 \(", "stderr-last"),
+    ("desktop: a 404 on ver.txt is said on the console",
+     lambda: desktop("--assets", F.platform("127.0.0.1:%d" % F.port, "/nothere")),
+     1, r"^E/update: http://127\.0\.0\.1:\d+/nothere/ver\.txt: HTTP 404$", "stderr"),
+    ("desktop: a ver.txt that is not JSON names the line",
+     lambda: desktop("--assets", F.served_from("notjson", lambda served: open(
+         os.path.join(served, "ver.txt"), "w").write("ver = 1.0.0.2\n"))),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: "
+        r"http://127\.0\.0\.1:\d+/notjson/ver\.txt: not JSON at line 1 ", "stderr-last"),
+    ("desktop: a scheme in upgradeserver is refused when the file is read",
+     lambda: desktop("--assets", F.platform("http://127.0.0.1:%d" % F.port)),
+     1, r"^qevdesktop: the game did not start: config/platform\.json: "
+        r"params\.platform_qevdemo\.upgradeserver is \"http://127\.0\.0\.1:\d+\": "
+        r"scheme in upgradeserver \(write host\[:port\] only\)$", "stderr-last"),
+    ("desktop: a cut download gives the bytes on disk",
+     lambda: desktop("--answers", "yes", "--assets", F.platform("127.0.0.1:%d" % F.faulty_port()),
+                     frames=300),
+     1, r"^qevdesktop: the game did not start: it stayed on the update screen: download of "
+        r"package 127\.0\.0\.1:\d+/qevdemo/1_0_0_1\.dat failed: .*\(1000 of [1-9]\d* bytes "
+        r"on disk", "stderr-last"),
+    ("desktop: --game without --offline on a source folder says to add --offline",
+     lambda: desktop("--game", F.sources('{"id": "t", "params": {"platform_t": '
+                                         '{"upgradeserver": "127.0.0.1:9"}}}')),
+     1, r"^qevdesktop: the game did not start: .*src-\d+: a game folder has no version\.txt for "
+        r"the update check; add --offline", "stderr-last"),
     ("desktop: a missing dofile target is a warning that names it",
      lambda: desktop("--assets", F.variant(luaScript__main_lua=
                      "CZLuaEngine:defaultEngine():dofile('luaScript/nothere.lua')\n")),
      0, r"^W/lua: can not get file data of luaScript/nothere\.lua$", "stderr"),
     ("desktop: --help",
      lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+    ("desktop: -h",
+     lambda: [QEVDESKTOP, "-h"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+    ("desktop: --help gives the exit statuses",
+     lambda: [QEVDESKTOP, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse\.$", "stdout"),
+    ("desktop: --opt=value",
+     lambda: desktop("--assets=" + F.release(), "--touch=a,b@5"),
+     2, r"^qevdesktop: --touch: 'a' in 'a,b@5' is not a number of pixels", "stderr-first"),
+    ("desktop: misuse ends with where to look",
+     lambda: desktop("--assets", F.release(), "--bogus"),
+     2, r"^run 'qevdesktop --help' for usage$", "stderr-last"),
     ("desktop: --version",
      lambda: [QEVDESKTOP, "--version"], 0, r"^qevdesktop \d+\.\d+\.\d+$", "stdout-first"),
     ("desktop: no arguments",
@@ -221,38 +313,140 @@ CASES = [
               F.script("Director:getInstance():getScheduler():scheduleScriptFunc("
                        "function() print('tick') end, 0, false)\n")],
      0, r"^I/lua: tick$", "stderr-first"),
+    ("run: -h",
+     lambda: [QEVRUN, "-h"], 0, r"^Usage: qevrun \[OPTIONS\] SCRIPT\.lua \[ARGS\.\.\.\]$", "stdout"),
+    ("run: --help gives the exit statuses",
+     lambda: [QEVRUN, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse; ", "stdout"),
+    ("run: --opt=value",
+     lambda: [QEVRUN, "--assets=" + F.release(), "--frames=3",
+              F.script("print('equals')\n")], 0, r"^I/lua: equals$", "stderr-first"),
+    ("run: misuse is one line, not the whole help",
+     lambda: [QEVRUN, "--frames", "many", F.script("")],
+     2, r"^qevrun: --frames: 'many' is not a frame number \(0 or more\)$", "stderr-first"),
+    ("run: misuse ends with where to look",
+     lambda: [QEVRUN, "--frames", "many", F.script("")],
+     2, r"^run 'qevrun --help' for usage$", "stderr-last"),
+    ("run: an unknown option is misuse",
+     lambda: [QEVRUN, "--bogus", F.script("")],
+     2, r"^qevrun: unknown option '--bogus'$", "stderr-first"),
+    ("run: a misspelt --stores file is one line of misuse, not a Java stack trace",
+     lambda: [QEVRUN, "--assets", F.release(), "--stores", F.stores("xy.pay=maybe\n"),
+              F.script("")],
+     2, r"^qevrun: --stores: .*stores-\d+\.properties: xy\.pay=maybe is not ok, fail or an error "
+        r"code$", "stderr-first"),
     ("run: an unknown event",
      lambda: [QEVRUN, "--assets", F.release(), "--event", "explode@5", F.script("")],
      2, r"^qevrun: --event: 'explode' is not an event", "stderr-first"),
+    ("run: a touch beyond --frames is misuse",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "5", "--touch", "10,10@7", F.script("")],
+     2, r"^qevrun: --touch: frame 7 is beyond --frames 5 \(frames 0 to 4; a tap ends a frame later\)$",
+     "stderr-first"),
+    ("run: a screenshot beyond --frames is misuse",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "5", "--screenshot",
+              F.fresh("shot") + ".png@5", F.script("")],
+     2, r"^qevrun: --screenshot: frame 5 is beyond --frames 5 \(frames 0 to 4\)$", "stderr-first"),
+    ("run: an event beyond --frames is misuse",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "5", "--event", "pause@9", F.script("")],
+     2, r"^qevrun: --event: frame 9 is beyond --frames 5", "stderr-first"),
+    ("run: a touch off the surface is misuse",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "5", "--touch", "700,100@1",
+              F.script("")],
+     2, r"^qevrun: --touch: 700,100 is off the 640x960 surface$", "stderr-first"),
+    ("run: an unwritable screenshot path is misuse before the script runs",
+     lambda: [QEVRUN, "--assets", F.release(), "--frames", "10", "--screenshot",
+              "/nonexistent/x.png@5", F.script("print('ran')\n")],
+     2, r"^qevrun: --screenshot: cannot write '/nonexistent/x\.png': no folder /nonexistent$",
+     "stderr-first"),
     ("pack: --version",
      lambda: [QEVPACK, "--version"], 0, r"^qevpack \d+\.\d+\.\d+$", "stdout-first"),
     ("pack: build --help",
-     lambda: [QEVPACK, "build", "--help"], 0, r"^usage: qevpack build SRC OUT --version V",
-     "stdout-first"),
+     lambda: [QEVPACK, "build", "--help"], 0, r"^Usage: qevpack build \[OPTIONS\] SRC OUT$",
+     "stdout"),
+    ("pack: -h",
+     lambda: [QEVPACK, "-h"], 0, r"^Usage: qevpack \[OPTIONS\] SUBCOMMAND$", "stdout"),
+    ("pack: --help gives the exit statuses",
+     lambda: [QEVPACK, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse\.$", "stdout"),
+    ("pack: release --help explains --test",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--test\s+write the test-mode manifests ver_test\.txt", "stdout"),
+    ("pack: release --help explains --min",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--min V\s+the lowest version that may go on without a mandatory update", "stdout"),
+    ("pack: release --help explains --app-build",
+     lambda: [QEVPACK, "release", "--help"], 0,
+     r"^\s+--app-build V=URL \.\.\.\s+a new app build V that resources cannot deliver", "stdout"),
+    ("pack: --opt=value",
+     lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version=1.0.0.0"],
+     0, r"^qevpack: wrote release 1\.0\.0\.0 to ", "stdout-first"),
+    ("pack: an unknown option is misuse in one line",
+     lambda: [QEVPACK, "list", "--bogus", archive(F.release())],
+     2, r"^qevpack: The following argument was not expected: --bogus$", "stderr-first"),
+    ("pack: misuse ends with where to look",
+     lambda: [QEVPACK, "list", "--bogus", archive(F.release())],
+     2, r"^run 'qevpack list --help' for usage$", "stderr-last"),
+    ("pack: an unknown command is misuse",
+     lambda: [QEVPACK, "pack", "x"], 2, r"^qevpack: unknown command 'pack'$", "stderr-first"),
     ("pack: index of an archive that is not a package",
      lambda: [QEVPACK, "index", archive(F.release())],
-     2, r"^qevpack: .*rvqapzd\.bat: not an update package", "stderr-first"),
+     1, r"^qevpack: .*rvqapzd\.bat: not an update package", "stderr-first"),
     ("pack: build into a folder that is not empty",
      lambda: [QEVPACK, "build", F.sources(), F.folder_with_file(), "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not empty; a release holds only what its sources hold", "stderr-first"),
+     1, r"^qevpack: .*: not empty; a release holds only what its sources hold", "stderr-first"),
     ("pack: release --min that is not a version writes nothing",
      lambda: [QEVPACK, "release", "--out", F.path("unwritten"), "--min", "2",
               F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
-     1, r"^qevpack: --min: '2' is not a version", "stderr-first"),
+     2, r"^qevpack: --min: '2' is not a version", "stderr-first"),
     ("pack: build says what it wrote",
      lambda: [QEVPACK, "build", F.sources(), F.fresh("out"), "--version", "1.0.0.0"],
      0, r"^qevpack: wrote release 1\.0\.0\.0 to .*: 2 entries in rvqapzd\.bat", "stdout-first"),
     ("pack: build of sources whose platform file has params of the wrong type",
      lambda: [QEVPACK, "build", F.sources('{"id": "t", "params": "oops"}'), F.fresh("out"),
               "--version", "1.0.0.0"],
-     2, r"^qevpack: .*: not a game's release source: config/platform\.json: params is a string; "
+     1, r"^qevpack: .*: not a game's release source: config/platform\.json: params is a string; "
         r"an object expected$", "stderr-first"),
     ("pack: list of a folder",
      lambda: [QEVPACK, "list", F.release()],
-     2, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
+     1, r"^qevpack: .*1\.0\.0\.0: is a folder, not an archive", "stderr-first"),
+    ("pack: check of sources without config/platform.json",
+     lambda: [QEVPACK, "check", F.sources(platform=None)],
+     1, r"^missing: config/platform\.json \(the platform id and update server", "stdout-first"),
+    ("pack: build of sources whose platform key does not match the id",
+     lambda: [QEVPACK, "build", F.sources('{"id": "mygame", "params": {"platform_mygam": {}}}'),
+              F.fresh("out"), "--version", "1.0.0.0"],
+     1, r"^qevpack: .*: not a game's release source: config/platform\.json has no object "
+        r"\"params\"\.\"platform_mygame\" for its \"id\" \"mygame\" \(params has: "
+        r"\"platform_mygam\"\)$", "stderr-first"),
+    ("pack: check of sources with a scheme in upgradeserver",
+     lambda: [QEVPACK, "check", F.sources('{"id": "t", "params": {"platform_t": '
+                                          '{"upgradeserver": "http://127.0.0.1:8000"}}}')],
+     1, r"^missing: config/platform\.json: params\.platform_t\.upgradeserver is "
+        r"\"http://127\.0\.0\.1:8000\": scheme in upgradeserver", "stdout-first"),
+    ("pack: check keeps what is optional apart from what is missing",
+     lambda: [QEVPACK, "check", F.sources()],
+     0, r"^optional: config/language/lang\.json \(the update screen shows a plain default\)$",
+     "stdout-first"),
+    ("pack: build names a file that no update package could hold",
+     lambda: [QEVPACK, "build", F.sources(big="img/big.png"), F.fresh("out"), "--version", "1.0.0.0"],
+     1, r"^qevpack: .*: not a game's release source: img/big\.png: 34603008 bytes; an update "
+        r"package holds at most 33554432 bytes", "stderr-first"),
+    ("pack: build names the largest file of an archive over its limit",
+     lambda: [QEVPACK, "build", F.sources(big="luaScript/big.lua"), F.fresh("out"), "--version",
+              "1.0.0.0"],
+     1, r"^qevpack: .*: not a game's release source: luaScript/ and config/: \d+ bytes in "
+        r"rvqapzd\.bat; an archive holds at most 33554432 bytes \(32 MiB\) \(largest: "
+        r"luaScript/big\.lua, 34603008 bytes\)$", "stderr-first"),
+    ("pack: release into a folder that is not empty",
+     lambda: [QEVPACK, "release", "--out", F.folder_with_file(), F.path("releases", "1.0.0.0"),
+              F.path("releases", "1.0.0.1")],
+     1, r"^qevpack: .*: not empty; a server folder holds only its release's files \(use --force",
+     "stderr-first"),
+    ("pack: release --force removes what the new release does not hold",
+     lambda: [QEVPACK, "release", "--force", "--out", F.stale_server(),
+              F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
+     0, r"^qevpack: removed .*stale\.txt \(not part of this release\)$", "stdout"),
     ("pack: check of sources without a main script",
      lambda: [QEVPACK, "check", F.path("releases")],
-     2, r"^missing: luaScript/main\.lua", "stdout-first"),
+     1, r"^missing: luaScript/main\.lua", "stdout-first"),
 ]
 
 
@@ -291,6 +485,9 @@ class ToolCasesTest(unittest.TestCase):
                                 "no %s line matches %r\n%s" % (where, pattern, shown))
         self.assertFalse(os.path.exists(F.path("unwritten")),
                          "a refused release leaves no server folder behind")
+        self.assertEqual(sorted(os.listdir(F.forced)),
+                         ["1_0_0_1.dat", "ver.txt", "verdetail.txt"],
+                         "a forced release keeps only its own files")
 
     def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
         result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),

@@ -158,9 +158,10 @@ protected:
     std::string release(const std::string& v) const { return root / ("out/" + v); }
     std::string rel() const { return root / "server/rel"; }
 
-    // The server's files for the given releases.
+    // The server's files for the given releases, in place of what it served before.
     void publish(const std::vector<std::string>& versions, const std::string& extra = "") {
-        std::string command = std::string(QEV_QEVPACK) + " release --out " + rel() + " " + extra;
+        std::string command =
+            std::string(QEV_QEVPACK) + " release --force --out " + rel() + " " + extra;
         for (const std::string& v : versions) command += " " + release(v);
         ASSERT_TRUE(run(command)) << command;
     }

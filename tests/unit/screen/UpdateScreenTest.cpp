@@ -4,6 +4,8 @@
 // folder served on 127.0.0.1, and the frame read back from the headless GL view.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -36,6 +38,7 @@
 #include "update/GameStartReport.h"
 #include "screen/NetworkLoadingForm.h"
 #include "screen/UpgradeLayer.h"
+#include "update/UpdateScreenDefaults.h"
 #include "screen/UpgradeScene.h"
 
 using engine::Color4B;
@@ -210,6 +213,36 @@ TEST_F(UpdateScreenTest, TheLayerHasEveryChildWhereItBelongs) {
     ASSERT_NE(layer->getVersionLabel(), nullptr);
     EXPECT_EQ(layer->getVersionLabel()->getString(), "1.0.0.0");
     EXPECT_EQ(layer->getVersionLabel()->getPosition(), engine::Point(20, 920));
+}
+
+namespace {
+
+// WCAG 2 relative luminance of an sRGB colour.
+double luminance(unsigned char r, unsigned char g, unsigned char b) {
+    auto linear = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+}  // namespace
+
+// Guards against a default background as dark as the status line's black text.
+TEST_F(UpdateScreenTest, TheDefaultBackgroundGivesTheStatusTextAReadableContrast) {
+    UpgradeLayer* layer = idleLayer();
+    const engine::Color3B text = layer->getStatusLabel()->getColor();
+    const double textLight = luminance(text.r, text.g, text.b);
+    double lowest = 100;
+    for (int row = 0; row < UpdateScreenDefaults::backgroundRows(); ++row) {
+        const UpdateScreenDefaults::Rgba c = UpdateScreenDefaults::backgroundColour(row);
+        lowest = std::min(lowest, contrast(textLight, luminance(c.r, c.g, c.b)));
+    }
+    EXPECT_GE(lowest, 4.5) << "the lowest contrast of the text on any row of the background";
 }
 
 TEST_F(UpdateScreenTest, TwoBusyPeriodsShowOneOverlayUntilBothEndOrAnErrorEndsThem) {

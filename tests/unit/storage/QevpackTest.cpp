@@ -64,13 +64,16 @@ Json::Value readJson(const std::string& path) {
 }
 
 // Release sources of two versions that exercise every kind of record:
-//   archive: luaScript/main.lua changed, luaScript/new.lua added, config/platform.json deleted
+//   archive: luaScript/main.lua changed, luaScript/new.lua added, config/old.json deleted
 //   plain:   img/ui/a.png changed, font/ (and font/x.ttf) deleted, img/new/deep/n.png added
 class Releases : public ::testing::Test {
 protected:
     void SetUp() override {
         writeFileBytes(dir / "src1/luaScript/main.lua", "print(1)");
-        writeFileBytes(dir / "src1/config/platform.json", "{\"id\":\"t\"}");
+        const std::string platform = "{\"id\":\"t\",\"params\":{\"platform_t\":{}}}";
+        writeFileBytes(dir / "src1/config/platform.json", platform);
+        writeFileBytes(dir / "src1/config/old.json", "{\"id\":\"t\"}");
+        writeFileBytes(dir / "src2/config/platform.json", platform);
         writeFileBytes(dir / "src1/img/ui/a.png", std::string("PNG\0one", 7));
         writeFileBytes(dir / "src1/font/x.ttf", "font");
         writeFileBytes(dir / "src2/luaScript/main.lua", "print(2)");
@@ -92,7 +95,7 @@ TEST_F(Releases, buildMakesArchivePlainFilesAndVersion) {
     EXPECT_EQ(readFileBytes(dir / "r1/img/ui/a.png"), std::string("PNG\0one", 7));
     EXPECT_FALSE(fs::exists(dir / "r1/luaScript"));
     const Result list = qevpack(dir, "list " + dir / "r1/rvqapzd.bat");
-    EXPECT_EQ(list.out, "10 config/platform.json\n8 luaScript/main.lua\n");
+    EXPECT_EQ(list.out, "10 config/old.json\n37 config/platform.json\n8 luaScript/main.lua\n");
 }
 
 TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
@@ -103,7 +106,7 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     const Result index = qevpack(dir, "index --numeric " + dir / "p.dat");
     EXPECT_EQ(index.status, 0) << index.err;
     EXPECT_EQ(index.out,
-              "2 1 0 config/platform.json\n"
+              "2 1 0 config/old.json\n"
               "2 0 1 font\n"
               "1 0 1 img/new\n"
               "1 0 1 img/new/deep\n"
@@ -116,7 +119,7 @@ TEST_F(Releases, diffThenIndexListsEveryKindOfRecord) {
     ASSERT_TRUE(package.Load(dir / "p.dat"));
     EXPECT_EQ(entry(package, "luaScript/main.lua"), "print(2)");
     EXPECT_EQ(entry(package, "img/new/deep/n.png"), "n");
-    EXPECT_EQ(entry(package, "config/platform.json"), "<absent>");  // deletions carry no bytes
+    EXPECT_EQ(entry(package, "config/old.json"), "<absent>");  // deletions carry no bytes
 
     const std::string list = entry(package, PacketDifference::kIndexEntryName);
     DataBlock block(list.size());
@@ -142,6 +145,8 @@ TEST_F(Releases, identicalReleasesGiveAnEmptyList) {
 
 TEST_F(Releases, releaseWritesPackagesAndManifestsInVersionOrder) {
     writeFileBytes(dir / "src3/luaScript/main.lua", "print(3)");
+    writeFileBytes(dir / "src3/config/platform.json",
+                   readFileBytes(dir / "src2/config/platform.json"));
     ASSERT_EQ(
         qevpack(dir, "build " + dir / "src3" + " " + dir / "r3" + " --version 1.0.0.2").status, 0);
     const Result r = qevpack(dir, "release --out " + dir / "srv" +
@@ -207,7 +212,7 @@ TEST(Qevpack, editsWithAddRmAndRmdir) {
     EXPECT_EQ(qevpack(dir, "list " + bat).out, "4 img/ui/a.png\n3 img/ui2/b.png\n3 main.lua\n");
     const Result rmdir = qevpack(dir, "rmdir " + bat + " img/ui");
     EXPECT_EQ(rmdir.out, "img/ui/a.png\nimg/ui2/b.png\n");
-    EXPECT_EQ(qevpack(dir, "rm " + bat + " main.lua").status, 2);  // would leave no entry
+    EXPECT_EQ(qevpack(dir, "rm " + bat + " main.lua").status, 1);  // would leave no entry
     EXPECT_EQ(qevpack(dir, "list " + bat).out, "3 main.lua\n");
 }
 
@@ -221,16 +226,16 @@ TEST(Qevpack, errorsNameTheFileAndUseTheirExitStatus) {
         int status;
         std::string message;
     } cases[] = {
-        {"", 1, "usage"},
-        {"frobnicate", 1, "unknown command 'frobnicate'"},
-        {"list", 1, "expected: qevpack list ARCHIVE"},
-        {"build a b", 1, "--version V is required"},
-        {"diff a b --version x.y", 1, "is not a version"},
-        {"list " + dir / "absent.bat", 2, dir / "absent.bat" + ": no such archive"},
-        {"list " + dir / "odd.bat", 2, "size 17 is not a multiple of 16"},
-        {"cat " + dir / "ok.bat nope", 2, "no entry named 'nope'"},
-        {"create " + dir / "e.bat " + dir / "nodir", 2, "not a directory"},
-        {"release --out " + dir / "srv " + dir / "in", 2, "version.txt"},
+        {"", 2, "run 'qevpack --help' for usage"},
+        {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"list", 2, "ARCHIVE is required"},
+        {"build a b", 2, "--version is required"},
+        {"diff a b --version x.y", 2, "is not a version"},
+        {"list " + dir / "absent.bat", 1, dir / "absent.bat" + ": no such archive"},
+        {"list " + dir / "odd.bat", 1, "size 17 is not a multiple of 16"},
+        {"cat " + dir / "ok.bat nope", 1, "no entry named 'nope'"},
+        {"create " + dir / "e.bat " + dir / "nodir", 1, "not a directory"},
+        {"release --out " + dir / "srv " + dir / "in", 1, "version.txt"},
     };
     for (const Case& c : cases) {
         const Result r = qevpack(dir, c.args);
@@ -263,7 +268,7 @@ TEST(Qevpack, createRefusesATreeTooLargeForAnArchiveBeforeReadingAFile) {
     };
     for (const Case& c : cases) {
         const Result r = qevpack(dir, "create " + dir / "out.bat " + dir / c.tree);
-        EXPECT_EQ(r.status, 2) << c.tree << "\n" << r.err;
+        EXPECT_EQ(r.status, 1) << c.tree << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.tree << "\n" << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.bat")) << c.tree;
     }
@@ -282,7 +287,7 @@ TEST(Qevpack, aFailedWriteSaysTheSystemsReason) {
                                 std::string(QEVPACK_PATH) + " create " + dir / "big.bat " +
                                 dir / "in" + "\" 2>" + dir / "err.txt";
     const int status = std::system(limited.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string err = readFileBytes(dir / "err.txt");
     EXPECT_NE(err.find(dir / "big.bat: cannot write the archive: " + std::strerror(EFBIG)),
               std::string::npos)
@@ -345,7 +350,7 @@ TEST(Qevpack, extractRefusesHostileNames) {
         archive.AddFile(name, reinterpret_cast<const unsigned char*>("evil"), 4);
         ASSERT_TRUE(archive.Save(dir / "h.bat"));
         const Result r = qevpack(dir, "extract " + dir / "h.bat " + dir / "out");
-        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("refusing entry name"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "escape.txt"));
         EXPECT_FALSE(fs::exists(dir / "out/fine.txt"))

@@ -119,6 +119,11 @@ TEST(PlatformConfigTest, readsTheEntryOfItsIdAndNamesEveryValueOfTheWrongType) {
          "http"},
         {"[]", "config/platform.json: the whole text is an array; an object expected", "", false,
          "", "http"},
+        // Would be requested as http://http://...
+        {R"({"id": "d", "params": {"platform_d": {"upgradeserver": "http://h:8000"}}})",
+         "config/platform.json: params.platform_d.upgradeserver is \"http://h:8000\": scheme in "
+         "upgradeserver (write host[:port] only)",
+         "d", true, "http://h:8000", "http"},
     };
     for (const Case& c : cases) {
         PlatformConfig config;

@@ -170,21 +170,33 @@ public class DesktopLauncher {
             text.append("  " + o.name + (o.value != null ? " " + o.value : "") + "\n");
             text.append("      " + o.help + "\n");
         }
-        text.append("Exit status: 0 the game started (or asked to exit), 1 the game did not start\n"
-            + "(the reason is the last line on stderr), a script ran past --timeout or another\n"
-            + "instance uses the writable folder, 2 misuse, 130 SIGINT, 143 SIGTERM.\n");
+        text.append("Options take their value as --opt VALUE or --opt=VALUE.\n"
+            + "Exit status: 0 done, 1 failed, 2 misuse.\n"
+            + "  0: the game started (or asked to exit)\n"
+            + "  1: the game did not start (the reason is the last line on stderr), a script ran\n"
+            + "     past --timeout or another instance uses the writable folder\n"
+            + "  2: a wrong option or value, found before the app starts\n"
+            + "  130 SIGINT, 143 SIGTERM\n");
         return text.toString();
     }
 
     private static void parse(String[] args) {
         for (int i = 0; i < args.length; i++) {
+            // --opt=value is --opt value; -h is --help.
+            int equals = args[i].startsWith("--") ? args[i].indexOf('=') : -1;
+            String name = equals > 0 ? args[i].substring(0, equals) : args[i].equals("-h") ? "--help" : args[i];
             Option found = null;
             for (Option o : Options.ALL) {
-                if (o.name.equals(args[i])) found = o;
+                if (o.name.equals(name)) found = o;
             }
-            if (found == null) throw new IllegalArgumentException("unknown option '" + args[i] + "'");
+            if (found == null) throw new IllegalArgumentException("unknown option '" + name + "'");
             if (found.value == null) {
+                if (equals > 0) throw new IllegalArgumentException(found.name + " takes no value");
                 found.apply.accept(null);
+                continue;
+            }
+            if (equals > 0) {
+                found.apply.accept(args[i].substring(equals + 1));
                 continue;
             }
             if (i + 1 >= args.length) {
