@@ -725,7 +725,7 @@ class ReleaseForCachesTest(unittest.TestCase):
         self.assertEqual(self.release(out, "1.0.0.0", "1.0.0.1").returncode, 0)
         package = os.path.join(out, "1_0_0_1.dat")
         before = (os.stat(package).st_mtime_ns, open(package, "rb").read())
-        again = self.release(out, "1.0.0.0", "1.0.0.1")
+        again = self.release(out, "1.0.0.0", "1.0.0.1", extra=["--force"])
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual((os.stat(package).st_mtime_ns, open(package, "rb").read()), before,
                          "the same bytes are left untouched, so their ETag stays")
@@ -733,10 +733,10 @@ class ReleaseForCachesTest(unittest.TestCase):
         shutil.copytree(self.fixture.path("releases", "1.0.0.1"), changed)
         with open(os.path.join(changed, "img", "extra.png"), "wb") as f:
             f.write(b"new bytes under an old version")
-        refused = subprocess.run([QEVPACK, "release", "--out", out,
+        refused = subprocess.run([QEVPACK, "release", "--out", out, "--force",
                                   self.fixture.path("releases", "1.0.0.0"), changed],
                                  capture_output=True, text=True, timeout=120)
-        self.assertEqual(refused.returncode, 2, refused.stderr)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
         self.assertIn(package + ": already there with other bytes", refused.stderr)
         self.assertIn("Make a new version", refused.stderr)
         self.assertEqual(open(package, "rb").read(), before[1])
