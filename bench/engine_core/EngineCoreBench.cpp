@@ -1,14 +1,23 @@
 // Frame cost of the engine core: a running scene of N nodes with one action
 // each (director frame: scheduler tick, action steps, visit, pool drain), and
-// the scheduler alone with N per-frame updates. N runs from 1,000 to 10,000 so
-// that the growth shows; the per-item rate should stay flat.
+// the scheduler alone with N per-frame updates. N runs from 1,000 to 100,000 so
+// that the growth shows; the per-item rate should stay flat. The floors beside
+// them do the same work on flat arrays, for ratios taken in the same run.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/actions/MoveBy.h"
 #include "engine/actions/RepeatForever.h"
 #include "engine/actions/RotateBy.h"
 #include "engine/actions/Sequence.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/PointerMap.h"
+#include "engine/renderer/Matrix4.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
@@ -52,8 +61,62 @@ void BM_FrameWithActions(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithActions)
     ->RangeMultiplier(10)
-    ->Range(1000, 10000)
+    ->Range(1000, 100000)
     ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Floor of a frame: the same action math and transforms over flat arrays in
+// tree order, each node's matrix multiplied by its parent's as a visit does.
+// It leaves out what a scene needs to be one (virtual calls, separate objects,
+// the pool, the scheduler's entries), so no frame of N nodes can be cheaper.
+struct FlatNode {
+    float x, y, rotation;
+    float elapsed, duration, dx, dr;
+    std::int32_t parent;  // index, -1 for the scene
+};
+
+void BM_FrameFloorFlatArrays(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<FlatNode> nodes(count);
+    std::int32_t branch = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool rotates = i % 2 != 0;
+        if (i % 10 == 0) branch = static_cast<std::int32_t>(i);
+        nodes[i] = FlatNode{static_cast<float>(i % 640),
+                            static_cast<float>(i % 960),
+                            0,
+                            0,
+                            2.0f,
+                            rotates ? 0.0f : 10.0f,
+                            rotates ? 360.0f : 0.0f,
+                            i % 10 == 0 ? -1 : branch};
+    }
+    std::vector<Matrix4> world(count);
+    const Matrix4 root = Matrix4::identity();
+    const float dt = 1.0f / 60;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            FlatNode& n = nodes[i];
+            // A repeated move there and back, or a repeated turn.
+            float before = n.elapsed;
+            n.elapsed = std::fmod(n.elapsed + dt, n.duration);
+            float half = n.duration / 2;
+            float sign = before < half ? 1.0f : -1.0f;
+            n.x += sign * n.dx * dt / half;
+            n.rotation += n.dr * dt / n.duration;
+            AffineTransform t = AffineTransform::rotationDegrees(n.rotation)
+                                    .then(AffineTransform::translation(n.x, n.y));
+            const Matrix4& parent = n.parent < 0 ? root : world[static_cast<std::size_t>(n.parent)];
+            world[i] = parent * Matrix4::fromAffine(t);
+        }
+        benchmark::DoNotOptimize(world.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FrameFloorFlatArrays)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_SchedulerPerFrameUpdates(benchmark::State& state) {
@@ -112,8 +175,46 @@ void BM_EndSceneWithBusyNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_EndSceneWithBusyNodes)
     ->RangeMultiplier(10)
-    ->Range(1000, 10000)
+    ->Range(1000, 100000)
     ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Floor of ending a scene: N node-sized and N action-sized blocks freed, each
+// with its entry in a table of targets. It leaves out the walks and the calls
+// that tell nodes they leave, which a scene cannot skip; what is left is the
+// least any teardown of N nodes with one action each must do.
+struct NodeSized {
+    unsigned char bytes[sizeof(Node)];
+};
+struct ActionSized {
+    unsigned char bytes[sizeof(RepeatForever)];
+};
+
+void BM_EndSceneFloorFreeNodesAndActions(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<NodeSized*> nodes(count);
+    std::vector<ActionSized*> actions(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PointerMap<ActionSized*> table;
+        for (std::size_t i = 0; i < count; ++i) {
+            nodes[i] = new NodeSized;
+            actions[i] = new ActionSized;
+            table.insert(nodes[i], actions[i]);
+        }
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < count; ++i) {
+            delete *table.find(nodes[i]);
+            table.erase(nodes[i]);
+            delete nodes[i];
+        }
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EndSceneFloorFreeNodesAndActions)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/SmallObjectPool.h"
 
 namespace engine {
 
@@ -14,6 +15,12 @@ class Node;
 class Action : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
+
+    // From the small-object pool: a scene's actions lie together in memory.
+    static void* operator new(std::size_t size) { return SmallObjectPool::allocate(size); }
+    static void operator delete(void* block, std::size_t size) {
+        SmallObjectPool::release(block, size);
+    }
 
     // A new action with the same settings, autoreleased.
     virtual Action* copy() const = 0;

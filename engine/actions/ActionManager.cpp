@@ -55,6 +55,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     std::ptrdiff_t found = find(target);
     if (found < 0) {
         target->retain();
+        ++target->actionHolders_;
         found = static_cast<std::ptrdiff_t>(elements_.size());
         elements_.push_back(Element{target, {}, paused});
         byTarget_.insert(target, static_cast<std::uint32_t>(found));
@@ -104,6 +105,7 @@ void ActionManager::tidyNow(std::size_t element) {
     e.actions = ActionSlots();
     ++holes_;
     byTarget_.erase(target);
+    --target->actionHolders_;
     // Last: the node may be destroyed now and call back into the manager.
     target->release();
 }

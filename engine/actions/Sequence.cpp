@@ -45,6 +45,7 @@ bool Sequence::initWithActions(const std::vector<FiniteTimeAction*>& actions) {
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     current_ = 0;
+    currentAction_ = nullptr;
     currentStarted_ = false;
 }
 
@@ -57,12 +58,16 @@ void Sequence::stop() {
 void Sequence::update(float t) {
     const float now = t * duration_;
     while (current_ < actions_.size()) {
-        FiniteTimeAction* action = actions_[current_];
+        if (!currentAction_) {
+            currentAction_ = actions_[current_];
+            currentStart_ = starts_[current_];
+        }
+        FiniteTimeAction* action = currentAction_;
         if (!currentStarted_) {
             action->startWithTarget(target_);
             currentStarted_ = true;
         }
-        const float start = starts_[current_];
+        const float start = currentStart_;
         const float length = action->getDuration();
         if (t < 1 && now < start + length) {
             action->update(length > 0 ? (now - start) / length : 1);
@@ -71,6 +76,7 @@ void Sequence::update(float t) {
         action->update(1);
         action->stop();
         currentStarted_ = false;
+        currentAction_ = nullptr;
         ++current_;
     }
 }

@@ -36,6 +36,9 @@ private:
     std::vector<FiniteTimeAction*> actions_;  // retained
     std::vector<float> starts_;
     std::size_t current_ = 0;
+    // The lists live apart from the sequence; a frame reads only these.
+    FiniteTimeAction* currentAction_ = nullptr;
+    float currentStart_ = 0;
     bool currentStarted_ = false;
 };
 

@@ -38,8 +38,9 @@ Node::Node() {
 Node::~Node() {
     unregisterScriptHandler();
     if (updateScriptHandler_) scriptReleaseHandler(updateScriptHandler_);
-    if (scheduler_) scheduler_->unscheduleAllForTarget(this);
-    if (actionManager_) actionManager_->removeAllActionsFromTarget(this);
+    // An action manager holding actions retains the node, so none holds any now.
+    QEV_ASSERT(actionHolders_ == 0, "node destroyed while its actions run");
+    if (scheduler_ && mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -354,6 +355,7 @@ Action* Node::runAction(Action* action) {
 }
 
 void Node::stopAllActions() {
+    if (actionHolders_ == 0) return;
     actionManager_->removeAllActionsFromTarget(this);
 }
 
@@ -386,13 +388,16 @@ void Node::setScheduler(Scheduler* scheduler) {
 }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    scheduler_->scheduleUpdate(this, priority, !running_, [this](float dt) { update(dt); });
+    mayHaveSchedulerEntries_ = true;
+    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
+                               [this](float dt) { update(dt); });
 }
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     updateScriptHandler_ = handler;
-    scheduler_->scheduleUpdate(this, priority, !running_,
+    mayHaveSchedulerEntries_ = true;
+    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
                                [handler](float dt) { scriptCallWithFloat(handler, dt); });
 }
 
@@ -414,7 +419,9 @@ void Node::schedule(std::function<void(float)> callback, const std::string& key,
 
 void Node::schedule(std::function<void(float)> callback, const std::string& key, float interval,
                     unsigned int repeat, float delay) {
-    scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_, key);
+    mayHaveSchedulerEntries_ = true;
+    scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_ || paused_,
+                         key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, const std::string& key, float delay) {
@@ -430,19 +437,24 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllSelectors() {
-    scheduler_->unscheduleAllForTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
+    // The scheduler forgets a target's pause with its entries.
+    mayHaveSchedulerEntries_ = false;
+    paused_ = false;
     if (updateScriptHandler_ > 0) scriptReleaseHandler(updateScriptHandler_);
     updateScriptHandler_ = 0;
 }
 
 void Node::pauseSchedulerAndActions() {
-    scheduler_->pauseTarget(this);
-    actionManager_->pauseTarget(this);
+    paused_ = true;
+    if (mayHaveSchedulerEntries_) scheduler_->pauseTarget(this);
+    if (actionHolders_ != 0) actionManager_->pauseTarget(this);
 }
 
 void Node::resumeSchedulerAndActions() {
-    scheduler_->resumeTarget(this);
-    actionManager_->resumeTarget(this);
+    paused_ = false;
+    if (mayHaveSchedulerEntries_) scheduler_->resumeTarget(this);
+    if (actionHolders_ != 0) actionManager_->resumeTarget(this);
 }
 
 bool Node::addComponent(Component* component) {

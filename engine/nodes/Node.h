@@ -13,6 +13,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/base/SmallObjectPool.h"
 
 namespace engine {
 
@@ -25,6 +26,12 @@ class Touch;
 class Node : public Ref {
 public:
     static constexpr int kInvalidTag = -1;
+
+    // From the small-object pool: a scene's nodes lie together in memory.
+    static void* operator new(std::size_t size) { return SmallObjectPool::allocate(size); }
+    static void operator delete(void* block, std::size_t size) {
+        SmallObjectPool::release(block, size);
+    }
 
     static Node* create();  // autoreleased, null on failure
     ~Node() override;
@@ -198,6 +205,17 @@ private:
     Scheduler* scheduler_ = nullptr;
     ActionRunner* actionManager_ = nullptr;
     std::map<std::string, Component*> components_;
+
+    // What the node knows of its own entries, so that a node with none asks no
+    // table at pause, clean-up or destruction. The scheduler may have entries
+    // once the node scheduled anything, until it unschedules everything; the
+    // pause is kept here and handed over with each new entry.
+    bool mayHaveSchedulerEntries_ = false;
+    bool paused_ = false;
+    // Kept by the action managers: how many hold actions for this node (each
+    // retains it meanwhile).
+    friend class ActionManager;
+    unsigned int actionHolders_ = 0;
 };
 
 }  // namespace engine

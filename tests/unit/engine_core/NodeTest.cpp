@@ -270,6 +270,46 @@ TEST_F(NodeTest, RemovalWithCleanupStopsActionsAndTimersForGood) {
     EXPECT_FALSE(node->isScheduled("tick"));
 }
 
+// Guards the pause a node keeps itself while the scheduler has no entry of it.
+TEST_F(NodeTest, APauseBeforeAnythingIsScheduledHoldsLaterUpdatesAndTimers) {
+    Scene* scene = startScene();
+    NamedNode* node = NamedNode::create("n");
+    node->journalDraws = false;
+    scene->addChild(node);
+    node->pauseSchedulerAndActions();
+    g_journal.clear();
+    node->scheduleUpdate();
+    frames(2);
+    EXPECT_TRUE(g_journal.empty());
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, "tick");
+    frames(2);
+    EXPECT_TRUE(g_journal.empty());
+    EXPECT_EQ(ticks, 0);
+    node->resumeSchedulerAndActions();
+    frames(1);
+    EXPECT_EQ(g_journal, (Names{"update n"}));
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(NodeTest, AnActionStartedAfterCleanupRunsAndStopsWithTheNode) {
+    Scene* scene = startScene();
+    Node* node = Node::create();
+    scene->addChild(node);
+    node->runAction(MoveBy::create(10, Point(100, 0)));
+    node->cleanup();
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+    node->runAction(MoveBy::create(1, Point(60, 0)));
+    frames(1);
+    EXPECT_GT(node->getPositionX(), 0);
+    node->pauseSchedulerAndActions();
+    float paused = node->getPositionX();
+    frames(1);
+    EXPECT_EQ(node->getPositionX(), paused);
+    node->cleanup();
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+}
+
 TEST_F(NodeTest, ScheduleOnceCallsAfterItsDelay) {
     Scene* scene = startScene();
     std::vector<float> calls;
