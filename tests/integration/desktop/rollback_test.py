@@ -6,6 +6,7 @@ folder that a test swaps between launches.
 
     rollback_test.py QEVDESKTOP QEVPACK SOURCE_DIR
 """
+import functools
 import os
 import shutil
 import subprocess
@@ -17,6 +18,8 @@ QEVDESKTOP, QEVPACK, SOURCE_DIR = sys.argv[1:4]
 del sys.argv[1:4]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from static_server import free_port, serve_folder  # noqa: E402
+import document_copy  # noqa: E402
+from document_copy import plain_files, run_qevpack  # noqa: E402
 
 STATE = "startstate.txt"
 KEPT = "previouscopy"
@@ -35,32 +38,8 @@ end, 0, false)
 """
 
 
-def qevpack(*args, **kwargs):
-    return subprocess.run([QEVPACK] + list(args), check=True, capture_output=True, **kwargs).stdout
-
-
-def archive_entries(archive):
-    entries = {}
-    for line in qevpack("list", archive, text=True).splitlines():
-        if line.strip():
-            name = line.split(" ", 1)[1]
-            entries[name] = qevpack("cat", archive, name)
-    return entries
-
-
-def plain_files(root):
-    """Relative name -> bytes of the plain files, without the archive,
-    version.txt and shader/ (which the document copy never holds)."""
-    files = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            relative = os.path.relpath(path, root)
-            if relative in ("rvqapzd.bat", "version.txt") or relative.startswith("shader/"):
-                continue
-            with open(path, "rb") as f:
-                files[relative] = f.read()
-    return files
+qevpack = functools.partial(run_qevpack, QEVPACK)
+archive_entries = functools.partial(document_copy.archive_entries, QEVPACK)
 
 
 class RollbackTest(unittest.TestCase):
