@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackServers.h"
 #include "RecordingView.h"
 #include "TempDir.h"
 #include "engine/base/Log.h"
@@ -49,23 +50,12 @@ bool run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
-
 // nginx serving root on 127.0.0.1 in the foreground as a child of the test,
 // logging each request's path; stopped with the object.
 class Origin {
 public:
-    Origin(const std::string& work, const std::string& root) : work_(work), port_(freePort()) {
+    Origin(const std::string& work, const std::string& root)
+        : work_(work), port_(testing_support::freeLoopbackPort()) {
         fs::create_directories(work + "/temp");
         std::string config = "daemon off;\nmaster_process off;\npid " + work + "/nginx.pid;\n";
         config += "error_log " + work + "/error.log warn;\nevents {}\nhttp {\n";

@@ -900,7 +900,7 @@ public:
             error_ = "openssl could not make the certificates";
             return;
         }
-        port_ = freePort();
+        port_ = testing_support::freeLoopbackPort();
         writeFileBytes(work + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + work +
                                                  "/nginx.pid;\n"
                                                  "error_log " +
@@ -957,17 +957,6 @@ public:
     std::string accessLog() const { return readFileBytes(work_ + "/access.log"); }
 
 private:
-    static int freePort() {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(s);
-        return ntohs(address.sin_port);
-    }
     bool listening() const {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
