@@ -512,8 +512,9 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::MakeUpgradeWithPacker(
     const std::string& documentDirectory, FilePacker* documentArchive, const std::string& version,
     const std::string& packagePath) {
     bool changed = false;
+    FilePacker package(qev::settings::kPackageKey, m_writablePath);
     const ErrorCode result =
-        applyPackage(documentDirectory, *documentArchive, version, packagePath, changed);
+        applyPackage(documentDirectory, *documentArchive, package, version, packagePath, changed);
     if (result != eOK) return result;
     return record(documentDirectory, *documentArchive, changed, version);
 }
@@ -525,11 +526,14 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::UpgradeWithPackers(const std::string& 
     applied = 0;
     bool changed = false;
     ErrorCode result = eOK;
+    // One package object for the run: each new one would empty the shared
+    // filepacker.log again, and on ext4 that truncation waits on the log's blocks.
+    FilePacker package(qev::settings::kPackageKey, m_writablePath);
     for (const VersionInfo& info : infos) {
         documentArchive->MarkEdits();
         bool packageChanged = false;
-        result = applyPackage(documentDirectory, *documentArchive, info.version.toString(),
-                              info.packagePath, packageChanged);
+        result = applyPackage(documentDirectory, *documentArchive, package,
+                              info.version.toString(), info.packagePath, packageChanged);
         if (result != eOK) {
             // Its plain files stay as written; its archive edits were never to be saved.
             documentArchive->UndoEdits();
@@ -552,11 +556,11 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::UpgradeWithPackers(const std::string& 
 
 AutoUpdateServ::ErrorCode AutoUpdateServ::applyPackage(const std::string& documentDirectory,
                                                        FilePacker& documentArchive,
+                                                       FilePacker& package,
                                                        const std::string& version,
                                                        const std::string& packagePath,
                                                        bool& changed) {
     m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
-    FilePacker package(qev::settings::kPackageKey, m_writablePath);
     if (!package.Load(packagePath)) {
         m_log.writelineformat("error load package file %s", packagePath.c_str());
         return eLoadPackageFailed;
