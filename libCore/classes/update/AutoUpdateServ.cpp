@@ -532,8 +532,8 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::UpgradeWithPackers(const std::string& 
     for (const VersionInfo& info : infos) {
         documentArchive->MarkEdits();
         bool packageChanged = false;
-        result = applyPackage(documentDirectory, *documentArchive, package,
-                              info.version.toString(), info.packagePath, packageChanged);
+        result = applyPackage(documentDirectory, *documentArchive, package, info.version.toString(),
+                              info.packagePath, packageChanged);
         if (result != eOK) {
             // Its plain files stay as written; its archive edits were never to be saved.
             documentArchive->UndoEdits();
@@ -554,12 +554,9 @@ AutoUpdateServ::ErrorCode AutoUpdateServ::UpgradeWithPackers(const std::string& 
     return result;
 }
 
-AutoUpdateServ::ErrorCode AutoUpdateServ::applyPackage(const std::string& documentDirectory,
-                                                       FilePacker& documentArchive,
-                                                       FilePacker& package,
-                                                       const std::string& version,
-                                                       const std::string& packagePath,
-                                                       bool& changed) {
+AutoUpdateServ::ErrorCode AutoUpdateServ::applyPackage(
+    const std::string& documentDirectory, FilePacker& documentArchive, FilePacker& package,
+    const std::string& version, const std::string& packagePath, bool& changed) {
     m_log.writelineformat("upgrade version %s begin-------------------------\n", version.c_str());
     if (!package.Load(packagePath)) {
         m_log.writelineformat("error load package file %s", packagePath.c_str());

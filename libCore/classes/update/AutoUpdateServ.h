@@ -142,9 +142,8 @@ private:
     void run(bool reset, std::vector<VersionInfo> infos, CZVersion current, bool rollback);
     // Applies one package in memory: archive edits unsaved, version not recorded.
     ErrorCode applyPackage(const std::string& documentDirectory, FilePacker& documentArchive,
-                           FilePacker& package,
-                           const std::string& version, const std::string& packagePath,
-                           bool& changed);
+                           FilePacker& package, const std::string& version,
+                           const std::string& packagePath, bool& changed);
     // Saves the archive when changed, then records the version.
     ErrorCode record(const std::string& documentDirectory, FilePacker& documentArchive,
                      bool changed, const std::string& version);
