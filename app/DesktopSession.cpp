@@ -779,6 +779,13 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSchedule(JNIE
         DesktopSession::schedule(textOf(env, option), textOf(env, value)).c_str());
 }
 
+// "" or the misuse in what was scheduled, as DesktopSession::checkSchedule.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCheckSchedule(
+    JNIEnv* env, jclass, jlong frames, jint width, jint height) {
+    return env->NewStringUTF(
+        DesktopSession::checkSchedule(static_cast<long>(frames), width, height).c_str());
+}
+
 // "" or why the input due before frame `frame` failed.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeDeliverScheduled(JNIEnv* env,
                                                                                     jclass,
