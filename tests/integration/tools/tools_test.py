@@ -37,6 +37,12 @@ Director:getInstance():replaceScene(scene)
 
 # The faulty server cuts the first package after its first 1000 bytes.
 FAULTS = '[{"path": "/qevdemo/1_0_0_1.dat", "truncate": 1000}]'
+# The slow server sends packages at 10,000 bytes a second: the demo's take
+# seconds, long enough for progress to show.
+SLOW = '[{"path": "/qevdemo/*.dat", "throttle": 10000}]'
+# And cuts the second package part of the way through.
+SLOW_CUT = ('[{"path": "/qevdemo/1_0_0_2.dat", "throttle": 10000, "truncate": 12000}, '
+            '{"path": "/qevdemo/*.dat", "throttle": 10000}]')
 
 
 class Fixture:
@@ -52,32 +58,35 @@ class Fixture:
         self.port = port
         self.server = serve_folder(directory, port)
         self.count = 0
-        self.faulty = None
+        self.rule_servers = {}
 
     def close(self):
         self.server.shutdown()
-        if self.faulty:
-            self.faulty.terminate()
-            self.faulty.wait()
+        for process, _ in self.rule_servers.values():
+            process.terminate()
+            process.wait()
         self.work.cleanup()
 
     def faulty_port(self):
-        """A second server of the same folder, with the faults of FAULTS."""
-        if not self.faulty:
-            rules = self.path("rules.json")
-            with open(rules, "w") as f:
-                f.write(FAULTS)
-            port_file = self.path("faulty.port")
-            self.faulty = subprocess.Popen(
+        return self.rule_port(FAULTS)
+
+    def rule_port(self, rules):
+        """A second server of the same folder applying the test server's rules
+        (a JSON list); one process per list."""
+        if rules not in self.rule_servers:
+            name = self.fresh("rules")
+            with open(name + ".json", "w") as f:
+                f.write(rules)
+            process = subprocess.Popen(
                 ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests/support/test_http_server.py"),
-                 "--root", self.path("server"), "--rules", rules, "--port-file", port_file,
-                 "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
+                 "--root", self.path("server"), "--rules", name + ".json", "--port-file",
+                 name + ".port", "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
             deadline = time.monotonic() + 30
-            while not os.path.exists(port_file) and time.monotonic() < deadline:
+            while not os.path.exists(name + ".port") and time.monotonic() < deadline:
                 time.sleep(0.05)
-            with open(port_file) as f:
-                self.faulty_at = int(f.read())
-        return self.faulty_at
+            with open(name + ".port") as f:
+                self.rule_servers[rules] = (process, int(f.read()))
+        return self.rule_servers[rules][1]
 
     def platform(self, server, path="/qevdemo"):
         """The first release with its update server changed."""
@@ -185,6 +194,36 @@ def desktop(*options, frames=240, private=False):
     return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + writable + list(options)
 
 
+def slow_download(rules):
+    """The demo's update from a server applying rules, answering yes."""
+    return desktop("--answers", "yes", "--mute", "--assets",
+                   F.platform("127.0.0.1:%d" % F.rule_port(rules)), frames=400)
+
+
+PROGRESS = re.compile(r"^download(ing|ed) 1_0_0_[12]\.dat \([12] of 2\)  ")
+
+
+def on_terminal(command):
+    """Runs command with stdout and stderr on a pseudo-terminal: the status and
+    what the terminal received, its line ends as the program wrote them."""
+    import pty
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
+    os.close(slave)
+    received = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other end closed
+            break
+        if not chunk:
+            break
+        received += chunk
+    os.close(master)
+    status = process.wait(timeout=120)
+    return status, received.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
 def corrupt(served):
     path = os.path.join(served, "1_0_0_1.dat")
     with open(path, "r+b") as f:
@@ -269,6 +308,12 @@ CASES = [
      1, r"^qevdesktop: the game did not start: it stayed on the update screen: download of "
         r"package 127\.0\.0\.1:\d+/qevdemo/1_0_0_1\.dat failed: .*\(1000 of [1-9]\d* bytes "
         r"on disk", "stderr-last"),
+    ("desktop: piped, a download's progress is plain lines on stderr",
+     lambda: slow_download(SLOW), 0,
+     r"^downloading 1_0_0_2\.dat \(2 of 2\)  \d+\.\d of \d+\.\d KiB  \d+%$", "stderr"),
+    ("desktop: piped, a download's last line says it arrived",
+     lambda: slow_download(SLOW), 0, r"^downloaded 1_0_0_2\.dat \(2 of 2\)  \d+\.\d KiB$",
+     "stderr"),
     ("desktop: --game without --offline on a source folder says to add --offline",
      lambda: desktop("--game", F.sources('{"id": "t", "params": {"platform_t": '
                                          '{"upgradeserver": "127.0.0.1:9"}}}')),
@@ -521,6 +566,50 @@ class ToolCasesTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(F.forced)),
                          ["1_0_0_1.dat", "ver.txt", "verdetail.txt"],
                          "a forced release keeps only its own files")
+
+    def test_piped_progress_is_whole_lines_at_coarse_steps_and_a_last_one(self):
+        result = subprocess.run(slow_download(SLOW), capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertNotIn("\r", result.stderr)
+        lines = result.stderr.splitlines()
+        for name, least in (("1_0_0_1.dat", 2), ("1_0_0_2.dat", 5)):
+            shown = [line for line in lines if name in line]
+            self.assertTrue(all(PROGRESS.match(line) for line in shown), shown)
+            self.assertGreaterEqual(len(shown), least, shown)
+            self.assertRegex(shown[-1], r"^downloaded ")
+            tenths = [int(re.search(r"(\d+)%$", line).group(1)) // 10 for line in shown[:-1]]
+            self.assertEqual(tenths, sorted(set(tenths)), "one line a tenth at most: %s" % shown)
+        self.assertIn("I/lua: demo: main.lua of release 1.0.0.2", lines)
+
+    def test_on_a_terminal_the_progress_is_one_line_redrawn_in_place(self):
+        status, text = on_terminal(slow_download(SLOW))
+        self.assertEqual(status, 0, text[-2000:])
+        lines = text.split("\n")
+        drawn = [line for line in lines if "\r" in line]
+        self.assertEqual(len(drawn), 2, "one line a package:\n%s" % text[-3000:])
+        for line in drawn:
+            states = [part.rstrip() for part in line.split("\r") if part.strip()]
+            self.assertTrue(all(PROGRESS.match(state) for state in states), repr(line))
+            self.assertRegex(states[-1], r"^downloaded ")
+        self.assertGreaterEqual(len(drawn[1].split("\r")), 4, "redrawn: %r" % drawn[1])
+        self.assertFalse([line for line in lines if "\r" not in line and "download" in line])
+        self.assertIn("I/lua: demo: main.lua of release 1.0.0.2", lines)
+
+    def test_on_a_terminal_a_cut_download_ends_its_line_before_the_error(self):
+        status, text = on_terminal(slow_download(SLOW_CUT))
+        self.assertEqual(status, 1, text[-2000:])
+        lines = text.split("\n")
+        errors = [line for line in lines if "E/update: download of package" in line]
+        self.assertTrue(errors, text[-3000:])
+        for line in errors:
+            self.assertRegex(line, r"^E/update: download of package 127\.0\.0\.1:\d+/qevdemo/"
+                                   r"1_0_0_2\.dat failed: ")
+        for line in lines:
+            if "\r" in line:
+                states = [part for part in line.split("\r") if part.strip()]
+                self.assertTrue(all(PROGRESS.match(state) for state in states), repr(line))
+        self.assertRegex([line for line in lines if line.strip()][-1],
+                         r"^qevdesktop: the game did not start: ")
 
     def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
         result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),

@@ -102,7 +102,7 @@ public class DesktopLauncher {
         System.out.println();
         System.out.println("qevdesktop: stopped after " + frame + " frames: " + reason);
         System.out.print(QevRenderer.nativeSummary());
-        if (options.screenshots != null) System.out.println("options.screenshots: " + options.screenshots);
+        if (options.screenshots != null) System.out.println("screenshots: " + options.screenshots);
         System.out.flush();
         int stopStatus = QevRenderer.nativeStopStatus();
         if (stopStatus != 0) {
@@ -112,7 +112,7 @@ public class DesktopLauncher {
         }
         String problem = QevRenderer.nativeStartProblem();
         if (!problem.isEmpty() && !JavaTools.isExitRequested()) {
-            System.err.println("qevdesktop: the options.game did not start: " + problem);
+            System.err.println("qevdesktop: the game did not start: " + problem);
             exitStatus = EXIT_NOT_STARTED;
         }
     }
