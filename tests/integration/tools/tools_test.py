@@ -178,6 +178,31 @@ class Fixture:
                 f.truncate(33 * 1024 * 1024)
         return folder
 
+    def big_sources(self):
+        """Release sources of 1,500 small images (1,502 files): past the file
+        count at which qevpack shows its progress."""
+        if not hasattr(self, "big"):
+            self.big = self.sources()
+            os.makedirs(os.path.join(self.big, "img"))
+            for i in range(1500):
+                with open(os.path.join(self.big, "img", "f%04d.png" % i), "w") as f:
+                    f.write("image %d\n" % i * 10)
+        return self.big
+
+    def big_releases(self):
+        """Releases 1.0.0.0 and 1.0.0.1 of the big sources, one image changed."""
+        if not hasattr(self, "big_built"):
+            newer = self.fresh("big-newer")
+            shutil.copytree(self.big_sources(), newer)
+            with open(os.path.join(newer, "img", "f0001.png"), "w") as f:
+                f.write("changed\n")
+            self.big_built = [self.fresh("big-release"), self.fresh("big-release")]
+            for source, out, version in ((self.big_sources(), self.big_built[0], "1.0.0.0"),
+                                         (newer, self.big_built[1], "1.0.0.1")):
+                subprocess.run([QEVPACK, "build", source, out, "--version", version], check=True,
+                               capture_output=True)
+        return self.big_built
+
     def stale_server(self):
         """A server folder holding a file from before, for release --force."""
         self.forced = self.folder_with_file()
@@ -522,6 +547,18 @@ CASES = [
      lambda: [QEVPACK, "release", "--force", "--out", F.stale_server(),
               F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
      0, r"^qevpack: removed .*stale\.txt \(not part of this release\)$", "stdout"),
+    ("pack: piped, create of a big tree shows its progress in plain lines on stderr",
+     lambda: [QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+     0, r"^qevpack: create  \d+ of 1502 files  \d+\.\d of \d+\.\d KiB  \d+%$", "stderr-first"),
+    ("pack: piped, create's last progress line is the whole tree",
+     lambda: [QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+     0, r"^qevpack: create  1502 of 1502 files  (\d+\.\d) of \1 KiB  100%$", "stderr-last"),
+    ("pack: build of a big tree shows its progress",
+     lambda: [QEVPACK, "build", F.big_sources(), F.fresh("out"), "--version", "1.0.0.0"],
+     0, r"^qevpack: build  \d+ of 1502 files  ", "stderr-first"),
+    ("pack: release of big releases shows its progress by package",
+     lambda: [QEVPACK, "release", "--out", F.fresh("server")] + F.big_releases(),
+     0, r"^qevpack: release 1\.0\.0\.0 -> 1\.0\.0\.1 \(1 of 1\)  \d+ of 3004 files  ", "stderr"),
     ("pack: check of sources without a main script",
      lambda: [QEVPACK, "check", F.path("releases")],
      1, r"^missing: luaScript/main\.lua", "stdout-first"),
@@ -610,6 +647,28 @@ class ToolCasesTest(unittest.TestCase):
                 self.assertTrue(all(PROGRESS.match(state) for state in states), repr(line))
         self.assertRegex([line for line in lines if line.strip()][-1],
                          r"^qevdesktop: the game did not start: ")
+
+    def test_qevpack_progress_shows_for_big_trees_only_and_redraws_on_a_terminal(self):
+        small = subprocess.run([QEVPACK, "create", F.fresh("small") + ".bat", F.sources()],
+                               capture_output=True, text=True, timeout=120)
+        self.assertEqual((small.returncode, small.stderr), (0, ""))
+        piped = subprocess.run([QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+                               capture_output=True, text=True, timeout=120)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        tenths = [int(re.search(r"(\d+)%$", line).group(1)) // 10
+                  for line in piped.stderr.splitlines()]
+        self.assertEqual(tenths, sorted(set(tenths)), "one line a tenth at most")
+        self.assertRegex(piped.stdout, r"^qevpack: wrote ")
+        status, text = on_terminal([QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()])
+        self.assertEqual(status, 0, text)
+        lines = text.split("\n")
+        states = lines[0].split("\r")
+        self.assertEqual(states[0], "", "the line begins with its first redraw: %r" % lines[0])
+        self.assertGreaterEqual(len(states), 3, "redrawn in place: %r" % lines[0])
+        for state in states[1:]:
+            self.assertRegex(state.rstrip(), r"^qevpack: create  \d+ of 1502 files  .*%$")
+        self.assertRegex(states[-1], r" 100%$")
+        self.assertRegex(lines[1], r"^qevpack: wrote .*: 1502 entries$")
 
     def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
         result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),
