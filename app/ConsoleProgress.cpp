@@ -115,8 +115,8 @@ void ConsoleProgress::finish() {
     endLineLocked();
 }
 
-std::string ConsoleProgress::text(const std::string& file, int index, int count,
-                                  long long received, long long total, bool done) {
+std::string ConsoleProgress::text(const std::string& file, int index, int count, long long received,
+                                  long long total, bool done) {
     std::string line = (done ? "downloaded " : "downloading ") + file;
     if (count > 1) line += " (" + std::to_string(index) + " of " + std::to_string(count) + ")";
     line += "  ";
