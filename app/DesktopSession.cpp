@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ConsoleProgress.h"
 #include "app/DesktopWindow.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
@@ -185,6 +186,7 @@ void watchFrames() {
         interruptScripts();
         // Native code does not reach the hook: a frame stuck there ends the run here.
         if (watchChanged.wait_for(lock, std::chrono::seconds(5), same)) return;
+        ConsoleProgress::finish();
         std::fprintf(stderr, "%s: a frame did not return within %g s (stuck outside the scripts)\n",
                      options.tool.c_str(), options.frameLimit);
         DesktopSession::end(1);
@@ -714,6 +716,7 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
                                                                              jlong every) {
     std::string missing;
     if (!DesktopSession::attachJava(env, &missing)) return env->NewStringUTF(missing.c_str());
+    ConsoleProgress::install();
     const std::string folder = textOf(env, screenshots);
     std::string lastStatus;
     std::string ownReason;
@@ -737,6 +740,7 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
             takeText(env, Java_com_quorvan_qevxy_QevRenderer_nativeStartFailure(env, nullptr));
         if (!failure.empty() && !watching) return ownReason = "the game could not start";
         if (!failure.empty() && !waitingForFix) {
+            ConsoleProgress::finish();
             std::fprintf(stderr,
                          "qevdesktop: the game could not start: %s\n"
                          "qevdesktop: --watch: waiting for a fix; save a file to reload\n",
@@ -759,6 +763,8 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeRunFrames(JNI
         return std::string();
     };
     std::string reason = DesktopSession::run(loop, &framesRun);
+    // The launcher prints the summary next, outside the log.
+    ConsoleProgress::finish();
     if (reason.empty()) reason = "the frame limit was reached";
     // Neither the app nor a stop: scheduled input that could not be delivered.
     inputFailed = reason != ownReason && DesktopSession::stopReason().empty() &&
@@ -777,6 +783,13 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeSchedule(JNIE
                                                                             jstring value) {
     return env->NewStringUTF(
         DesktopSession::schedule(textOf(env, option), textOf(env, value)).c_str());
+}
+
+// "" or the misuse in what was scheduled, as DesktopSession::checkSchedule.
+JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeCheckSchedule(
+    JNIEnv* env, jclass, jlong frames, jint width, jint height) {
+    return env->NewStringUTF(
+        DesktopSession::checkSchedule(static_cast<long>(frames), width, height).c_str());
 }
 
 // "" or why the input due before frame `frame` failed.

@@ -34,6 +34,11 @@ std::atomic<bool>& hasTagsOrFile() {
     return flag;
 }
 
+std::atomic<ConsoleWriter>& consoleWriter() {
+    static std::atomic<ConsoleWriter> writer{nullptr};
+    return writer;
+}
+
 bool priorityNamed(const std::string& name, LogPriority* priority) {
     static const struct {
         const char* name;
@@ -105,7 +110,13 @@ void writeLine(LogPriority priority, const char* tag, const char* format, va_lis
     line += buffer;
     if (line.empty() || line.back() != '\n') line += '\n';
     // One fwrite per line so that lines from several threads do not interleave.
-    if (toConsole) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (toConsole) {
+        if (ConsoleWriter writer = consoleWriter().load(std::memory_order_acquire)) {
+            writer(line.data(), line.size());
+        } else {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    }
     if (file) {
         std::lock_guard<std::mutex> lock(settings().mutex);
         if (settings().file) {
@@ -116,6 +127,10 @@ void writeLine(LogPriority priority, const char* tag, const char* format, va_lis
 }
 
 }  // namespace
+
+void setConsoleWriter(ConsoleWriter writer) {
+    consoleWriter().store(writer, std::memory_order_release);
+}
 
 void setLogPriority(LogPriority minimum) {
     ensureEnvironment();

@@ -10,6 +10,7 @@
 // setLogFile gets every line, tracing included.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -40,6 +41,12 @@ bool applyLogSetting(const std::string& setting, std::string* error);
 // Every line also goes to this file, whatever its level; empty: none. The file
 // is appended to; false when it cannot be opened.
 bool setLogFile(const std::string& path);
+
+// Writes each console line in place of a plain write to stderr, so that a line
+// drawn in place on a terminal (a progress line) is ended before the next line
+// lands; called from any thread. Null: the plain write.
+using ConsoleWriter = void (*)(const char* line, std::size_t size);
+void setConsoleWriter(ConsoleWriter writer);
 
 void platformLog(LogPriority priority, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

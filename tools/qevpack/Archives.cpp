@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Progress.h"
 #include "ToolError.h"
 #include "storage/ArchiveFormat.h"
 
@@ -158,6 +159,7 @@ std::map<std::string, std::string> collectFiles(const std::string& dir,
     std::map<std::string, std::string> files;
     for (const ListedFile& file : listFiles(dir, folders)) {
         files.emplace(file.name, readFile(file.path));
+        Progress::fileDone(file.size);
     }
     return files;
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Archives.h"
+#include "Progress.h"
 #include "ServerFiles.h"
 #include "ToolError.h"
 #include "qev/BuildSettings.h"
@@ -275,7 +276,7 @@ BuildSummary buildRelease(const std::string& source, const std::string& out,
     for (const auto& [name, bytes] : plain) writeFile(out + "/" + name, bytes);
     // Empty folders are part of a release too.
     std::vector<std::string> folders;
-    collectFiles(source, &folders);
+    listFiles(source, &folders);
     for (const std::string& folder : folders) {
         if (!isArchived(folder + "/")) {
             fs::create_directories(out + "/" + folder, error);
@@ -358,14 +359,23 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
     fs::create_directories(options.out, error);
     if (error) throw inputError(options.out + ": cannot create: " + error.message());
 
+    // Each package reads the files of the releases on both sides.
+    size_t files = 0;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const int sides = (i > 0) + (i + 1 < ordered.size());
+        for (const ListedFile& file : listFiles(ordered[i].second)) {
+            files += sides;
+            bytes += sides * file.size;
+        }
+    }
+    Progress progress("release", files, bytes);
     Json::Value history(Json::arrayValue);
     for (size_t i = 1; i < ordered.size(); ++i) {
         const CZVersion& version = ordered[i].first;
         const std::string file = options.out + "/" + packageFileName(version);
-        if (options.progress) {
-            std::fprintf(stderr, "[%zu/%zu] %s -> %s\n", i, ordered.size() - 1,
-                         ordered[i - 1].first.toString().c_str(), version.toString().c_str());
-        }
+        progress.setStep(ordered[i - 1].first.toString() + " -> " + version.toString() + " (" +
+                         std::to_string(i) + " of " + std::to_string(ordered.size() - 1) + ")");
         makePackage(ordered[i - 1].second, ordered[i].second, file + ".new");
         publishPackage(file + ".new", file, options.gzip);
         summary.written.push_back(packageFileName(version));
@@ -417,6 +427,7 @@ ServerSummary makeServerRelease(const std::vector<std::string>& releases,
                                       ManifestGuard::kSignatureSuffix);
         }
     }
+    progress.finish();
     summary.newest = ordered.back().first.toString();
     summary.minimum = minimum.toString();
     return summary;

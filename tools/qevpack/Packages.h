@@ -45,7 +45,6 @@ struct ReleaseOptions {
     std::string minimum;  // empty: the oldest release
     bool test = false;
     std::vector<AppBuild> appBuilds;
-    bool progress = false;
     ReleaseSigning signing;
     // NAME.dat.gz beside each package that compresses.
     bool gzip = false;

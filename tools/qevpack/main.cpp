@@ -15,6 +15,7 @@
 
 #include "Archives.h"
 #include "Packages.h"
+#include "Progress.h"
 #include "ServerFiles.h"
 #include "ToolError.h"
 #include "engine/base/Log.h"
@@ -75,6 +76,12 @@ std::string summaryOf(const std::string& path) {
     return path + " (" + sizeText(error ? 0 : static_cast<size_t>(size)) + ")";
 }
 
+uint64_t totalBytes(const std::vector<ListedFile>& files) {
+    uint64_t bytes = 0;
+    for (const ListedFile& file : files) bytes += file.size;
+    return bytes;
+}
+
 void say(const std::string& line) {
     std::printf("qevpack: %s\n", line.c_str());
 }
@@ -83,9 +90,14 @@ int doCreate(const Arguments& args) {
     const std::vector<ListedFile> listed = listFiles(args.positional[1]);
     if (listed.empty()) throw inputError(args.positional[1] + ": no files to archive");
     expectArchiveFits(args.positional[1], listed);
+    Progress progress("create", listed.size(), totalBytes(listed));
     std::map<std::string, std::string> files;
-    for (const ListedFile& file : listed) files.emplace(file.name, readFile(file.path));
+    for (const ListedFile& file : listed) {
+        files.emplace(file.name, readFile(file.path));
+        progress.advance(file.size);
+    }
     writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
+    progress.finish();
     say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) +
         " entries");
     return 0;
@@ -194,7 +206,10 @@ int doBuild(const Arguments& args) {
         }
         for (const auto& item : fs::directory_iterator(out)) fs::remove_all(item.path(), error);
     }
+    const std::vector<ListedFile> listed = listFiles(source);
+    Progress progress("build", listed.size(), totalBytes(listed));
     const BuildSummary summary = buildRelease(source, out, version);
+    progress.finish();
     say("wrote release " + version.toString() + " to " + out + ": " +
         std::to_string(summary.archived) + " entries in " + archive_format::kMainArchiveName +
         ", " + std::to_string(summary.plain) + " plain files");
@@ -351,7 +366,6 @@ int doRelease(const Arguments& args) {
     }
     readSigningOptions(args, options.signing);
     if (args.positional.empty()) throw usageError("release: name at least one release folder");
-    options.progress = ::isatty(STDERR_FILENO);
     options.gzip = args.flag("--gzip");
     const bool force = args.flag("--force");
     std::error_code error;

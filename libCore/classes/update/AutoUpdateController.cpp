@@ -620,6 +620,29 @@ const char* downloadErrorText(int code) {
 
 }  // namespace
 
+namespace {
+
+AutoUpdateController::DownloadListener downloadListener = nullptr;
+
+}  // namespace
+
+void AutoUpdateController::setDownloadListener(DownloadListener listener) {
+    downloadListener = listener;
+}
+
+void AutoUpdateController::reportDownload(const VersionDetailInfo* info, long long received,
+                                          long long total, bool done) const {
+    if (!downloadListener) return;
+    DownloadProgress progress;
+    progress.file = info->fileName;
+    progress.index = m_packageIndex;
+    progress.count = static_cast<int>(m_packages.size());
+    progress.received = received;
+    progress.total = total;
+    progress.done = done;
+    downloadListener(progress);
+}
+
 std::string AutoUpdateController::packageUrl(const VersionDetailInfo* info) const {
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     return joinUrl(environment->getUpgradeServer(),
@@ -631,6 +654,10 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
     if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVING) {
         m_currentFileBytes = received;
         NOTIFY(notifyHttpFileReceiving(m_doneBytes, m_totalBytes, received, total));
+        if (m_packageIndex >= 1 && m_packageIndex <= static_cast<int>(m_packages.size())) {
+            const VersionDetailInfo* info = m_packages[m_packageIndex - 1];
+            reportDownload(info, received, total > 0 ? total : info->size, false);
+        }
     } else if (event == HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED) {
         // Only a transfer this flow started can end; anything else is stale.
         if (m_packageIndex < 1 || m_packageIndex > static_cast<int>(m_packages.size())) return;
@@ -667,6 +694,7 @@ void AutoUpdateController::onHttpGetFile(HttpGetFile::MessageKind event, int cod
         }
         engine::trace("update", "检验下载的文件next");
         NOTIFY(notifyHttpFileReceiveCompleted(m_packageIndex));
+        reportDownload(info, info->size, info->size, true);
         m_failedTries = 0;
         m_currentFileBytes = 0;
         m_doneBytes += info->size;

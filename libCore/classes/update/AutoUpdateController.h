@@ -44,6 +44,21 @@ public:
     void setSearchPathWithDocument();
     static std::string getFormatedDownloadSize(int bytes);
 
+    // What a console beside the screen hears of each package download (the
+    // desktop prints it): the bytes received of the transfer's total (0:
+    // unknown), and `done` once the file arrived whole and passed its checks.
+    struct DownloadProgress {
+        std::string file;
+        int index = 0;  // from 1, of `count` packages
+        int count = 0;
+        long long received = 0;
+        long long total = 0;
+        bool done = false;
+    };
+    using DownloadListener = void (*)(const DownloadProgress& progress);
+    // One for the process, called after the view; null: none. Main thread.
+    static void setDownloadListener(DownloadListener listener);
+
     void onCheckNewVersion(bool success, int status, const char* error, const char* body, int tag);
     void onDownloadVersionDetail(bool success, int status, const char* error, const char* body,
                                  int tag);
@@ -82,6 +97,8 @@ public:
 private:
     // Where the package is downloaded from, for log lines.
     std::string packageUrl(const VersionDetailInfo* info) const;
+    void reportDownload(const VersionDetailInfo* info, long long received, long long total,
+                        bool done) const;
 
     void checkNewVersion();
     void takeVersions(const UpdateManifest::Versions& versions);

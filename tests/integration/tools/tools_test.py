@@ -37,6 +37,12 @@ Director:getInstance():replaceScene(scene)
 
 # The faulty server cuts the first package after its first 1000 bytes.
 FAULTS = '[{"path": "/qevdemo/1_0_0_1.dat", "truncate": 1000}]'
+# The slow server sends packages at 10,000 bytes a second: the demo's take
+# seconds, long enough for progress to show.
+SLOW = '[{"path": "/qevdemo/*.dat", "throttle": 10000}]'
+# And cuts the second package part of the way through.
+SLOW_CUT = ('[{"path": "/qevdemo/1_0_0_2.dat", "throttle": 10000, "truncate": 12000}, '
+            '{"path": "/qevdemo/*.dat", "throttle": 10000}]')
 
 
 class Fixture:
@@ -52,32 +58,35 @@ class Fixture:
         self.port = port
         self.server = serve_folder(directory, port)
         self.count = 0
-        self.faulty = None
+        self.rule_servers = {}
 
     def close(self):
         self.server.shutdown()
-        if self.faulty:
-            self.faulty.terminate()
-            self.faulty.wait()
+        for process, _ in self.rule_servers.values():
+            process.terminate()
+            process.wait()
         self.work.cleanup()
 
     def faulty_port(self):
-        """A second server of the same folder, with the faults of FAULTS."""
-        if not self.faulty:
-            rules = self.path("rules.json")
-            with open(rules, "w") as f:
-                f.write(FAULTS)
-            port_file = self.path("faulty.port")
-            self.faulty = subprocess.Popen(
+        return self.rule_port(FAULTS)
+
+    def rule_port(self, rules):
+        """A second server of the same folder applying the test server's rules
+        (a JSON list); one process per list."""
+        if rules not in self.rule_servers:
+            name = self.fresh("rules")
+            with open(name + ".json", "w") as f:
+                f.write(rules)
+            process = subprocess.Popen(
                 ["/usr/bin/python3", os.path.join(SOURCE_DIR, "tests/support/test_http_server.py"),
-                 "--root", self.path("server"), "--rules", rules, "--port-file", port_file,
-                 "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
+                 "--root", self.path("server"), "--rules", name + ".json", "--port-file",
+                 name + ".port", "--parent-pid", str(os.getpid())], stdout=subprocess.DEVNULL)
             deadline = time.monotonic() + 30
-            while not os.path.exists(port_file) and time.monotonic() < deadline:
+            while not os.path.exists(name + ".port") and time.monotonic() < deadline:
                 time.sleep(0.05)
-            with open(port_file) as f:
-                self.faulty_at = int(f.read())
-        return self.faulty_at
+            with open(name + ".port") as f:
+                self.rule_servers[rules] = (process, int(f.read()))
+        return self.rule_servers[rules][1]
 
     def platform(self, server, path="/qevdemo"):
         """The first release with its update server changed."""
@@ -169,6 +178,31 @@ class Fixture:
                 f.truncate(33 * 1024 * 1024)
         return folder
 
+    def big_sources(self):
+        """Release sources of 1,500 small images (1,502 files): past the file
+        count at which qevpack shows its progress."""
+        if not hasattr(self, "big"):
+            self.big = self.sources()
+            os.makedirs(os.path.join(self.big, "img"))
+            for i in range(1500):
+                with open(os.path.join(self.big, "img", "f%04d.png" % i), "w") as f:
+                    f.write("image %d\n" % i * 10)
+        return self.big
+
+    def big_releases(self):
+        """Releases 1.0.0.0 and 1.0.0.1 of the big sources, one image changed."""
+        if not hasattr(self, "big_built"):
+            newer = self.fresh("big-newer")
+            shutil.copytree(self.big_sources(), newer)
+            with open(os.path.join(newer, "img", "f0001.png"), "w") as f:
+                f.write("changed\n")
+            self.big_built = [self.fresh("big-release"), self.fresh("big-release")]
+            for source, out, version in ((self.big_sources(), self.big_built[0], "1.0.0.0"),
+                                         (newer, self.big_built[1], "1.0.0.1")):
+                subprocess.run([QEVPACK, "build", source, out, "--version", version], check=True,
+                               capture_output=True)
+        return self.big_built
+
     def stale_server(self):
         """A server folder holding a file from before, for release --force."""
         self.forced = self.folder_with_file()
@@ -183,6 +217,36 @@ def desktop(*options, frames=240, private=False):
     about the private one qevdesktop makes."""
     writable = [] if private else ["--writable", F.fresh("writable")]
     return [QEVDESKTOP, "--frames", str(frames), "--answers", "no"] + writable + list(options)
+
+
+def slow_download(rules):
+    """The demo's update from a server applying rules, answering yes."""
+    return desktop("--answers", "yes", "--mute", "--assets",
+                   F.platform("127.0.0.1:%d" % F.rule_port(rules)), frames=400)
+
+
+PROGRESS = re.compile(r"^download(ing|ed) 1_0_0_[12]\.dat \([12] of 2\)  ")
+
+
+def on_terminal(command):
+    """Runs command with stdout and stderr on a pseudo-terminal: the status and
+    what the terminal received, its line ends as the program wrote them."""
+    import pty
+    master, slave = pty.openpty()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave)
+    os.close(slave)
+    received = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other end closed
+            break
+        if not chunk:
+            break
+        received += chunk
+    os.close(master)
+    status = process.wait(timeout=120)
+    return status, received.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def corrupt(served):
@@ -269,6 +333,12 @@ CASES = [
      1, r"^qevdesktop: the game did not start: it stayed on the update screen: download of "
         r"package 127\.0\.0\.1:\d+/qevdemo/1_0_0_1\.dat failed: .*\(1000 of [1-9]\d* bytes "
         r"on disk", "stderr-last"),
+    ("desktop: piped, a download's progress is plain lines on stderr",
+     lambda: slow_download(SLOW), 0,
+     r"^downloading 1_0_0_2\.dat \(2 of 2\)  \d+\.\d of \d+\.\d KiB  \d+%$", "stderr"),
+    ("desktop: piped, a download's last line says it arrived",
+     lambda: slow_download(SLOW), 0, r"^downloaded 1_0_0_2\.dat \(2 of 2\)  \d+\.\d KiB$",
+     "stderr"),
     ("desktop: --game without --offline on a source folder says to add --offline",
      lambda: desktop("--game", F.sources('{"id": "t", "params": {"platform_t": '
                                          '{"upgradeserver": "127.0.0.1:9"}}}')),
@@ -279,9 +349,42 @@ CASES = [
                      "CZLuaEngine:defaultEngine():dofile('luaScript/nothere.lua')\n")),
      0, r"^W/lua: can not get file data of luaScript/nothere\.lua$", "stderr"),
     ("desktop: --help",
-     lambda: [QEVDESKTOP, "--help"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+     lambda: [QEVDESKTOP, "--help"], 0, r"^Usage: qevdesktop \(--assets DIR \| --game DIR\) \[OPTIONS\]$",
+     "stdout"),
     ("desktop: -h",
-     lambda: [QEVDESKTOP, "-h"], 0, r"^usage: qevdesktop \(--assets DIR \| --game DIR\)", "stdout-first"),
+     lambda: [QEVDESKTOP, "-h"], 0, r"^Usage: qevdesktop \(--assets DIR \| --game DIR\) \[OPTIONS\]$",
+     "stdout"),
+    ("desktop: --help lists its options as the other tools do",
+     lambda: [QEVDESKTOP, "--help"], 0, r"^  -h,--help {19}Print this help message and exit$", "stdout"),
+    ("desktop: an option without its value does not take the next option as one",
+     lambda: desktop("--assets", F.release(), "--screenshots", "--mute"),
+     2, r"^qevdesktop: --screenshots needs a value: DIR$", "stderr-first"),
+    ("desktop: a touch beyond --frames is misuse",
+     lambda: desktop("--assets", F.release(), "--touch", "10,10@7", frames=5),
+     2, r"^qevdesktop: --touch: frame 7 is beyond --frames 5 \(frames 0 to 4; a tap ends a frame "
+        r"later\)$", "stderr-first"),
+    ("desktop: a tap that ends after the last frame is misuse",
+     lambda: desktop("--assets", F.release(), "--touch", "10,10@4", frames=5),
+     2, r"^qevdesktop: --touch: frame 4 is beyond --frames 5", "stderr-first"),
+    ("desktop: a screenshot beyond --frames is misuse",
+     lambda: desktop("--assets", F.release(), "--screenshot", F.fresh("shot") + ".png@5", frames=5),
+     2, r"^qevdesktop: --screenshot: frame 5 is beyond --frames 5 \(frames 0 to 4\)$", "stderr-first"),
+    ("desktop: an event beyond --frames is misuse",
+     lambda: desktop("--assets", F.release(), "--event", "pause@9", frames=5),
+     2, r"^qevdesktop: --event: frame 9 is beyond --frames 5", "stderr-first"),
+    ("desktop: a touch off the surface is misuse",
+     lambda: desktop("--assets", F.release(), "--touch", "700,100@1", frames=5),
+     2, r"^qevdesktop: --touch: 700,100 is off the 640x960 surface$", "stderr-first"),
+    ("desktop: a touch off a surface of --size is misuse",
+     lambda: desktop("--assets", F.release(), "--size", "320x480", "--touch", "100,480@1", frames=5),
+     2, r"^qevdesktop: --touch: 100,480 is off the 320x480 surface$", "stderr-first"),
+    ("desktop: an unwritable screenshot path is misuse before the game runs",
+     lambda: desktop("--assets", F.release(), "--screenshot", "/nonexistent/x.png@5", frames=10),
+     2, r"^qevdesktop: --screenshot: cannot write '/nonexistent/x\.png': no folder /nonexistent$",
+     "stderr-first"),
+    ("desktop: misuse of scheduled input ends with where to look",
+     lambda: desktop("--assets", F.release(), "--event", "pause@9", frames=5),
+     2, r"^run 'qevdesktop --help' for usage$", "stderr-last"),
     ("desktop: --help gives the exit statuses",
      lambda: [QEVDESKTOP, "--help"], 0, r"^Exit status: 0 done, 1 failed, 2 misuse\.$", "stdout"),
     ("desktop: --opt=value",
@@ -444,6 +547,18 @@ CASES = [
      lambda: [QEVPACK, "release", "--force", "--out", F.stale_server(),
               F.path("releases", "1.0.0.0"), F.path("releases", "1.0.0.1")],
      0, r"^qevpack: removed .*stale\.txt \(not part of this release\)$", "stdout"),
+    ("pack: piped, create of a big tree shows its progress in plain lines on stderr",
+     lambda: [QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+     0, r"^qevpack: create  \d+ of 1502 files  \d+\.\d of \d+\.\d KiB  \d+%$", "stderr-first"),
+    ("pack: piped, create's last progress line is the whole tree",
+     lambda: [QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+     0, r"^qevpack: create  1502 of 1502 files  (\d+\.\d) of \1 KiB  100%$", "stderr-last"),
+    ("pack: build of a big tree shows its progress",
+     lambda: [QEVPACK, "build", F.big_sources(), F.fresh("out"), "--version", "1.0.0.0"],
+     0, r"^qevpack: build  \d+ of 1502 files  ", "stderr-first"),
+    ("pack: release of big releases shows its progress by package",
+     lambda: [QEVPACK, "release", "--out", F.fresh("server")] + F.big_releases(),
+     0, r"^qevpack: release 1\.0\.0\.0 -> 1\.0\.0\.1 \(1 of 1\)  \d+ of 3004 files  ", "stderr"),
     ("pack: check of sources without a main script",
      lambda: [QEVPACK, "check", F.path("releases")],
      1, r"^missing: luaScript/main\.lua", "stdout-first"),
@@ -488,6 +603,72 @@ class ToolCasesTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(F.forced)),
                          ["1_0_0_1.dat", "ver.txt", "verdetail.txt"],
                          "a forced release keeps only its own files")
+
+    def test_piped_progress_is_whole_lines_at_coarse_steps_and_a_last_one(self):
+        result = subprocess.run(slow_download(SLOW), capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+        self.assertNotIn("\r", result.stderr)
+        lines = result.stderr.splitlines()
+        for name, least in (("1_0_0_1.dat", 2), ("1_0_0_2.dat", 5)):
+            shown = [line for line in lines if name in line]
+            self.assertTrue(all(PROGRESS.match(line) for line in shown), shown)
+            self.assertGreaterEqual(len(shown), least, shown)
+            self.assertRegex(shown[-1], r"^downloaded ")
+            tenths = [int(re.search(r"(\d+)%$", line).group(1)) // 10 for line in shown[:-1]]
+            self.assertEqual(tenths, sorted(set(tenths)), "one line a tenth at most: %s" % shown)
+        self.assertIn("I/lua: demo: main.lua of release 1.0.0.2", lines)
+
+    def test_on_a_terminal_the_progress_is_one_line_redrawn_in_place(self):
+        status, text = on_terminal(slow_download(SLOW))
+        self.assertEqual(status, 0, text[-2000:])
+        lines = text.split("\n")
+        drawn = [line for line in lines if "\r" in line]
+        self.assertEqual(len(drawn), 2, "one line a package:\n%s" % text[-3000:])
+        for line in drawn:
+            states = [part.rstrip() for part in line.split("\r") if part.strip()]
+            self.assertTrue(all(PROGRESS.match(state) for state in states), repr(line))
+            self.assertRegex(states[-1], r"^downloaded ")
+        self.assertGreaterEqual(len(drawn[1].split("\r")), 4, "redrawn: %r" % drawn[1])
+        self.assertFalse([line for line in lines if "\r" not in line and "download" in line])
+        self.assertIn("I/lua: demo: main.lua of release 1.0.0.2", lines)
+
+    def test_on_a_terminal_a_cut_download_ends_its_line_before_the_error(self):
+        status, text = on_terminal(slow_download(SLOW_CUT))
+        self.assertEqual(status, 1, text[-2000:])
+        lines = text.split("\n")
+        errors = [line for line in lines if "E/update: download of package" in line]
+        self.assertTrue(errors, text[-3000:])
+        for line in errors:
+            self.assertRegex(line, r"^E/update: download of package 127\.0\.0\.1:\d+/qevdemo/"
+                                   r"1_0_0_2\.dat failed: ")
+        for line in lines:
+            if "\r" in line:
+                states = [part for part in line.split("\r") if part.strip()]
+                self.assertTrue(all(PROGRESS.match(state) for state in states), repr(line))
+        self.assertRegex([line for line in lines if line.strip()][-1],
+                         r"^qevdesktop: the game did not start: ")
+
+    def test_qevpack_progress_shows_for_big_trees_only_and_redraws_on_a_terminal(self):
+        small = subprocess.run([QEVPACK, "create", F.fresh("small") + ".bat", F.sources()],
+                               capture_output=True, text=True, timeout=120)
+        self.assertEqual((small.returncode, small.stderr), (0, ""))
+        piped = subprocess.run([QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()],
+                               capture_output=True, text=True, timeout=120)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        tenths = [int(re.search(r"(\d+)%$", line).group(1)) // 10
+                  for line in piped.stderr.splitlines()]
+        self.assertEqual(tenths, sorted(set(tenths)), "one line a tenth at most")
+        self.assertRegex(piped.stdout, r"^qevpack: wrote ")
+        status, text = on_terminal([QEVPACK, "create", F.fresh("big") + ".bat", F.big_sources()])
+        self.assertEqual(status, 0, text)
+        lines = text.split("\n")
+        states = lines[0].split("\r")
+        self.assertEqual(states[0], "", "the line begins with its first redraw: %r" % lines[0])
+        self.assertGreaterEqual(len(states), 3, "redrawn in place: %r" % lines[0])
+        for state in states[1:]:
+            self.assertRegex(state.rstrip(), r"^qevpack: create  \d+ of 1502 files  .*%$")
+        self.assertRegex(states[-1], r" 100%$")
+        self.assertRegex(lines[1], r"^qevpack: wrote .*: 1502 entries$")
 
     def test_a_touch_handler_error_is_logged_at_error_level_with_a_traceback(self):
         result = subprocess.run(desktop("--assets", F.variant(luaScript__main_lua=TOUCH_ERROR),

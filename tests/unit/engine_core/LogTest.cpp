@@ -36,6 +36,24 @@ TEST_F(LogTest, TracingStaysOffTheConsoleAtTheDefaultLevel) {
     EXPECT_EQ("W/qev: a warning 7\nI/lua: the game speaks\n", shown);
 }
 
+std::string written;
+void keepLine(const char* line, std::size_t size) {
+    written.append(line, size);
+}
+
+TEST_F(LogTest, AConsoleWriterTakesEachConsoleLineWholeInPlaceOfStderr) {
+    written.clear();
+    engine::setConsoleWriter(keepLine);
+    ::testing::internal::CaptureStderr();
+    engine::log("a trace line");
+    engine::platformLog(LogPriority::Info, "lua", "the game speaks");
+    engine::logError("broken %s", "file");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    engine::setConsoleWriter(nullptr);
+    EXPECT_EQ("", shown);
+    EXPECT_EQ("I/lua: the game speaks\nE/qev: broken file\n", written);
+}
+
 struct SettingCase {
     const char* setting;
     LogPriority fallback;

@@ -35,6 +35,12 @@ public final class QevRenderer {
      */
     public static native String nativeSchedule(String option, String value);
 
+    /**
+     * "" or the misuse in what was scheduled: input at a frame a run of `frames` frames (-1: no
+     * limit) never draws, a tap off the width x height surface, a screenshot that cannot be written.
+     */
+    public static native String nativeCheckSchedule(long frames, int width, int height);
+
     /** Delivers the input due before frame `frame` is drawn; "" or why it failed. */
     public static native String nativeDeliverScheduled(long frame);
 

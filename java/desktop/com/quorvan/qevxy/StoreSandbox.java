@@ -64,7 +64,18 @@ public final class StoreSandbox {
 
     public static synchronized StoreSandbox of(String name) {
         configure();
-        return stores.computeIfAbsent(name, StoreSandbox::new);
+        return named(name);
+    }
+
+    // Not computeIfAbsent with a method reference: every start goes through here,
+    // and the JVM's first lambda costs milliseconds of it.
+    private static StoreSandbox named(String name) {
+        StoreSandbox store = stores.get(name);
+        if (store == null) {
+            store = new StoreSandbox(name);
+            stores.put(name, store);
+        }
+        return store;
     }
 
     /** Checks a --store value; the message names what is wrong. */
@@ -95,7 +106,7 @@ public final class StoreSandbox {
         }
         for (Map.Entry<String, String> entry : outcomes.entrySet()) {
             String[] key = entry.getKey().split("\\.");
-            StoreSandbox store = stores.computeIfAbsent(key[0], StoreSandbox::new);
+            StoreSandbox store = named(key[0]);
             List<String> list = key[1].equals("login") ? store.logins : store.pays;
             list.clear();
             for (String outcome : entry.getValue().split("/")) list.add(outcome.trim().toLowerCase(Locale.ROOT));
