@@ -91,9 +91,13 @@ http {
             return []
 
 
-def cache_block(folder, port, upstream_port):
+def cache_block(folder, port, upstream_port, keep=None):
     """An http block body: a cache on port in front of upstream_port, keeping
-    what the upstream's Cache-Control allows and revalidating it by ETag."""
+    what the upstream's Cache-Control allows and revalidating it by ETag; with
+    keep (an nginx time, "10m"), keeping every 200 that long whatever the
+    upstream says, as an edge that lags behind."""
+    lag = ("\n            proxy_ignore_headers Cache-Control Expires;"
+           "\n            proxy_cache_valid 200 %s;" % keep) if keep else ""
     return """    proxy_cache_path %(dir)s/cache levels=1:2 keys_zone=edge:10m max_size=1g inactive=60m
                      use_temp_path=off;
     server {
@@ -108,6 +112,6 @@ def cache_block(folder, port, upstream_port):
             proxy_cache_lock_timeout 30s;
             proxy_cache_revalidate on;
             proxy_cache_use_stale updating;
-            proxy_cache_background_update on;
+            proxy_cache_background_update on;%(lag)s
         }
-    }""" % {"dir": folder, "port": port, "upstream": upstream_port}
+    }""" % {"dir": folder, "port": port, "upstream": upstream_port, "lag": lag}

@@ -371,7 +371,7 @@ void AutoUpdateServ::noteRolledBackServer(const CZVersion& stepTo) {
     const std::string server = m_environment->getServerVersion().toString();
     const std::string step = stepTo.empty() ? "staying on " + local + " until a newer release"
                                             : "updating " + local + " to " + stepTo.toString() +
-                                                  ", the newest release before it that was not";
+                                                  ", the newest release before it not rolled back";
     const std::string note = "the server's " + server + " was rolled back here; " + step;
     // The launch that rolled back already says why, and that it stays.
     if (m_rollbackNote.empty()) {

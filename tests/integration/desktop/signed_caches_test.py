@@ -11,8 +11,9 @@ the fleet benchmark has them). The game asks for stable manifest addresses
 The origin and the caches are started once for the suite. The conf keeps
 manifests 60 s (max-age) at a cache, so a cache may answer with a manifest it
 fetched before: every case publishes into a path of its own below the folder
-the conf serves, which no cache has seen, and the one case that wants a cache's
-old copy (the replay) makes it within that minute on purpose.
+the conf serves, which no cache has seen. The one case that wants a cache's old
+copy (the replay) goes through cache 1, an edge that lags: it keeps what it got
+for 10 minutes whatever the origin says, so the case does not hang on the clock.
 """
 import functools
 import os
@@ -63,7 +64,8 @@ class SignedBehindCachesTest(unittest.TestCase):
             for i, port in enumerate(cls.cache_ports):
                 folder = os.path.join(work, "cache-%d" % i)
                 os.makedirs(folder)
-                cls.caches.append(Nginx(folder, port, cache_block(folder, port, cls.origin_port)))
+                block = cache_block(folder, port, cls.origin_port, keep="10m" if i == 1 else None)
+                cls.caches.append(Nginx(folder, port, block))
                 cls.servers.append(cls.caches[-1])
         except Exception:
             cls.tearDownClass()
@@ -184,7 +186,7 @@ class SignedBehindCachesTest(unittest.TestCase):
 
     def test_an_older_manifest_from_a_cache_that_lags_is_refused(self):
         case = "replay"
-        # Another player's launch leaves 1.0.0.1's manifests at cache 1 for their max-age.
+        # Another player's launch leaves 1.0.0.1's manifests at cache 1, the lagging edge.
         self.publish(case, ["new"], versions=VERSIONS[:2], minimum="1.0.0.0")
         behind = self.app(case, ["new"], cache=1)
         other = self.writable()
