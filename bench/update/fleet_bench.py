@@ -20,12 +20,15 @@ import concurrent.futures
 import hashlib
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "support"))
+from nginx import Nginx, cache_block  # noqa: E402
 
 NEWEST = "1.0.0.2"
 
@@ -34,83 +37,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def wait_listening(port, process, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if process.poll() is not None:
-            return False
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return True
-        except OSError:
-            time.sleep(0.05)
-    return False
-
-
-class Nginx:
-    """One nginx in the foreground with its files in folder; stopped by stop()."""
-
-    def __init__(self, folder, port, http_body):
-        self.folder = folder
-        self.log = os.path.join(folder, "access.log")
-        os.makedirs(os.path.join(folder, "temp"), exist_ok=True)
-        conf = os.path.join(folder, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write("""daemon off;
-master_process off;
-worker_processes 1;
-pid %(dir)s/nginx.pid;
-error_log %(dir)s/error.log warn;
-events { worker_connections 4096; }
-http {
-    log_format fleet '$request_uri $status $bytes_sent $upstream_cache_status';
-    access_log %(dir)s/access.log fleet;
-    client_body_temp_path %(dir)s/temp/body;
-    proxy_temp_path %(dir)s/temp/proxy;
-    fastcgi_temp_path %(dir)s/temp/fastcgi;
-    uwsgi_temp_path %(dir)s/temp/uwsgi;
-    scgi_temp_path %(dir)s/temp/scgi;
-%(body)s
-}
-""" % {"dir": folder, "body": http_body})
-        self.process = subprocess.Popen(["nginx", "-c", conf, "-p", folder],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if not wait_listening(port, self.process):
-            raise RuntimeError("nginx did not start: " + self.process.stderr.read().decode()[-2000:])
-
-    def stop(self):
-        self.process.send_signal(signal.SIGQUIT)
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-
-    def lines(self):
-        with open(self.log) as f:
-            return [line.split() for line in f if line.strip()]
-
-
-def cache_block(folder, port, origin_port):
-    return """    proxy_cache_path %(dir)s/cache levels=1:2 keys_zone=edge:10m max_size=1g inactive=60m
-                     use_temp_path=off;
-    server {
-        listen 127.0.0.1:%(port)d;
-        location / {
-            proxy_pass http://127.0.0.1:%(origin)d;
-            proxy_http_version 1.1;
-            proxy_set_header Connection "";
-            proxy_cache edge;
-            # One request per file goes on while the others wait for it.
-            proxy_cache_lock on;
-            proxy_cache_lock_timeout 30s;
-            proxy_cache_revalidate on;
-            proxy_cache_use_stale updating;
-            proxy_cache_background_update on;
-        }
-    }""" % {"dir": folder, "port": port, "origin": origin_port}
 
 
 def qevpack(args, *more, **kwargs):

@@ -194,6 +194,7 @@ bool AutoUpdateController::retryLater(void (AutoUpdateController::*step)(), int 
 void AutoUpdateController::startUpgrade() {
     m_failedTries = 0;
     m_refetchedKeptManifest = false;
+    m_pastRolledBack = false;
     GameStartReport::updateStopped(std::string());
     AutoUpdateEnvironment* environment = m_autoUpdateServ->getEnvironment();
     if (!environment->AllowAutoUpgrade()) {
@@ -279,6 +280,8 @@ void AutoUpdateController::takeVersions(const UpdateManifest::Versions& versions
     for (const std::string& test : versions.testVersions) {
         environment->addTestVersion(test.c_str());
     }
+    m_pastRolledBack = m_autoUpdateServ->isServerReleaseRolledBack();
+    if (m_pastRolledBack) return checkVersionDetail();
     switch (m_autoUpdateServ->compareWithServerVersion()) {
         case 0:
             onUpgradeComplete();
@@ -426,10 +429,29 @@ void AutoUpdateController::takeReleases(const std::vector<UpdateManifest::Releas
     m_totalBytes = m_doneBytes = m_currentFileBytes = 0;
     clearPackages();
 
+    // Past a release rolled back here the update stops at the newest one before
+    // it that was not: each package brings the copy to its own version, so the
+    // chain may end at any of them.
+    CZVersion ceiling;
+    if (m_pastRolledBack) {
+        const CZVersion& server = m_autoUpdateServ->getEnvironment()->getServerVersion();
+        for (const UpdateManifest::Release& release : releases) {
+            if (!release.app && release.version > current && !(release.version > server) &&
+                ceiling < release.version && !m_autoUpdateServ->isRolledBack(release.version)) {
+                ceiling = release.version;
+            }
+        }
+        m_autoUpdateServ->noteRolledBackServer(ceiling);
+        if (ceiling.empty()) return onUpgradeComplete();
+    }
+    auto considered = [&](const CZVersion& version) {
+        return version > current && (ceiling.empty() || !(version > ceiling));
+    };
+
     // The counters are ints: a total they cannot hold is no real update.
     int64_t total = 0;
     for (const UpdateManifest::Release& release : releases) {
-        if (release.version > current && !release.app) total += release.size;
+        if (considered(release.version) && !release.app) total += release.size;
     }
     if (total > INT_MAX) return stopWithError("Upgrade_ErrorData");
 
@@ -437,7 +459,7 @@ void AutoUpdateController::takeReleases(const std::vector<UpdateManifest::Releas
     bool newApp = false;
     for (const UpdateManifest::Release& release : releases) {
         const CZVersion& version = release.version;
-        if (!(version > current)) continue;
+        if (!considered(version)) continue;
         if (release.app) {
             // The page goes to the device's browser: nothing but a web address may.
             m_homePageUrl = release.url.empty() || isWebUrl(release.url) ? release.url : "";
@@ -471,7 +493,8 @@ void AutoUpdateController::takeReleases(const std::vector<UpdateManifest::Releas
         m_packages.push_back(info);
     }
 
-    const int comparison = m_autoUpdateServ->compareWithServerVersion();
+    const int comparison = m_pastRolledBack ? m_autoUpdateServ->compareIgnoringRollback()
+                                            : m_autoUpdateServ->compareWithServerVersion();
     QEV_ASSERT(comparison == 1 || comparison == 2, "unexpected version comparison");
     if (newApp) {
         if (comparison == 2) {

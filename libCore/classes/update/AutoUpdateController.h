@@ -157,6 +157,9 @@ private:
     // was already fetched again in this run.
     bool m_manifestWasKept = false;
     bool m_refetchedKeptManifest = false;
+    // The server's newest release was rolled back here: the package manifest is
+    // read for the newest release before it that was not.
+    bool m_pastRolledBack = false;
     std::string m_manifestRefusal;
     // Tries of the current step that failed.
     int m_failedTries = 0;

@@ -335,28 +335,53 @@ CZVersion AutoUpdateServ::getClientVersionInfo(bool& reset) const {
 }
 
 int AutoUpdateServ::compareWithServerVersion() const {
+    if (isServerReleaseRolledBack()) return 0;
+    return compareIgnoringRollback();
+}
+
+int AutoUpdateServ::compareIgnoringRollback() const {
     bool reset = false;
     const CZVersion local = getClientVersionInfo(reset);
     if (m_environment->isTestVersion(local)) return 0;
     if (local == m_environment->getServerVersion()) return 0;
-    const CZVersion& server = m_environment->getServerVersion();
-    if (local < server && ReleaseRollback::isBad(m_writablePath, server)) {
-        if (!m_badSkipLogged) {
-            m_badSkipLogged = true;
-            const std::string line = "rollback: the server's " + server.toString() +
-                                     " was rolled back here; staying on " + local.toString() +
-                                     " until a newer release";
-            m_log.writeline(line.c_str());
-            engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
-        }
-        return 0;
-    }
     if (local > m_environment->getServerVersion()) return -1;
     if (local > m_environment->getServerMinVersion() ||
         local == m_environment->getServerMinVersion()) {
         return 2;
     }
     return 1;
+}
+
+bool AutoUpdateServ::isRolledBack(const CZVersion& version) const {
+    return ReleaseRollback::isBad(m_writablePath, version);
+}
+
+bool AutoUpdateServ::isServerReleaseRolledBack() const {
+    bool reset = false;
+    const CZVersion local = getClientVersionInfo(reset);
+    const CZVersion& server = m_environment->getServerVersion();
+    return !m_environment->isTestVersion(local) && local < server && isRolledBack(server);
+}
+
+void AutoUpdateServ::noteRolledBackServer(const CZVersion& stepTo) {
+    if (m_badSkipLogged) return;
+    m_badSkipLogged = true;
+    bool reset = false;
+    const std::string local = getClientVersionInfo(reset).toString();
+    const std::string server = m_environment->getServerVersion().toString();
+    const std::string step = stepTo.empty() ? "staying on " + local + " until a newer release"
+                                            : "updating " + local + " to " + stepTo.toString() +
+                                                  ", the newest release before it not rolled back";
+    const std::string note = "the server's " + server + " was rolled back here; " + step;
+    // The launch that rolled back already says why, and that it stays.
+    if (m_rollbackNote.empty()) {
+        m_rollbackNote = note;
+    } else if (!stepTo.empty()) {
+        m_rollbackNote += "; then " + step;
+    }
+    const std::string line = "rollback: " + note;
+    m_log.writeline(line.c_str());
+    engine::platformLog(engine::LogPriority::Warn, "update", "%s", line.c_str());
 }
 
 std::string AutoUpdateServ::getDocumentDirectory() const {

@@ -94,6 +94,17 @@ public:
     // 0 up to date (or a test version), -1 newer than the server, 2 update
     // allowed to wait, 1 update required.
     int compareWithServerVersion() const;
+    // As above, but a newest release that was rolled back here counts as any
+    // other: what an update toward the releases before it must do.
+    int compareIgnoringRollback() const;
+    // The server's newest release is one this install rolled back, and the
+    // resources in use are older than it.
+    bool isServerReleaseRolledBack() const;
+    bool isRolledBack(const CZVersion& version) const;
+    // Logs, once a launch, what the update does about the rolled-back release:
+    // stepTo is the newest release before it that was not rolled back, empty
+    // when there is none and the install stays where it is.
+    void noteRolledBackServer(const CZVersion& stepTo);
 
     // The document directory rebuilt from the app package (through the Java side):
     // false, with a log line naming the asset and the reason, when the old copy
@@ -167,7 +178,7 @@ private:
     int m_failedStarts = 0;
     CZVersion m_failedVersion;
     std::string m_rollbackNote;
-    mutable bool m_badSkipLogged = false;
+    bool m_badSkipLogged = false;
     // Keeps what the run under way replaces; set only on the upgrade thread.
     ReleaseRollback* m_keeper = nullptr;
     // What the run under way does; read when its last message arrives.

@@ -60,12 +60,15 @@ class RollbackTest(unittest.TestCase):
         cls.variant(cls.tree("rb-1.0.0.2"), cls.tree("rb-ready"), main=READY_THEN_FAILS)
         cls.variant(cls.release("1.0.0.2"), cls.tree("exits"), main=EXITS_IN_ITS_FIRST_FRAMES)
         cls.variant(cls.tree("rb-1.0.0.2"), cls.tree("rb-1.0.0.3"), version="1.0.0.3")
+        cls.variant(cls.tree("rb-1.0.0.3"), cls.tree("rb-raises-3"), main=RAISES_AT_START)
         base = ["rb-1.0.0.0", "rb-1.0.0.1"]
         cls.publish("up-to-1", base)
         for bad in ("raises", "exits", "ready"):
             cls.publish(bad, base + ["rb-" + bad])
             # The fixed release after it, on top of the bad one.
             cls.publish(bad + "-then-3", base + ["rb-" + bad, "rb-1.0.0.3"])
+        # A good release, then a bad one on top of it.
+        cls.publish("good-then-raises", base + ["rb-1.0.0.2", "rb-raises-3"])
         cls.publish("default-exits", [cls.release("1.0.0.0"), cls.release("1.0.0.1"),
                                       cls.tree("exits")])
         cls.live = os.path.join(cls.work.name, "live")
@@ -206,6 +209,40 @@ class RollbackTest(unittest.TestCase):
                 self.assert_started(result, writable, "1.0.0.3")
                 self.assert_document_is(writable, self.tree("rb-1.0.0.3"), "1.0.0.3")
 
+    def test_past_a_rolled_back_release_the_update_stops_at_the_newest_good_one(self):
+        writable = self.writable()
+        self.serve("up-to-1")
+        result, _ = self.launch(writable)
+        self.assert_started(result, writable, "1.0.0.1")
+
+        # 1.0.0.1 -> 1.0.0.2 (good) -> 1.0.0.3 (raises): the update goes to 1.0.0.3.
+        self.serve("good-then-raises")
+        for _ in (1, 2):
+            result, log = self.launch(writable, frames=300)
+            self.assertIn("upgrade version 1.0.0.3 end", log)
+            self.assert_did_not_start(result, "raises")
+
+        # Rolled back to the copy kept before the update, then the chain is applied
+        # as far as 1.0.0.2 only, in the same launch.
+        result, log = self.launch(writable)
+        self.assertIn("rollback: 1.0.0.3 failed to start 2 times", log)
+        self.assertIn("rollback: the server's 1.0.0.3 was rolled back here; updating 1.0.0.1 to "
+                      "1.0.0.2", log)
+        self.assertIn("upgrade version 1.0.0.2 end", log)
+        self.assertNotIn("upgrade version 1.0.0.3", log)
+        self.assertIn("rolled back to 1.0.0.1; then updating 1.0.0.1 to 1.0.0.2", result.stdout)
+        self.assert_started(result, writable, "1.0.0.2")
+        self.assert_document_is(writable, self.tree("rb-1.0.0.2"), "1.0.0.2")
+        self.assertEqual(self.read(os.path.join(writable, BAD)), "1.0.0.3\n")
+
+        # Nothing newer: it stays on 1.0.0.2 and applies nothing.
+        result, log = self.launch(writable)
+        self.assertIn("rollback: the server's 1.0.0.3 was rolled back here; staying on 1.0.0.2",
+                      log)
+        self.assertNotIn("upgrade version", log)
+        self.assertIn("rollback: the server's 1.0.0.3 was rolled back here", result.stdout)
+        self.assert_started(result, writable, "1.0.0.2")
+
     def test_a_release_that_fails_on_a_fresh_copy_goes_back_to_the_app_and_stays_away(self):
         writable = self.writable()
         self.serve("raises")
@@ -216,17 +253,22 @@ class RollbackTest(unittest.TestCase):
         self.assertIn("the copy is not rebuilt again", log)
         self.assert_did_not_start(result, "raises")
 
-        result, _ = self.launch(writable)
-        self.assertIn("rolled back to the app's own release", result.stdout)
-        self.assert_started(result, writable, "1.0.0.0")
-        self.assertFalse(os.path.exists(os.path.join(writable, "qevdemo")))
+        # Back to the app's own release, and from there as far as the release
+        # before the bad one, which the server still offers.
+        result, log = self.launch(writable)
+        self.assertIn("rolled back to the app's own release; then updating 1.0.0.0 to 1.0.0.1",
+                      result.stdout)
+        self.assertNotIn("upgrade version 1.0.0.2", log)
+        self.assert_started(result, writable, "1.0.0.1")
+        self.assert_document_is(writable, self.tree("rb-1.0.0.1"), "1.0.0.1")
         self.assertEqual(self.read(os.path.join(writable, BAD)), "1.0.0.2\n")
 
         # The same version served again is not applied again.
         result, log = self.launch(writable)
-        self.assertIn("rollback: the server's 1.0.0.2 was rolled back here", log)
-        self.assert_started(result, writable, "1.0.0.0")
-        self.assertFalse(os.path.exists(os.path.join(writable, "qevdemo")))
+        self.assertIn("rollback: the server's 1.0.0.2 was rolled back here; staying on 1.0.0.1",
+                      log)
+        self.assertNotIn("upgrade version", log)
+        self.assert_started(result, writable, "1.0.0.1")
 
     def test_a_game_that_says_it_is_ready_has_started(self):
         writable = self.writable()

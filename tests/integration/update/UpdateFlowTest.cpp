@@ -47,6 +47,7 @@
 #include "update/HttpGetFile.h"
 #include "update/HttpThreadHelper.h"
 #include "update/PartialDownload.h"
+#include "update/ReleaseRollback.h"
 
 using testing_support::readFileBytes;
 using testing_support::TempDir;
@@ -1284,6 +1285,59 @@ TEST_F(OriginFlow, aGzipAnswerThatDecodesPastTheManifestSizeIsCutOff) {
     EXPECT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
     EXPECT_LE(static_cast<long long>(fs::file_size(writable + "/upgrade/1_0_0_1.dat")),
               packageBytes);
+}
+
+// Each package brings the copy to its own version, so a chain whose newest
+// release was rolled back here may stop at any release before it.
+TEST_F(UpdateFlowTest, pastAReleaseRolledBackHereTheUpdateStopsAtTheNewestOneBeforeIt) {
+    struct Case {
+        std::vector<std::string> bad;
+        std::string reached;  // empty: nothing applied
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {{"1.0.0.2"}, "1.0.0.1", {"step 1.0.0.1"}},
+        {{"1.0.0.1", "1.0.0.2"}, "", {}},
+        // Not the newest: passed through on the way, as any package.
+        {{"1.0.0.1"}, "1.0.0.2", {"step 1.0.0.1", "step 1.0.0.2"}},
+    };
+    publish({"1.0.0.0", "1.0.0.1", "1.0.0.2"}, "--min 1.0.0.2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bad " + c.bad.back() + (c.bad.size() > 1 ? " and " + c.bad.front() : ""));
+        if (controller) {
+            runFramesUntil([] { return HttpThreadHelper::runningWorkers() == 0; });
+            AutoUpdateServ::getInstance()->setDelegate(nullptr);
+            controller->release();
+            controller = nullptr;
+        }
+        fs::remove_all(writable);
+        fs::create_directories(writable);
+        install("1.0.0.0");
+        for (const std::string& v : c.bad) {
+            CZVersion version;
+            version.fromString(v.c_str());
+            ASSERT_TRUE(ReleaseRollback::markBad(
+                engine::FileUtils::getInstance()->getWritablePath(), version));
+        }
+        const int before1 = requestsEndingWith("1_0_0_1.dat");
+        const int before2 = requestsEndingWith("1_0_0_2.dat");
+        runFlow();
+        EXPECT_EQ(view.lines.back(), "upgradeComplete");
+        EXPECT_TRUE(shownBoxes().empty()) << "below the minimum nobody is asked";
+        std::vector<std::string> steps;
+        for (const std::string& line : view.lines) {
+            if (line.rfind("step ", 0) == 0) steps.push_back(line);
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(requestsEndingWith("1_0_0_1.dat") - before1, c.reached.empty() ? 0 : 1);
+        EXPECT_EQ(requestsEndingWith("1_0_0_2.dat") - before2, c.reached == "1.0.0.2" ? 1 : 0);
+        if (c.reached.empty()) {
+            EXPECT_FALSE(fs::exists(document() + "/version.txt"));
+            EXPECT_EQ(controller->getClientVersion().toString(), "1.0.0.0");
+        } else {
+            expectDocumentIsRelease(c.reached);
+        }
+    }
 }
 
 TEST_F(UpdateFlowTest, retriesWaitWithGrowingJitteredBackOffAndHonourRetryAfter) {
