@@ -712,6 +712,39 @@ class ToolCasesTest(unittest.TestCase):
             "W/update: the update screen uses plain defaults for what the release lacks: "))
         self.assertEqual([l for l in result.stderr.splitlines() if l.startswith("E/")], [])
 
+    def test_a_game_without_font_or_sound_folders_updates(self):
+        # The first update copies the app's img/, font/ and sound_ios/; a game that
+        # has no fonts or sounds of its own must still update.
+        port = free_port()
+        source = F.fresh("bare")
+        for folder in ("luaScript", "config", "img"):
+            os.makedirs(os.path.join(source, folder))
+        with open(os.path.join(source, "config", "platform.json"), "w") as f:
+            f.write('{"id": "bare", "params": {"platform_bare": '
+                    '{"upgradeserver": "127.0.0.1:%d", "upgradepath": "/bare"}}}' % port)
+        shutil.copyfile(os.path.join(F.release(), "img", "game", "hero.png"),
+                        os.path.join(source, "img", "hero.png"))
+        releases = []
+        for version in ("1.0.0.0", "1.0.0.1"):
+            with open(os.path.join(source, "luaScript", "main.lua"), "w") as f:
+                f.write("print('bare %s')\n" % version)
+            releases.append(F.fresh("bare-" + version))
+            subprocess.run([QEVPACK, "build", source, releases[-1], "--version", version],
+                           check=True, capture_output=True)
+        served = F.fresh("bare-server")
+        subprocess.run([QEVPACK, "release", "--out", os.path.join(served, "bare")] + releases,
+                       check=True, capture_output=True)
+        server = serve_folder(served, port)
+        try:
+            result = subprocess.run(desktop("--answers", "yes", "--assets", releases[0],
+                                            frames=300), capture_output=True, text=True,
+                                    timeout=120)
+        finally:
+            server.shutdown()
+        self.assertEqual(result.returncode, 0, result.stderr[-3000:])
+        self.assertIn("I/lua: bare 1.0.0.1", result.stderr, result.stderr[-3000:])
+        self.assertNotIn("I/lua: bare 1.0.0.0", result.stderr)
+
     def test_the_console_shows_the_games_output_and_not_the_engines_tracing(self):
         writable = F.fresh("writable")
         result = subprocess.run(desktop("--assets", F.release(), "--writable", writable, frames=120),

@@ -297,9 +297,20 @@ TEST_F(CZFileUtilsTest, CopyAssetsDirCopiesAFolderOrAFileUnderItsOwnName) {
 TEST_F(CZFileUtilsTest, CopyAssetsDirAnswersWhyACopyIsNotWhole) {
     std::string document = writable("doc");
     fs::create_directories(document);
+    // A file where the copy's folder goes.
+    writeFileBytes(document + "/img", "in the way");
     std::string reason;
-    EXPECT_FALSE(
+    EXPECT_FALSE(MutualJava::shareMutualJava()->copyAssetsDir("img", document.c_str(), &reason));
+    EXPECT_NE(reason.find(document + "/img"), std::string::npos) << reason;
+}
+
+// A game without fonts or sounds ships no font/ or sound_ios/.
+TEST_F(CZFileUtilsTest, CopyAssetsDirOfAnAssetTheAppDoesNotShipCopiesNothing) {
+    std::string document = writable("doc");
+    fs::create_directories(document);
+    std::string reason = "untouched";
+    EXPECT_TRUE(
         MutualJava::shareMutualJava()->copyAssetsDir("no-such-asset", document.c_str(), &reason));
-    EXPECT_NE(reason.find("no-such-asset"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("no such file"), std::string::npos) << reason;
+    EXPECT_EQ(reason, "");
+    EXPECT_FALSE(fs::exists(document + "/no-such-asset"));
 }

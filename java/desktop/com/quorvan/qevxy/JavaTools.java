@@ -8,6 +8,7 @@ import java.net.SocketException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
@@ -282,11 +283,14 @@ public class JavaTools {
 
     /**
      * Copies the file or folder source of the assets into destination under the same name.
-     * Answers null once the copy is whole, else why it is not (a full disk, a missing asset).
+     * Answers null once the copy is whole, else why it is not (a full disk, an unreadable asset).
+     * An asset the app does not ship is nothing to copy, as a phone's asset listing of it is
+     * empty: a game without fonts or sounds has no font/ or sound_ios/.
      */
     public static String copyAssetsDir(String source, String destination) {
         Path from = assets().resolve(source);
         Path to = Paths.get(destination).resolve(Paths.get(source).getFileName().toString());
+        if (!Files.exists(from, LinkOption.NOFOLLOW_LINKS)) return null;
         try {
             copyTree(from, to);
             return null;
@@ -363,7 +367,7 @@ public class JavaTools {
     }
 
     private static boolean removeTree(Path root) {
-        if (!Files.exists(root, java.nio.file.LinkOption.NOFOLLOW_LINKS)) return false;
+        if (!Files.exists(root, LinkOption.NOFOLLOW_LINKS)) return false;
         List<Path> all;
         try (Stream<Path> walk = Files.walk(root)) {
             all = new ArrayList<>(walk.toList());
