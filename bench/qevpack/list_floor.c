@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     need(2);
     size_t at = 2 + (bytes[0] | (size_t)bytes[1] << 8);
     need(at + 12);
-    uint32_t count = bytes[at + 8] | (uint32_t)bytes[at + 9] << 8 |
-                     (uint32_t)bytes[at + 10] << 16 | (uint32_t)bytes[at + 11] << 24;
+    uint32_t count = bytes[at + 8] | (uint32_t)bytes[at + 9] << 8 | (uint32_t)bytes[at + 10] << 16 |
+                     (uint32_t)bytes[at + 11] << 24;
     at += 12;
     size_t cap = 1 << 16, len = 0;
     char* text = malloc(cap);

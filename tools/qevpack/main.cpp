@@ -83,10 +83,8 @@ int doCreate(const Arguments& args) {
     const std::vector<ListedFile> listed = listFiles(args.positional[1]);
     if (listed.empty()) throw inputError(args.positional[1] + ": no files to archive");
     expectArchiveFits(args.positional[1], listed);
-    std::map<std::string, std::string> files;
-    for (const ListedFile& file : listed) files.emplace(file.name, readFile(file.path));
-    writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
-    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) +
+    writeArchive(args.positional[0], qev::settings::kMainArchiveKey, listed);
+    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(listed.size()) +
         " entries");
     return 0;
 }
