@@ -90,9 +90,20 @@ int doCreate(const Arguments& args) {
 }
 
 int doList(const Arguments& args) {
-    for (const auto& entry : archiveTable(args.positional[0])) {
-        std::printf("%u %s\n", entry.size, entry.name.c_str());
+    // One buffer and one write: a table of 10,000 entries is some 200 KiB of text.
+    std::string text;
+    const auto table = archiveTable(args.positional[0]);
+    size_t bytes = 0;
+    for (const auto& entry : table) bytes += entry.name.size() + 12;
+    text.reserve(bytes);
+    char digits[16];
+    for (const auto& entry : table) {
+        const int n = std::snprintf(digits, sizeof digits, "%u ", entry.size);
+        text.append(digits, static_cast<size_t>(n));
+        text += entry.name;
+        text += '\n';
     }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 

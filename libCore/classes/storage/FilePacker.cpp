@@ -371,15 +371,17 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
     }
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
     // Tables are small next to the data: read a little, and more only when a
-    // record runs past it, parsing each byte once.
+    // record runs past it, parsing each byte once. `guess` is where the table
+    // looks to end from the records read so far, so one more read mostly does.
     std::vector<unsigned char> bytes;
     bool readOk = true;
+    uint64_t guess = 0;
     auto have = [&](uint64_t want) {
         if (want <= bytes.size()) return true;
         if (want > fileSize || !readOk) return false;
         const size_t had = bytes.size();
-        const size_t grown = static_cast<size_t>(std::min<uint64_t>(
-            fileSize, std::max<uint64_t>(want, std::max<size_t>(64 * 1024, 2 * had))));
+        const uint64_t wanted = std::max<uint64_t>({want, guess, 64 * 1024, had + had / 2});
+        const size_t grown = static_cast<size_t>(std::min<uint64_t>(fileSize, wanted));
         bytes.resize(grown);
         readOk = std::fread(bytes.data() + had, 1, grown - had, file) == grown - had;
         if (!readOk) return false;
@@ -418,6 +420,9 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
                 dataBytes += entry.size;
                 at += 2 + static_cast<uint64_t>(length) + 4;
                 entries.push_back(std::move(entry));
+                const uint64_t done = entries.size();
+                guess =
+                    at + (at / done) * (static_cast<uint64_t>(header.count) - done) * 9 / 8 + 64;
             }
             ok = ok && dataBytes <= fileSize - at;
         }
@@ -428,8 +433,14 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
         return false;
     }
     for (TableEntry& entry : entries) entry.offset += at;
-    // Names are unique in a well-formed archive: look for a second one only once
-    // the table stands still, so the views below stay valid.
+    // Names are unique in a well-formed archive, and in increasing order in one
+    // written whole: only a table out of order needs looking for a second name,
+    // once the table stands still so that the views below stay valid.
+    bool ordered = true;
+    for (size_t i = 1; ordered && i < entries.size(); ++i) {
+        ordered = entries[i - 1].name < entries[i].name;
+    }
+    if (ordered) return true;
     std::unordered_map<std::string_view, size_t> seen;
     seen.reserve(entries.size());
     bool twice = false;
