@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -82,7 +83,9 @@ private:
 // Reads a source a piece at a time into a buffer of its own.
 class SourceReader {
 public:
-    explicit SourceReader(const Source& source) : m_source(source) {
+    // `raw` leaves an archive's bytes scrambled: the scramble is the same for
+    // every archive, so scrambled bytes compare as the plain ones do.
+    explicit SourceReader(const Source& source, bool raw = false) : m_source(source), m_raw(raw) {
         if (source.archive >= 0) {
             m_fd = source.archive;
         } else {
@@ -112,7 +115,7 @@ public:
                 throw inputError(m_source.path +
                                  ": read failed: " + std::strerror(n < 0 ? errno : EIO));
             }
-            if (archived) scrambleArchiveBytes(into, static_cast<size_t>(n));
+            if (archived && !m_raw) scrambleArchiveBytes(into, static_cast<size_t>(n));
             m_done += static_cast<uint64_t>(n);
             return static_cast<size_t>(n);
         }
@@ -121,6 +124,7 @@ public:
 
 private:
     Source m_source;
+    bool m_raw;
     int m_fd = -1;
     bool m_owned = false;
     uint64_t m_done = 0;
@@ -149,8 +153,8 @@ size_t fill(SourceReader& reader, unsigned char* into, size_t want) {
 // Whether two sources of the same listed size hold the same bytes; reading
 // stops at the first piece that differs.
 bool sameBytes(const Source& older, const Source& newer, Pieces& pieces) {
-    SourceReader a(older);
-    SourceReader b(newer);
+    SourceReader a(older, true);
+    SourceReader b(newer, true);
     for (;;) {
         const size_t got = fill(a, pieces.a.get(), kPieceBytes);
         // Where the old one ends, a byte more of the new one tells it is longer.
@@ -268,12 +272,18 @@ public:
                              "32767 bytes");
         }
 
-        for (Record& record : m_records) {
-            if (record.isDir || record.type == PacketDifference::Added) continue;
-            const Digest old = digestOf(record.older, pieces);
-            record.oldMd5 = old.md5;
-            record.older.size = old.size;
-        }
+        // The old files' digests on a thread of their own while the new files are
+        // written: hashing is most of the time a package takes, and the two sets
+        // are apart.
+        auto oldDigests = std::async(std::launch::async, [this] {
+            Pieces own;
+            for (Record& record : m_records) {
+                if (record.isDir || record.type == PacketDifference::Added) continue;
+                const Digest old = digestOf(record.older, own);
+                record.oldMd5 = old.md5;
+                record.older.size = old.size;
+            }
+        });
         ArchiveWriter writer(out);
         auto refused = [&]() {
             return inputError(out + ": cannot write the archive: " + writer.error());
@@ -301,6 +311,7 @@ public:
             record->newMd5 = md5.hex();
             record->newer.size = writer.entrySize(index++);
         }
+        oldDigests.get();
         if (listed) {
             const std::string list = listBytes();
             if (list.size() != sized.size() ||
@@ -530,30 +541,41 @@ BuildSummary buildRelease(const std::string& source, const std::string& out,
     return {archived.size(), plain.size()};
 }
 
-PackageSummary makePackage(const std::string& older, const std::string& newer,
-                           const std::string& out) {
-    PackageBuilder package;
-    Pieces pieces;
-    auto changed = [&pieces](const Source& old, const Source& now) {
-        return old.size != now.size || !sameBytes(old, now, pieces);
-    };
+namespace {
 
-    const OpenArchive oldArchive(older + "/" + archive_format::kMainArchiveName);
-    const OpenArchive newArchive(newer + "/" + archive_format::kMainArchiveName);
-    const auto oldEntries = oldArchive.entries();
-    const auto newEntries = newArchive.entries();
+// One record of a package as the comparison finds it, said in this order.
+struct Change {
+    enum Kind { Added, Deleted, Modified, FolderAppeared, FolderGone } kind;
+    std::string name;
+    Source newer;
+    Source older;
+};
+
+bool changed(const Source& old, const Source& now, Pieces& pieces) {
+    return old.size != now.size || !sameBytes(old, now, pieces);
+}
+
+std::vector<Change> entryChanges(const std::map<std::string, Source>& oldEntries,
+                                 const std::map<std::string, Source>& newEntries) {
+    Pieces pieces;
+    std::vector<Change> changes;
     for (const auto& [name, entry] : newEntries) {
         auto old = oldEntries.find(name);
         if (old == oldEntries.end()) {
-            package.added(name, entry, true);
-        } else if (changed(old->second, entry)) {
-            package.modified(name, entry, old->second, true);
+            changes.push_back({Change::Added, name, entry, {}});
+        } else if (changed(old->second, entry, pieces)) {
+            changes.push_back({Change::Modified, name, entry, old->second});
         }
     }
     for (const auto& [name, entry] : oldEntries) {
-        if (!newEntries.count(name)) package.deleted(name, entry, true);
+        if (!newEntries.count(name)) changes.push_back({Change::Deleted, name, {}, entry});
     }
+    return changes;
+}
 
+std::vector<Change> plainChanges(const std::string& older, const std::string& newer,
+                                 Pieces& pieces) {
+    std::vector<Change> changes;
     const Tree oldTree = plainTree(older);
     const Tree newTree = plainTree(newer);
     std::set<std::string> goneFolders;
@@ -562,24 +584,73 @@ PackageSummary makePackage(const std::string& older, const std::string& newer,
     }
     for (const std::string& folder : goneFolders) {
         // Deleting the outermost folder takes everything inside it.
-        if (!hasAncestorIn(folder, goneFolders)) package.folder(folder, false);
+        if (!hasAncestorIn(folder, goneFolders))
+            changes.push_back({Change::FolderGone, folder, {}, {}});
     }
     for (const std::string& folder : newTree.folders) {
-        if (!oldTree.folders.count(folder)) package.folder(folder, true);
+        if (!oldTree.folders.count(folder)) {
+            changes.push_back({Change::FolderAppeared, folder, {}, {}});
+        }
     }
     for (const auto& [name, file] : newTree.files) {
         auto old = oldTree.files.find(name);
         if (old == oldTree.files.end()) {
-            package.added(name, file, false);
-        } else if (changed(old->second, file)) {
-            package.modified(name, file, old->second, false);
+            changes.push_back({Change::Added, name, file, {}});
+        } else if (changed(old->second, file, pieces)) {
+            changes.push_back({Change::Modified, name, file, old->second});
         }
     }
     for (const auto& [name, file] : oldTree.files) {
         if (!newTree.files.count(name) && !hasAncestorIn(name, goneFolders)) {
-            package.deleted(name, file, false);
+            changes.push_back({Change::Deleted, name, {}, file});
         }
     }
+    return changes;
+}
+
+void say(PackageBuilder& package, const std::vector<Change>& changes, bool encrypt) {
+    for (const Change& change : changes) {
+        switch (change.kind) {
+            case Change::Added:
+                package.added(change.name, change.newer, encrypt);
+                break;
+            case Change::Deleted:
+                package.deleted(change.name, change.older, encrypt);
+                break;
+            case Change::Modified:
+                package.modified(change.name, change.newer, change.older, encrypt);
+                break;
+            case Change::FolderAppeared:
+            case Change::FolderGone:
+                package.folder(change.name, change.kind == Change::FolderAppeared);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+PackageSummary makePackage(const std::string& older, const std::string& newer,
+                           const std::string& out) {
+    PackageBuilder package;
+    Pieces pieces;
+    const OpenArchive oldArchive(older + "/" + archive_format::kMainArchiveName);
+    const OpenArchive newArchive(newer + "/" + archive_format::kMainArchiveName);
+    const auto oldEntries = oldArchive.entries();
+    const auto newEntries = newArchive.entries();
+    // The archives are compared on a thread of their own while the plain files
+    // are; what is found is said in the same order either way, archive first.
+    auto entries =
+        std::async(std::launch::async, [&] { return entryChanges(oldEntries, newEntries); });
+    std::vector<Change> plain;
+    try {
+        plain = plainChanges(older, newer, pieces);
+    } catch (...) {
+        entries.get();  // the archive's failure is the one to tell first
+        throw;
+    }
+    say(package, entries.get(), true);
+    say(package, plain, false);
     return package.write(out, pieces);
 }
 
