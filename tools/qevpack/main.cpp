@@ -2,6 +2,7 @@
 // Each subcommand is one row of commands(); usage and checks follow from it.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -98,8 +99,9 @@ int doList(const Arguments& args) {
     text.reserve(bytes);
     char digits[16];
     for (const auto& entry : table) {
-        const int n = std::snprintf(digits, sizeof digits, "%u ", entry.size);
-        text.append(digits, static_cast<size_t>(n));
+        char* end = std::to_chars(digits, digits + sizeof digits - 1, entry.size).ptr;
+        *end++ = ' ';
+        text.append(digits, end);
         text += entry.name;
         text += '\n';
     }
@@ -572,6 +574,13 @@ int run(int argc, char** argv) {
         for (const Command& command : commands())
             known = known || !std::strcmp(argv[1], command.name);
         if (!known) throw usageError(std::string("unknown command '") + argv[1] + "'");
+    }
+    // `list ARCHIVE` is what scripts run once per archive: it takes no option,
+    // and making the option table would cost more than listing a small archive.
+    if (argc == 3 && !std::strcmp(argv[1], "list") && argv[2][0] != '-') {
+        Arguments args;
+        args.positional.push_back(argv[2]);
+        return doList(args);
     }
     CLI::App app("qevpack: resource archives, update packages and update-server folders",
                  "qevpack");
