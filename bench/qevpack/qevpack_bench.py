@@ -2,7 +2,7 @@
 """qevpack's commands as whole processes beside their floors, interleaved.
 
     qevpack_bench.py QEVPACK FLOOR_DIR [--dir DIR] [--rounds N]
-                     [--only create,list,diff,build] [--keep]
+                     [--only create,list,diff,build] [--keep] [--tsv]
 
 FLOOR_DIR holds qevpack_create_floor, qevpack_list_floor and qevpack_measure
 (this folder's C programs, built into the build's bin/). The trees are made in DIR (default: a
@@ -22,7 +22,9 @@ Before timing, the floors' outputs are compared with qevpack's (the same
 archive bytes, the same listing). Each round runs every command of a measure
 once, in an order that turns from round to round; the table gives the median
 wall time, the median peak RSS, and the ratio of the medians to the floor.
-Not a test: it reports figures.
+--tsv prints instead one line per command, tab-separated: measure, command,
+median ms, floor, floor's median ms, ratio, RSS MiB, goal. Not a test: it
+reports figures.
 """
 import argparse
 import os
@@ -123,6 +125,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--only", default="create,list,build,diff")
     parser.add_argument("--keep", action="store_true")
+    parser.add_argument("--tsv", action="store_true")
     args = parser.parse_args()
     qevpack = os.path.abspath(args.qevpack)
     create_floor = os.path.join(args.floors, "qevpack_create_floor")
@@ -202,6 +205,16 @@ def main():
                 m.rss[label].clear()
             for turn in range(args.rounds):
                 m.round(turn)
+        if args.tsv:
+            for m in measures:
+                floor = statistics.median(m.times[m.floor])
+                for label in m.commands:
+                    median = statistics.median(m.times[label])
+                    print("\t".join([m.name, label, "%.1f" % (median * 1000), m.floor,
+                                     "%.1f" % (floor * 1000), "%.2f" % (median / floor),
+                                     "%.1f" % (statistics.median(m.rss[label]) / MIB),
+                                     m.goal]))
+            return
         print("%-22s %-16s %10s %10s %9s %8s  %s" % ("measure", "command", "median ms", "min ms",
                                                     "RSS MiB", "ratio", "goal"))
         for m in measures:
