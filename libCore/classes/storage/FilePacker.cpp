@@ -744,6 +744,13 @@ bool ArchiveWriter::putEntryFrom(int fd, uint64_t offset, uint64_t length, bool 
         m_used += static_cast<size_t>(n);
         entry.size += static_cast<uint64_t>(n);
         if (entry.size > UINT32_MAX) return fail(EFBIG, true);
+        // A regular file reads short only at its end: once it has given what it
+        // was listed with, that spares each entry a read that finds nothing. (A
+        // file listed as empty, as /proc's are, is read until a read finds nothing.)
+        if (length == kToEnd && static_cast<size_t>(n) < room && entry.expected &&
+            entry.size >= entry.expected) {
+            break;
+        }
     }
     return true;
 }

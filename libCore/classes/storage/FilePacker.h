@@ -138,6 +138,8 @@ public:
     bool putEntry(const void* bytes, size_t length);
     // The next entry from a file: from `offset` to its end, or `length` bytes
     // (which must all be there) unscrambled on the way when they are an archive's.
+    // To its end, a read shorter than asked ends the entry once it holds at
+    // least the table's size: fd must then be a regular file.
     static constexpr uint64_t kToEnd = ~uint64_t(0);
     bool putEntryFrom(int fd, uint64_t offset = 0, uint64_t length = kToEnd, bool scrambled = false,
                       const Observer& observer = nullptr);
