@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <thread>
 #include <map>
 #include <memory>
 #include <set>
@@ -544,27 +546,27 @@ BuildSummary buildRelease(const std::string& source, const std::string& out,
 namespace {
 
 // One record of a package as the comparison finds it, said in this order.
+// Files of the same size are Unsure until their bytes are compared.
 struct Change {
-    enum Kind { Added, Deleted, Modified, FolderAppeared, FolderGone } kind;
+    enum Kind { Added, Deleted, Modified, Unsure, Same, FolderAppeared, FolderGone } kind;
     std::string name;
     Source newer;
     Source older;
 };
 
-bool changed(const Source& old, const Source& now, Pieces& pieces) {
-    return old.size != now.size || !sameBytes(old, now, pieces);
+Change::Kind bySize(const Source& old, const Source& now) {
+    return old.size != now.size ? Change::Modified : Change::Unsure;
 }
 
 std::vector<Change> entryChanges(const std::map<std::string, Source>& oldEntries,
                                  const std::map<std::string, Source>& newEntries) {
-    Pieces pieces;
     std::vector<Change> changes;
     for (const auto& [name, entry] : newEntries) {
         auto old = oldEntries.find(name);
         if (old == oldEntries.end()) {
             changes.push_back({Change::Added, name, entry, {}});
-        } else if (changed(old->second, entry, pieces)) {
-            changes.push_back({Change::Modified, name, entry, old->second});
+        } else {
+            changes.push_back({bySize(old->second, entry), name, entry, old->second});
         }
     }
     for (const auto& [name, entry] : oldEntries) {
@@ -573,8 +575,7 @@ std::vector<Change> entryChanges(const std::map<std::string, Source>& oldEntries
     return changes;
 }
 
-std::vector<Change> plainChanges(const std::string& older, const std::string& newer,
-                                 Pieces& pieces) {
+std::vector<Change> plainChanges(const std::string& older, const std::string& newer) {
     std::vector<Change> changes;
     const Tree oldTree = plainTree(older);
     const Tree newTree = plainTree(newer);
@@ -596,8 +597,8 @@ std::vector<Change> plainChanges(const std::string& older, const std::string& ne
         auto old = oldTree.files.find(name);
         if (old == oldTree.files.end()) {
             changes.push_back({Change::Added, name, file, {}});
-        } else if (changed(old->second, file, pieces)) {
-            changes.push_back({Change::Modified, name, file, old->second});
+        } else {
+            changes.push_back({bySize(old->second, file), name, file, old->second});
         }
     }
     for (const auto& [name, file] : oldTree.files) {
@@ -606,6 +607,32 @@ std::vector<Change> plainChanges(const std::string& older, const std::string& ne
         }
     }
     return changes;
+}
+
+// Compares the bytes of every Unsure change, on a few threads: reading both
+// releases is most of what a diff does, and the page cache serves readers side
+// by side.
+void compareUnsure(std::vector<Change>& entries, std::vector<Change>& plain) {
+    std::vector<Change*> unsure;
+    for (auto* changes : {&entries, &plain}) {
+        for (Change& change : *changes) {
+            if (change.kind == Change::Unsure) unsure.push_back(&change);
+        }
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&unsure, &next] {
+        Pieces pieces;
+        for (size_t i; (i = next.fetch_add(1)) < unsure.size();) {
+            Change& change = *unsure[i];
+            change.kind =
+                sameBytes(change.older, change.newer, pieces) ? Change::Same : Change::Modified;
+        }
+    };
+    const size_t threads = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::future<void>> helpers;
+    for (size_t i = 1; i < threads; ++i) helpers.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& helper : helpers) helper.get();
 }
 
 void say(PackageBuilder& package, const std::vector<Change>& changes, bool encrypt) {
@@ -624,6 +651,9 @@ void say(PackageBuilder& package, const std::vector<Change>& changes, bool encry
             case Change::FolderGone:
                 package.folder(change.name, change.kind == Change::FolderAppeared);
                 break;
+            case Change::Unsure:
+            case Change::Same:
+                break;
         }
     }
 }
@@ -636,20 +666,10 @@ PackageSummary makePackage(const std::string& older, const std::string& newer,
     Pieces pieces;
     const OpenArchive oldArchive(older + "/" + archive_format::kMainArchiveName);
     const OpenArchive newArchive(newer + "/" + archive_format::kMainArchiveName);
-    const auto oldEntries = oldArchive.entries();
-    const auto newEntries = newArchive.entries();
-    // The archives are compared on a thread of their own while the plain files
-    // are; what is found is said in the same order either way, archive first.
-    auto entries =
-        std::async(std::launch::async, [&] { return entryChanges(oldEntries, newEntries); });
-    std::vector<Change> plain;
-    try {
-        plain = plainChanges(older, newer, pieces);
-    } catch (...) {
-        entries.get();  // the archive's failure is the one to tell first
-        throw;
-    }
-    say(package, entries.get(), true);
+    std::vector<Change> entries = entryChanges(oldArchive.entries(), newArchive.entries());
+    std::vector<Change> plain = plainChanges(older, newer);
+    compareUnsure(entries, plain);
+    say(package, entries, true);
     say(package, plain, false);
     return package.write(out, pieces);
 }
