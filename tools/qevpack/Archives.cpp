@@ -194,8 +194,28 @@ void writeArchive(const std::string& path, const std::string& key,
     if (!writer.begin(table)) {
         throw inputError(path + ": cannot write the archive: " + writer.error());
     }
+    // Opened relative to their folder: the kernel walks two names, not the
+    // folder's whole path, ten thousand times.
+    int folder = AT_FDCWD;
+    const std::string& first = files.front().path;
+    const size_t rootLength = first.size() - files.front().name.size();
+    if (first.size() > files.front().name.size() &&
+        first.compare(rootLength, std::string::npos, files.front().name) == 0) {
+        folder = ::open(first.substr(0, rootLength).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) folder = AT_FDCWD;
+    }
+    struct Folder {
+        int fd;
+        ~Folder() {
+            if (fd != AT_FDCWD) ::close(fd);
+        }
+    } held{folder};
     for (const ListedFile& file : files) {
-        const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool below = folder != AT_FDCWD &&
+                           file.path.size() == rootLength + file.name.size() &&
+                           file.path.compare(0, rootLength, first, 0, rootLength) == 0;
+        const int fd = below ? ::openat(folder, file.name.c_str(), O_RDONLY | O_CLOEXEC)
+                             : ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw inputError(file.path + ": cannot read: " + std::strerror(errno));
         const bool put = writer.putEntryFrom(fd);
         ::close(fd);
