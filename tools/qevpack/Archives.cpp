@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <fcntl.h>
@@ -25,14 +26,22 @@ std::string readFile(const std::string& path) {
     bool ok = ::fstat(fd, &status) == 0;
     if (ok && status.st_size > 0) bytes.resize(static_cast<size_t>(status.st_size));
     size_t done = 0;
-    // Read to the end, whatever fstat said: the file may grow, or be a pipe.
+    // Read to the end, whatever fstat said: the file may grow, or be a pipe. What
+    // comes past the size goes through a small buffer, so a file that keeps its
+    // size costs one buffer of its size and one more read.
+    char more[4096];
     while (ok) {
-        if (done == bytes.size()) bytes.resize(std::max<size_t>(4096, bytes.size() * 2));
-        const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+        const bool full = done == bytes.size();
+        const ssize_t n =
+            full ? ::read(fd, more, sizeof more) : ::read(fd, &bytes[done], bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
             break;
+        }
+        if (full) {
+            bytes.append(more, static_cast<size_t>(n));
+            bytes.resize(bytes.capacity());
         }
         done += static_cast<size_t>(n);
     }
@@ -154,24 +163,125 @@ void expectArchiveFits(const std::string& dir, const std::vector<ListedFile>& fi
     }
 }
 
-std::map<std::string, std::string> collectFiles(const std::string& dir,
-                                                std::vector<std::string>* folders) {
-    std::map<std::string, std::string> files;
-    for (const ListedFile& file : listFiles(dir, folders)) {
-        files.emplace(file.name, readFile(file.path));
-        Progress::fileDone(file.size);
+void expectEntries(const std::string& path, const std::vector<std::string>& names) {
+    if (names.empty()) throw inputError(path + ": an archive needs at least one entry");
+    if (names.size() > static_cast<size_t>(archive_format::kMaxEntries)) {
+        throw inputError(path + ": " + std::to_string(names.size()) +
+                         " entries; an archive holds at most 10000");
     }
-    return files;
+    for (const std::string& name : names) {
+        if (name.size() > archive_format::kMaxNameBytes) {
+            throw inputError(path + ": entry name longer than 32767 bytes");
+        }
+    }
 }
 
 void writeArchive(const std::string& path, const std::string& key,
-                  const std::map<std::string, std::string>& entries) {
-    FilePacker archive(key, std::string());
-    for (const auto& [name, bytes] : entries) {
-        archive.AddFile(name, reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<unsigned int>(bytes.size()));
+                  const std::vector<ListedFile>& files) {
+    (void)key;  // the transform takes no key
+    std::vector<std::string> names;
+    std::vector<FilePacker::TableEntry> table;
+    names.reserve(files.size());
+    table.reserve(files.size());
+    for (const ListedFile& file : files) {
+        names.push_back(file.name);
+        table.push_back({file.name, static_cast<unsigned int>(file.size)});
     }
-    saveArchive(archive, path);
+    expectEntries(path, names);
+    std::error_code error;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, error);
+    ArchiveWriter writer(path);
+    if (!writer.begin(table)) {
+        throw inputError(path + ": cannot write the archive: " + writer.error());
+    }
+    // Opened relative to their folder: the kernel walks two names, not the
+    // folder's whole path, ten thousand times.
+    int folder = AT_FDCWD;
+    const std::string& first = files.front().path;
+    const size_t rootLength = first.size() - files.front().name.size();
+    if (first.size() > files.front().name.size() &&
+        first.compare(rootLength, std::string::npos, files.front().name) == 0) {
+        folder = ::open(first.substr(0, rootLength).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) folder = AT_FDCWD;
+    }
+    struct Folder {
+        int fd;
+        ~Folder() {
+            if (fd != AT_FDCWD) ::close(fd);
+        }
+    } held{folder};
+    for (const ListedFile& file : files) {
+        const bool below = folder != AT_FDCWD &&
+                           file.path.size() == rootLength + file.name.size() &&
+                           file.path.compare(0, rootLength, first, 0, rootLength) == 0;
+        const int fd = below ? ::openat(folder, file.name.c_str(), O_RDONLY | O_CLOEXEC)
+                             : ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw inputError(file.path + ": cannot read: " + std::strerror(errno));
+        const bool put = writer.putEntryFrom(fd);
+        ::close(fd);
+        if (!put && writer.readFailed()) {
+            throw inputError(file.path + ": read failed: " + writer.error());
+        }
+        if (!put) throw inputError(path + ": cannot write the archive: " + writer.error());
+        Progress::fileDone(file.size);
+    }
+    if (!writer.commit()) {
+        throw inputError(path + ": cannot write the archive: " + writer.error());
+    }
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw inputError(from + ": cannot read: " + std::strerror(errno));
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        throw inputError(to + ": cannot write: " + std::strerror(error));
+    }
+    // The kernel copies (or shares) the bytes where it can; read and write where
+    // not, and for files that give no size (such a file may still have bytes,
+    // which copy_file_range would not see).
+    struct stat status;
+    bool inKernel = ::fstat(in, &status) == 0 && status.st_size > 0;
+    std::unique_ptr<char[]> buffer;
+    bool readFailed = false;
+    int error = 0;
+    for (;;) {
+        if (inKernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF) {
+                inKernel = false;
+                continue;
+            }
+            error = errno;
+            break;
+        }
+        if (!buffer) buffer.reset(new char[1 << 18]);
+        const ssize_t n = ::read(in, buffer.get(), 1 << 18);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            readFailed = n < 0;
+            if (n < 0) error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) error = w < 0 ? errno : EIO;
+            if (w > 0) done += w;
+        }
+        if (error) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !error) error = errno;
+    if (readFailed) throw inputError(from + ": read failed: " + std::strerror(error));
+    if (error) throw inputError(to + ": write failed: " + std::strerror(error));
 }
 
 std::string entryBytes(FilePacker& archive, const std::string& name) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,14 +30,18 @@ std::vector<ListedFile> listFiles(const std::string& dir,
 // takes, before any file is read.
 void expectArchiveFits(const std::string& dir, const std::vector<ListedFile>& files);
 
-// Every regular file below dir, by its path relative to dir with "/"
-// separators, in byte-wise name order. Directories are listed in `folders`
-// when it is given.
-std::map<std::string, std::string> collectFiles(const std::string& dir,
-                                                std::vector<std::string>* folders = nullptr);
+// Refuses, naming path, no entries, more than an archive holds, or a name too
+// long for one.
+void expectEntries(const std::string& path, const std::vector<std::string>& names);
 
-// An archive of the given entries, in the map's (byte-wise) order.
+// An archive of the listed files in the listing's order (byte-wise by name),
+// each file read once, straight into the archive as it is written; an entry
+// holds what the read found, whatever the listing said. Only the table is held.
 void writeArchive(const std::string& path, const std::string& key,
-                  const std::map<std::string, std::string>& entries);
+                  const std::vector<ListedFile>& files);
+
+// The file's bytes at `to`, replacing what is there (new files get mode 0666
+// less the umask), without holding them.
+void copyFile(const std::string& from, const std::string& to);
 
 std::string entryBytes(FilePacker& archive, const std::string& name);

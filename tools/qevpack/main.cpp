@@ -2,6 +2,7 @@
 // Each subcommand is one row of commands(); usage and checks follow from it.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -91,22 +92,29 @@ int doCreate(const Arguments& args) {
     if (listed.empty()) throw inputError(args.positional[1] + ": no files to archive");
     expectArchiveFits(args.positional[1], listed);
     Progress progress("create", listed.size(), totalBytes(listed));
-    std::map<std::string, std::string> files;
-    for (const ListedFile& file : listed) {
-        files.emplace(file.name, readFile(file.path));
-        progress.advance(file.size);
-    }
-    writeArchive(args.positional[0], qev::settings::kMainArchiveKey, files);
+    writeArchive(args.positional[0], qev::settings::kMainArchiveKey, listed);
     progress.finish();
-    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(files.size()) +
+    say("wrote " + summaryOf(args.positional[0]) + ": " + std::to_string(listed.size()) +
         " entries");
     return 0;
 }
 
 int doList(const Arguments& args) {
-    for (const auto& entry : archiveTable(args.positional[0])) {
-        std::printf("%u %s\n", entry.size, entry.name.c_str());
+    // One buffer and one write: a table of 10,000 entries is some 200 KiB of text.
+    std::string text;
+    const auto table = archiveTable(args.positional[0]);
+    size_t bytes = 0;
+    for (const auto& entry : table) bytes += entry.name.size() + 12;
+    text.reserve(bytes);
+    char digits[16];
+    for (const auto& entry : table) {
+        char* end = std::to_chars(digits, digits + sizeof digits - 1, entry.size).ptr;
+        *end++ = ' ';
+        text.append(digits, end);
+        text += entry.name;
+        text += '\n';
     }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
@@ -577,6 +585,13 @@ int run(int argc, char** argv) {
         for (const Command& command : commands())
             known = known || !std::strcmp(argv[1], command.name);
         if (!known) throw usageError(std::string("unknown command '") + argv[1] + "'");
+    }
+    // `list ARCHIVE` is what scripts run once per archive: it takes no option,
+    // and making the option table would cost more than listing a small archive.
+    if (argc == 3 && !std::strcmp(argv[1], "list") && argv[2][0] != '-') {
+        Arguments args;
+        args.positional.push_back(argv[2]);
+        return doList(args);
     }
     CLI::App app("qevpack: resource archives, update packages and update-server folders",
                  "qevpack");

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "engine/base/Log.h"
 #include "qev/BuildSettings.h"
@@ -370,34 +369,90 @@ bool FilePacker::ReadTable(const std::string& path, std::vector<TableEntry>& ent
         std::fclose(file);
         return false;
     }
-    const size_t fileSize = static_cast<size_t>(status.st_size);
-    // Tables are small next to the data: read a little, and more only if the
-    // table runs past it.
+    const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+    // Tables are small next to the data: read a little, and more only when a
+    // record runs past it, parsing each byte once. `guess` is where the table
+    // looks to end from the records read so far, so one more read mostly does.
     std::vector<unsigned char> bytes;
-    size_t want = std::min<size_t>(fileSize, 64 * 1024);
-    Header header;
-    std::vector<std::unique_ptr<FileInfo>> table;
-    uint64_t dataBytes = 0;
-    bool ok = false;
-    for (;;) {
+    bool readOk = true;
+    uint64_t guess = 0;
+    auto have = [&](uint64_t want) {
+        if (want <= bytes.size()) return true;
+        if (want > fileSize || !readOk) return false;
         const size_t had = bytes.size();
-        bytes.resize(want);
-        if (std::fread(bytes.data() + had, 1, want - had, file) != want - had) break;
-        transform(bytes.data() + had, want - had);
-        Cursor in(bytes.data(), bytes.size());
-        if (readTable(in, header, table, dataBytes)) {
-            const size_t tableEnd = bytes.size() - in.remaining();
-            ok = dataBytes <= fileSize - tableEnd;
-            break;
+        const uint64_t wanted = std::max<uint64_t>({want, guess, 64 * 1024, had + had / 2});
+        const size_t grown = static_cast<size_t>(std::min<uint64_t>(fileSize, wanted));
+        bytes.resize(grown);
+        readOk = std::fread(bytes.data() + had, 1, grown - had, file) == grown - had;
+        if (!readOk) return false;
+        transform(bytes.data() + had, grown - had);
+        return true;
+    };
+    auto word = [&](uint64_t at) {
+        const unsigned char* p = bytes.data() + at;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    bool ok = false;
+    uint64_t at = 0;
+    if (have(std::min<uint64_t>(fileSize, kHeaderBlockBytes))) {
+        Cursor headIn(bytes.data(), bytes.size());
+        Header header;
+        if (readHeader(headIn, header)) {
+            at = bytes.size() - headIn.remaining();
+            entries.reserve(static_cast<size_t>(header.count));
+            uint64_t dataBytes = 0;
+            ok = true;
+            for (int i = 0; ok && i < header.count; ++i) {
+                if (!have(at + 2)) {
+                    ok = false;
+                    break;
+                }
+                const int16_t length = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
+                if (length < 0 || !have(at + 2 + static_cast<uint64_t>(length) + 4)) {
+                    ok = false;
+                    break;
+                }
+                TableEntry entry;
+                entry.name.assign(reinterpret_cast<const char*>(bytes.data() + at + 2),
+                                  static_cast<size_t>(length));
+                entry.size = word(at + 2 + static_cast<uint64_t>(length));
+                entry.offset = dataBytes;  // from the data section's start, for now
+                dataBytes += entry.size;
+                at += 2 + static_cast<uint64_t>(length) + 4;
+                entries.push_back(std::move(entry));
+                const uint64_t done = entries.size();
+                guess =
+                    at + (at / done) * (static_cast<uint64_t>(header.count) - done) * 9 / 8 + 64;
+            }
+            ok = ok && dataBytes <= fileSize - at;
         }
-        if (!in.ranShort() || want == fileSize) break;
-        want = std::min(fileSize, want * 4);
     }
     std::fclose(file);
-    if (!ok) return false;
-    std::set<std::string> seen;
-    for (const auto& entry : table) {
-        if (seen.insert(entry->name).second) entries.push_back({entry->name, entry->size});
+    if (!ok) {
+        entries.clear();
+        return false;
+    }
+    for (TableEntry& entry : entries) entry.offset += at;
+    // Names are unique in a well-formed archive, and in increasing order in one
+    // written whole: only a table out of order needs looking for a second name,
+    // once the table stands still so that the views below stay valid.
+    bool ordered = true;
+    for (size_t i = 1; ordered && i < entries.size(); ++i) {
+        ordered = entries[i - 1].name < entries[i].name;
+    }
+    if (ordered) return true;
+    std::unordered_map<std::string_view, size_t> seen;
+    seen.reserve(entries.size());
+    bool twice = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        twice = !seen.emplace(entries[i].name, i).second || twice;
+    }
+    if (twice) {
+        std::vector<TableEntry> first;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (seen[entries[i].name] == i) first.push_back(entries[i]);
+        }
+        entries = std::move(first);
     }
     return true;
 }
@@ -546,4 +601,199 @@ void FilePacker::UndoEdits() {
 std::string FilePacker::GetFileNameByIndex(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= m_table.size()) return std::string();
     return m_table[static_cast<size_t>(index)]->name;
+}
+
+void scrambleArchiveBytes(unsigned char* bytes, size_t length) {
+    transform(bytes, length);
+}
+
+namespace {
+
+constexpr size_t kWriterBufferBytes = 1 << 20;
+
+void putWord(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter(std::string target) : m_target(std::move(target)) {}
+
+ArchiveWriter::~ArchiveWriter() {
+    if (!m_file) return;
+    std::fclose(m_file);
+    std::remove(m_temporary.c_str());
+}
+
+bool ArchiveWriter::fail(int error, bool reading) {
+    if (m_error.empty()) {
+        m_error = std::strerror(error ? error : EIO);
+        m_readFailed = reading;
+    }
+    return false;
+}
+
+bool ArchiveWriter::flush() {
+    if (!m_used) return true;
+    transform(m_buffer.get(), m_used);
+    const bool ok = std::fwrite(m_buffer.get(), 1, m_used, m_file) == m_used;
+    m_written += m_used;
+    m_used = 0;
+    return ok || fail(errno);
+}
+
+bool ArchiveWriter::writeAt(uint64_t offset, const unsigned char* bytes, size_t length) {
+    std::vector<unsigned char> scrambled(bytes, bytes + length);
+    transform(scrambled.data(), scrambled.size());
+    if (!flush()) return false;
+    const bool ok = std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0 &&
+                    std::fwrite(scrambled.data(), 1, length, m_file) == length &&
+                    std::fseek(m_file, 0, SEEK_END) == 0;
+    return ok || fail(errno);
+}
+
+bool ArchiveWriter::begin(const std::vector<FilePacker::TableEntry>& table) {
+    storage_platform::removeStaleTemporaries(m_target);
+    m_temporary = storage_platform::temporaryPathBeside(m_target);
+    m_file = std::fopen(m_temporary.c_str(), "wb");
+    if (!m_file) return fail(errno);
+    // The buffer below is the only one: stdio's would copy every byte again.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_buffer.reset(new unsigned char[kWriterBufferBytes]);
+    // The header and the table are small: they go in one piece, grown as needed.
+    size_t bytes = 2 + std::strlen(archive_format::kMagic) + 12;
+    for (const auto& entry : table) bytes += 2 + entry.name.size() + 4;
+    std::vector<unsigned char> head(bytes);
+    unsigned char* p = head.data();
+    auto putText = [&p](const char* text, size_t length) {
+        p[0] = static_cast<unsigned char>(length);
+        p[1] = static_cast<unsigned char>(length >> 8);
+        std::memcpy(p + 2, text, length);
+        p += 2 + length;
+    };
+    putText(archive_format::kMagic, std::strlen(archive_format::kMagic));
+    putWord(p, archive_format::kVersion);
+    putWord(p + 4, archive_format::kReserved);
+    putWord(p + 8, static_cast<uint32_t>(table.size()));
+    p += 12;
+    m_entries.reserve(table.size());
+    for (const auto& entry : table) {
+        putText(entry.name.data(), entry.name.size());
+        m_entries.push_back({static_cast<uint64_t>(p - head.data()), 0, 0, entry.size});
+        putWord(p, entry.size);
+        p += 4;
+    }
+    for (size_t done = 0; done < head.size();) {
+        if (m_used == kWriterBufferBytes && !flush()) return false;
+        const size_t step = std::min(head.size() - done, kWriterBufferBytes - m_used);
+        std::memcpy(m_buffer.get() + m_used, head.data() + done, step);
+        m_used += step;
+        done += step;
+    }
+    return true;
+}
+
+bool ArchiveWriter::putEntry(const void* bytes, size_t length) {
+    if (!m_error.empty()) return false;
+    if (m_put == m_entries.size()) return fail(EINVAL);
+    Placed& entry = m_entries[m_put++];
+    entry.dataOffset = m_written + m_used;
+    entry.size = length;
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    while (length) {
+        if (m_used == kWriterBufferBytes && !flush()) return false;
+        const size_t step = std::min(length, kWriterBufferBytes - m_used);
+        if (p) {
+            std::memcpy(m_buffer.get() + m_used, p, step);
+            p += step;
+        } else {
+            std::memset(m_buffer.get() + m_used, 0, step);
+        }
+        m_used += step;
+        length -= step;
+    }
+    return true;
+}
+
+bool ArchiveWriter::putEntryFrom(int fd, uint64_t offset, uint64_t length, bool scrambled,
+                                 const Observer& observer) {
+    if (!m_error.empty()) return false;
+    if (m_put == m_entries.size()) return fail(EINVAL);
+    Placed& entry = m_entries[m_put++];
+    entry.dataOffset = m_written + m_used;
+    entry.size = 0;
+    // Straight into the output buffer: each byte is copied once, by the kernel.
+    while (length == kToEnd || entry.size < length) {
+        if (m_used == kWriterBufferBytes && !flush()) return false;
+        size_t room = kWriterBufferBytes - m_used;
+        if (length != kToEnd)
+            room = static_cast<size_t>(std::min<uint64_t>(room, length - entry.size));
+        unsigned char* p = m_buffer.get() + m_used;
+        const ssize_t n = ::pread(fd, p, room, static_cast<off_t>(offset + entry.size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno, true);
+        if (n == 0) {
+            if (length != kToEnd) return fail(EIO, true);
+            break;
+        }
+        if (scrambled) transform(p, static_cast<size_t>(n));
+        if (observer) observer(p, static_cast<size_t>(n));
+        m_used += static_cast<size_t>(n);
+        entry.size += static_cast<uint64_t>(n);
+        if (entry.size > UINT32_MAX) return fail(EFBIG, true);
+        // A regular file reads short only at its end: once it has given what it
+        // was listed with, that spares each entry a read that finds nothing. (A
+        // file listed as empty, as /proc's are, is read until a read finds nothing.)
+        if (length == kToEnd && static_cast<size_t>(n) < room && entry.expected &&
+            entry.size >= entry.expected) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool ArchiveWriter::patchEntry(size_t index, const void* bytes, size_t length) {
+    if (!m_error.empty()) return false;
+    if (index >= m_put || m_entries[index].size != length) return fail(EINVAL);
+    return writeAt(m_entries[index].dataOffset, static_cast<const unsigned char*>(bytes), length);
+}
+
+bool ArchiveWriter::commit() {
+    if (!m_error.empty() || !m_file) return false;
+    if (m_put != m_entries.size()) return fail(EINVAL);
+    const uint64_t total = m_written + m_used;
+    if (total > archive_format::kMaxArchiveBytes) {
+        m_error = "over 32 MiB or an entry name over 32767 bytes";
+        return false;
+    }
+    static const unsigned char none[archive_format::kBlockSize] = {};
+    const size_t padding = roundUpToBlock(static_cast<size_t>(total)) - static_cast<size_t>(total);
+    if (m_used + padding > kWriterBufferBytes && !flush()) return false;
+    std::memcpy(m_buffer.get() + m_used, none, padding);
+    m_used += padding;
+    if (!flush()) return false;
+    // Files that grew or shrank since they were listed keep what was read.
+    for (const Placed& entry : m_entries) {
+        if (entry.size == entry.expected) continue;
+        unsigned char size[4];
+        putWord(size, static_cast<uint32_t>(entry.size));
+        if (!writeAt(entry.tableOffset, size, sizeof size)) return false;
+    }
+    int reason = 0;
+    auto step = [&reason](bool ok) {
+        if (!ok && !reason) reason = errno ? errno : EIO;
+        return ok;
+    };
+    bool written = step(std::fflush(m_file) == 0);
+    written = step(::fsync(::fileno(m_file)) == 0) && written;
+    written = step(std::fclose(m_file) == 0) && written;
+    m_file = nullptr;
+    if (!written || !step(std::rename(m_temporary.c_str(), m_target.c_str()) == 0)) {
+        std::remove(m_temporary.c_str());
+        return fail(reason);
+    }
+    return true;
 }

@@ -5,7 +5,9 @@
 // exact byte-wise name matches. One thread at a time; no lock.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <memory>
@@ -35,10 +37,13 @@ public:
     struct TableEntry {
         std::string name;
         unsigned int size;
+        // Where the entry's bytes start in the file (they are scrambled there).
+        uint64_t offset = 0;
     };
     // The names and sizes of an archive file in table order, reading only as much
     // of the file as the table takes. False where Load would fail on the table or
-    // on a data section shorter than it says.
+    // on a data section shorter than it says. A second entry of a name is left
+    // out, as Load leaves it out.
     static bool ReadTable(const std::string& path, std::vector<TableEntry>& entries);
 
     // After a failed Load the archive is empty, whatever it held before.
@@ -105,4 +110,70 @@ private:
     bool m_marked = false;
     std::vector<Undo> m_undo;
     CZLogger m_log;
+};
+
+// The archive transform over bytes in place; it undoes itself. It does not
+// depend on where in the file the bytes stand.
+void scrambleArchiveBytes(unsigned char* bytes, size_t length);
+
+// Writes an archive without holding it: the table first, then each entry's
+// bytes in table order, read from wherever they are. Like FilePacker::Save, it
+// writes a temporary beside the target, syncs it and renames it over the target
+// at commit, so a failure or a kill leaves the old file whole; an object
+// destroyed before commit removes its temporary.
+class ArchiveWriter {
+public:
+    explicit ArchiveWriter(std::string target);
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    // Called with each piece of an entry's bytes as they pass, unscrambled.
+    using Observer = std::function<void(const unsigned char*, size_t)>;
+
+    // The header and the table. The sizes are the expected ones: the bytes the
+    // entries turn out to have are what commit writes into the table.
+    bool begin(const std::vector<FilePacker::TableEntry>& table);
+    // The next entry: these bytes, or `length` zero bytes when bytes is null.
+    bool putEntry(const void* bytes, size_t length);
+    // The next entry from a file: from `offset` to its end, or `length` bytes
+    // (which must all be there) unscrambled on the way when they are an archive's.
+    // To its end, a read shorter than asked ends the entry once it holds at
+    // least the table's size: fd must then be a regular file.
+    static constexpr uint64_t kToEnd = ~uint64_t(0);
+    bool putEntryFrom(int fd, uint64_t offset = 0, uint64_t length = kToEnd, bool scrambled = false,
+                      const Observer& observer = nullptr);
+    // Replaces an entry's bytes already put by as many others.
+    bool patchEntry(size_t index, const void* bytes, size_t length);
+    uint64_t entrySize(size_t index) const { return m_entries[index].size; }
+    // Pads the last block, writes the sizes the entries had, syncs and renames.
+    bool commit();
+
+    // Why the last call failed, in the system's words.
+    const std::string& error() const { return m_error; }
+    // Whether it failed reading an entry's file rather than writing the archive.
+    bool readFailed() const { return m_readFailed; }
+
+private:
+    struct Placed {
+        uint64_t tableOffset;  // where its size field is
+        uint64_t dataOffset;
+        uint64_t size;
+        unsigned int expected;
+    };
+    bool fail(int error, bool reading = false);
+    bool flush();
+    bool writeAt(uint64_t offset, const unsigned char* bytes, size_t length);
+    Placed& next();
+
+    std::string m_target;
+    std::string m_temporary;
+    std::FILE* m_file = nullptr;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    size_t m_used = 0;
+    uint64_t m_written = 0;  // bytes before the buffer's
+    std::vector<Placed> m_entries;
+    size_t m_put = 0;
+    std::string m_error;
+    bool m_readFailed = false;
 };

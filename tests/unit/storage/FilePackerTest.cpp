@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -452,27 +454,159 @@ TEST_F(FilePackerTest, duplicateNamesInAFileKeepTheFirst) {
     EXPECT_EQ(*archive.getfiledata("b", &size), '3');
 }
 
-// A table of over 64 KiB is read past the first chunk; duplicates drop as in Load.
+// A table of over 64 KiB is read past the first chunk; duplicates drop as in
+// Load, whether the table is in name order or not; each offset finds its
+// entry's bytes in the file.
 TEST_F(FilePackerTest, readTableAgreesWithLoad) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (int i = 0; i < 3000; ++i) {
-        entries.push_back({"luaScript/a_rather_long_module_name_" + std::to_string(i) + ".lua",
-                           std::string(static_cast<size_t>(i % 7), 'x')});
-    }
-    entries.push_back({"luaScript/a_rather_long_module_name_5.lua", "dup"});
-    writeFileBytes(dir / "big.bat",
-                   scramble(plainArchive(entries, static_cast<int32_t>(entries.size()))));
+    struct Case {
+        const char* what;
+        bool sorted;
+        int repeated;  // -1: none
+    } cases[] = {{"appended repeat", false, 5},
+                 {"in order", true, -1},
+                 {"in order, a repeat beside its first", true, 2500}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 0; i < 3000; ++i) {
+            char name[80];
+            std::snprintf(name, sizeof name, "luaScript/a_rather_long_module_name_%05d.lua", i);
+            entries.push_back({name, std::string(static_cast<size_t>(i % 7), char('a' + i % 26))});
+        }
+        if (c.repeated >= 0) {
+            auto repeat = entries[static_cast<size_t>(c.repeated)];
+            repeat.second = "dup";
+            entries.insert(c.sorted ? entries.begin() + c.repeated + 1 : entries.end(), repeat);
+        }
+        const std::string file = dir / "big.bat";
+        writeFileBytes(file, scramble(plainArchive(entries, static_cast<int32_t>(entries.size()))));
+        const std::string bytes = scramble(readFileBytes(file));  // unscrambled again
 
-    FilePacker archive("key", "");
-    ASSERT_TRUE(archive.Load(dir / "big.bat"));
-    std::vector<FilePacker::TableEntry> table;
-    ASSERT_TRUE(FilePacker::ReadTable(dir / "big.bat", table));
-    ASSERT_EQ(table.size(), static_cast<size_t>(archive.GetFileCount()));
-    for (size_t i = 0; i < table.size(); ++i) {
-        unsigned int size = 0;
-        ASSERT_EQ(table[i].name, archive.GetFileNameByIndex(static_cast<int>(i)));
-        archive.getfiledata(table[i].name, &size);
-        EXPECT_EQ(table[i].size, size) << table[i].name;
+        FilePacker archive("key", "");
+        ASSERT_TRUE(archive.Load(file)) << c.what;
+        std::vector<FilePacker::TableEntry> table;
+        ASSERT_TRUE(FilePacker::ReadTable(file, table)) << c.what;
+        ASSERT_EQ(table.size(), static_cast<size_t>(archive.GetFileCount())) << c.what;
+        EXPECT_EQ(table.size(), 3000u) << c.what;
+        for (size_t i = 0; i < table.size(); ++i) {
+            unsigned int size = 0;
+            ASSERT_EQ(table[i].name, archive.GetFileNameByIndex(static_cast<int>(i))) << c.what;
+            const unsigned char* data = archive.getfiledata(table[i].name, &size);
+            ASSERT_EQ(table[i].size, size) << table[i].name;
+            EXPECT_EQ(bytes.substr(table[i].offset, table[i].size),
+                      std::string(reinterpret_cast<const char*>(data), size))
+                << c.what << ": " << table[i].name;
+        }
+    }
+}
+
+// The streamed writer and Save agree byte for byte, wherever the entries' bytes
+// come from: memory, zeros patched later, a plain file, an archive's slice.
+TEST_F(FilePackerTest, archiveWriterWritesWhatSaveWrites) {
+    const std::string big(1536 * 1024 + 7, 'b');  // past the writer's buffer
+    std::string patterned(70000, '\0');
+    for (size_t i = 0; i < patterned.size(); ++i) patterned[i] = char(i * 31 + 7);
+    writeFileBytes(dir / "plain.bin", patterned);
+    FilePacker source("key", "");
+    source.AddFile("first", bytesOf("1234"), 4);
+    source.AddFile("slice", bytesOf(big), static_cast<unsigned int>(big.size()));
+    ASSERT_TRUE(source.Save(dir / "source.bat"));
+    std::vector<FilePacker::TableEntry> sourceTable;
+    ASSERT_TRUE(FilePacker::ReadTable(dir / "source.bat", sourceTable));
+
+    FilePacker expected("key", "");
+    expected.AddFile("%FILE_INDEX%", bytesOf("patched"), 7);
+    expected.AddFile("a/empty", bytesOf(""), 0);
+    expected.AddFile("b/plain.bin", bytesOf(patterned),
+                     static_cast<unsigned int>(patterned.size()));
+    expected.AddFile("c/slice", bytesOf(big), static_cast<unsigned int>(big.size()));
+    expected.AddFile("d/memory", bytesOf("memory"), 6);
+    ASSERT_TRUE(expected.Save(dir / "expected.bat"));
+
+    std::vector<FilePacker::TableEntry> table = {{"%FILE_INDEX%", 7},
+                                                 {"a/empty", 0},
+                                                 {"b/plain.bin", 0},  // sizes are what is read
+                                                 {"c/slice", static_cast<unsigned int>(big.size())},
+                                                 {"d/memory", 6}};
+    ArchiveWriter writer(dir / "streamed.bat");
+    ASSERT_TRUE(writer.begin(table));
+    ASSERT_TRUE(writer.putEntry(nullptr, 7));
+    ASSERT_TRUE(writer.putEntry("", 0));
+    const int plain = ::open((dir / "plain.bin").c_str(), O_RDONLY);
+    std::string seen;
+    ASSERT_TRUE(writer.putEntryFrom(plain, 0, ArchiveWriter::kToEnd, false,
+                                    [&seen](const unsigned char* bytes, size_t length) {
+                                        seen.append(reinterpret_cast<const char*>(bytes), length);
+                                    }));
+    ::close(plain);
+    EXPECT_EQ(seen, patterned);
+    const int archive = ::open((dir / "source.bat").c_str(), O_RDONLY);
+    ASSERT_TRUE(writer.putEntryFrom(archive, sourceTable[1].offset, sourceTable[1].size, true));
+    ::close(archive);
+    ASSERT_TRUE(writer.putEntry("memory", 6));
+    ASSERT_TRUE(writer.patchEntry(0, "patched", 7));
+    ASSERT_TRUE(writer.commit()) << writer.error();
+    EXPECT_EQ(readFileBytes(dir / "streamed.bat"), readFileBytes(dir / "expected.bat"));
+}
+
+TEST_F(FilePackerTest, archiveWriterPatchesAndCommits) {
+    writeFileBytes(dir / "grows.bin", "now longer than listed");
+    writeFileBytes(dir / "shrinks.bin", "");
+    FilePacker expected("key", "");
+    expected.AddFile("grows", bytesOf("now longer than listed"), 22);
+    expected.AddFile("index", bytesOf("patched"), 7);
+    expected.AddFile("shrinks", bytesOf(""), 0);
+    ASSERT_TRUE(expected.Save(dir / "expected.bat"));
+
+    ArchiveWriter writer(dir / "streamed.bat");
+    ASSERT_TRUE(writer.begin({{"grows", 3}, {"index", 7}, {"shrinks", 9}}));
+    for (const char* name : {"grows.bin", "", "shrinks.bin"}) {
+        if (!*name) {
+            ASSERT_TRUE(writer.putEntry(nullptr, 7));
+            continue;
+        }
+        const int fd = ::open((dir / name).c_str(), O_RDONLY);
+        ASSERT_TRUE(writer.putEntryFrom(fd)) << name;
+        ::close(fd);
+    }
+    EXPECT_EQ(writer.entrySize(0), 22u);
+    ASSERT_TRUE(writer.patchEntry(1, "patched", 7));
+    ASSERT_TRUE(writer.commit()) << writer.error();
+    EXPECT_EQ(readFileBytes(dir / "streamed.bat"), readFileBytes(dir / "expected.bat"));
+}
+
+// A writer given up on, or refused at commit, leaves the old file whole and
+// no temporary beside it.
+TEST_F(FilePackerTest, archiveWriterThatDoesNotCommitLeavesTheOldFile) {
+    writeFileBytes(dir / "out.bat", "old bytes");
+    {
+        ArchiveWriter abandoned(dir / "out.bat");
+        ASSERT_TRUE(abandoned.begin({{"a", 1}}));
+        ASSERT_TRUE(abandoned.putEntry("a", 1));
+    }
+    {
+        ArchiveWriter tooLarge(dir / "out.bat");
+        ASSERT_TRUE(tooLarge.begin({{"a", 33 * 1024 * 1024}}));
+        ASSERT_TRUE(tooLarge.putEntry(nullptr, 33 * 1024 * 1024));
+        EXPECT_FALSE(tooLarge.commit());
+        EXPECT_NE(tooLarge.error().find("over 32 MiB"), std::string::npos) << tooLarge.error();
+    }
+    {
+        ArchiveWriter badPatch(dir / "out.bat");
+        ASSERT_TRUE(badPatch.begin({{"a", 1}}));
+        ASSERT_TRUE(badPatch.putEntry("a", 1));
+        EXPECT_FALSE(badPatch.patchEntry(0, "too long", 8));
+        EXPECT_FALSE(badPatch.commit());
+    }
+    {
+        ArchiveWriter missingEntry(dir / "out.bat");
+        ASSERT_TRUE(missingEntry.begin({{"a", 1}, {"b", 1}}));
+        ASSERT_TRUE(missingEntry.putEntry("a", 1));
+        EXPECT_FALSE(missingEntry.commit());
+    }
+    EXPECT_EQ(readFileBytes(dir / "out.bat"), "old bytes");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos)
+            << entry.path();
     }
 }
 

@@ -341,6 +341,130 @@ TEST(Qevpack, aKilledAddLeavesTheOldOrTheNewArchiveAndNoTemporaryAfterTheNextSav
     }
 }
 
+// Guards against a diff that compares only sizes, or only a file's first
+// piece: files of the same size changed at their very end are modified, one
+// unchanged over several pieces is not, and the package's bytes and digests
+// are the new files'.
+TEST(Qevpack, diffFindsChangesAnywhereInLargeFiles) {
+    TempDir dir;
+    const std::string platform = "{\"id\":\"t\",\"params\":{\"platform_t\":{}}}";
+    std::string large(700 * 1024, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char(i * 131 + i / 977);
+    std::string lastByte = large;
+    lastByte.back() = char(lastByte.back() ^ 1);
+    struct File {
+        const char* name;
+        std::string older;
+        std::string newer;
+    };
+    const File files[] = {
+        {"config/platform.json", platform, platform},
+        {"luaScript/main.lua", large, lastByte},
+        {"luaScript/same.lua", large, large},
+        {"img/end.bin", large, lastByte},
+        {"img/same.bin", large, large},
+        {"img/longer.bin", large, large + "!"},
+        {"img/middle.bin", large, large.substr(0, 300000) + "x" + large.substr(300001)},
+    };
+    for (const File& file : files) {
+        writeFileBytes(dir / ("s1/" + std::string(file.name)), file.older);
+        writeFileBytes(dir / ("s2/" + std::string(file.name)), file.newer);
+    }
+    for (const char* v : {"1", "2"}) {
+        const Result built =
+            qevpack(dir, "build " + dir / ("s" + std::string(v)) + " " +
+                             dir / ("r" + std::string(v)) + " --version 1.0.0." + v);
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    const Result diff = qevpack(
+        dir, "diff " + dir / "r1 " + dir / "r2" + " --version 1.0.0.2 --out " + dir / "p.dat");
+    ASSERT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(qevpack(dir, "index --numeric " + dir / "p.dat").out,
+              "3 0 0 img/end.bin\n3 0 0 img/longer.bin\n3 0 0 img/middle.bin\n"
+              "3 1 0 luaScript/main.lua\n");
+
+    FilePacker package("key", "");
+    ASSERT_TRUE(package.Load(dir / "p.dat"));
+    PacketDifference list;
+    list.LoadFromPackage(package);
+    for (const File& file : files) {
+        const auto* record = list.getFileDiff(file.name);
+        if (file.older == file.newer) {
+            EXPECT_EQ(record, nullptr) << file.name;
+            continue;
+        }
+        ASSERT_NE(record, nullptr) << file.name;
+        EXPECT_EQ(entry(package, file.name), file.newer) << file.name;
+        EXPECT_EQ(record->size, file.newer.size()) << file.name;
+        EXPECT_EQ(record->md5, md5Hex(file.newer.data(), file.newer.size())) << file.name;
+        EXPECT_EQ(record->size2, file.older.size()) << file.name;
+        EXPECT_EQ(record->md5_2, md5Hex(file.older.data(), file.older.size())) << file.name;
+    }
+}
+
+// Guards against build reading a whole source before finding that its archive
+// cannot hold that many entries: the check counts them from the listing.
+TEST(Qevpack, buildRefusesMoreArchivedFilesThanAnArchiveHoldsBeforeReadingOne) {
+    TempDir dir;
+    writeFileBytes(dir / "src/config/platform.json",
+                   "{\"id\":\"t\",\"params\":{\"platform_t\":{}}}");
+    writeFileBytes(dir / "src/luaScript/main.lua", "print(1)");
+    for (int i = 0; i < 10000; ++i) {
+        writeFileBytes(dir / ("src/luaScript/m/" + std::to_string(i) + ".lua"), "");
+    }
+    fs::create_symlink("/proc/self/mem", fs::path(dir / "src/luaScript/unreadable"));
+    const Result r = qevpack(dir, "build " + dir / "src " + dir / "out --version 1.0.0.0");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("luaScript/ and config/: 10003 files in rvqapzd.bat; an archive holds "
+                         "at most 10000"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out/rvqapzd.bat"));
+}
+
+// A create killed while it writes, or just before its rename, leaves the old
+// archive; just after, the new one. Its temporary goes with the next save.
+TEST(Qevpack, aKilledCreateLeavesTheOldOrTheNewArchive) {
+    struct Case {
+        const char* point;
+        bool newArchive;
+    };
+    const Case cases[] = {
+        {"write:c.bat.saving", false},
+        {"write:c.bat.saving:3", false},
+        {"rename:c.bat", false},
+        {"renamed:c.bat", true},
+    };
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFileBytes(dir / "old/a.lua", "old");
+        for (int i = 0; i < 3; ++i) {
+            writeFileBytes(dir / ("new/f" + std::to_string(i)), std::string(900000, char('n' + i)));
+        }
+        const std::string bat = dir / "c.bat";
+        ASSERT_EQ(qevpack(dir, "create " + bat + " " + dir / "old").status, 0);
+        const std::string killed = asan + " LD_PRELOAD=" + QEV_KILLPOINT +
+                                   " QEV_KILL_AT=" + c.point + " " + QEVPACK_PATH + " create " +
+                                   bat + " " + dir / "new" + " >/dev/null 2>&1";
+        const int status = std::system(killed.c_str());
+        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
+            << c.point << ": " << status;
+        const Result list = qevpack(dir, "list " + bat);
+        ASSERT_EQ(list.status, 0) << c.point << "\n" << list.err;
+        EXPECT_EQ(list.out, c.newArchive ? "900000 f0\n900000 f1\n900000 f2\n" : "3 a.lua\n")
+            << c.point;
+        ASSERT_EQ(qevpack(dir, "create " + bat + " " + dir / "old").status, 0) << c.point;
+        for (const auto& file : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(file.path().filename().string().find(".saving-"), std::string::npos)
+                << c.point << ": " << file.path();
+        }
+    }
+}
+
 // Guards against an archive writing outside the folder it is extracted into.
 TEST(Qevpack, extractRefusesHostileNames) {
     TempDir dir;
