@@ -678,6 +678,9 @@ extern "C" {
 // "" once the folder is locked for this process, else what stopped it.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOpenSession(
     JNIEnv* env, jclass, jstring writable, jboolean keep, jboolean wait, jdouble frameLimit) {
+    // The launcher's first native call: the GL driver loads while the Java side
+    // goes on to its first frame (a window's context needs the same driver).
+    engine::EGLView::initialiseDisplayAside();
     DesktopSession::Options given;
     given.tool = "qevdesktop";
     given.writable = textOf(env, writable);

@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& qihooJava() {
-    static StoreJava java("gJNIObject is null");
+    static StoreJava java("gJNIObject is null", "com/quorvan/qev/QihooBaseSDK");
     return java;
 }
 

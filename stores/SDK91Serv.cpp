@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& ndJava() {
-    static StoreJava java("g_91JNIObject is null");
+    static StoreJava java("g_91JNIObject is null", "com/quorvan/qev91/SDK91");
     return java;
 }
 

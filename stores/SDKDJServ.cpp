@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& djJava() {
-    static StoreJava java("g_DJJNIObject is null");
+    static StoreJava java("g_DJJNIObject is null", "com/quorvan/qev/downjoy/SDKDJ");
     return java;
 }
 

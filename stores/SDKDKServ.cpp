@@ -7,7 +7,7 @@
 namespace {
 
 StoreJava& dkJava() {
-    static StoreJava java("gDKJNIObject is null");
+    static StoreJava java("gDKJNIObject is null", "com/quorvan/qevDK/DKBaseSDK");
     return java;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& ucJava() {
-    static StoreJava java("g_UCJNIObject is null");
+    static StoreJava java("g_UCJNIObject is null", "com/quorvan/qevuc/uc/SDKUC");
     return java;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& wdJava() {
-    static StoreJava java("g_WDJNIObject is null");
+    static StoreJava java("g_WDJNIObject is null", "com/quorvan/wdj/SDKWD");
     return java;
 }
 

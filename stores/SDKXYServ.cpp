@@ -9,7 +9,7 @@
 namespace {
 
 StoreJava& xyJava() {
-    static StoreJava java("g_XYJNIObject is null");
+    static StoreJava java("g_XYJNIObject is null", "com/quorvan/qevxy/XYSDK");
     return java;
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 StoreJava& miJava() {
-    static StoreJava java("gMiJNIObject is null");
+    static StoreJava java("gMiJNIObject is null", "com/quorvan/qev/mi/XiaoMiBaseSDK");
     return java;
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 StoreJava& yyhJava() {
-    static StoreJava java("gYYHJNIObject is null");
+    static StoreJava java("gYYHJNIObject is null", "com/quorvan/qevYYH/YYHBaseSDK");
     return java;
 }
 

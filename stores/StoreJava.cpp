@@ -1,7 +1,31 @@
 #include "stores/StoreJava.h"
 
+#include <atomic>
+
 #include "app/JavaText.h"
 #include "engine/base/Log.h"
+
+namespace {
+std::atomic<JavaVM*> firstUseVm{nullptr};
+}  // namespace
+
+void StoreJava::startOnFirstUse(JavaVM* vm) {
+    firstUseVm = vm;
+}
+
+bool StoreJava::startWrapper(JNIEnv* env) {
+    jclass wrapper = env->FindClass(wrapperClass_);
+    jmethodID start = wrapper ? env->GetStaticMethodID(wrapper, "start", "()V") : nullptr;
+    if (start) env->CallStaticVoidMethod(wrapper, start);
+    if (env->ExceptionCheck()) {
+        engine::log("starting the store wrapper %s failed", wrapperClass_);
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+    }
+    if (wrapper) env->DeleteLocalRef(wrapper);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wrapper_ != nullptr;
+}
 
 void StoreJava::setJNIEnv(JNIEnv* env, jobject wrapper) {
     JavaVM* vm = nullptr;
@@ -27,18 +51,24 @@ int StoreJava::getEnv(JNIEnv** env) {
         vm = vm_;
         hasWrapper = wrapper_ != nullptr;
     }
-    if (!hasWrapper) engine::log("%s", missingObject_);
+    JavaVM* starter = hasWrapper || !wrapperClass_ ? nullptr : firstUseVm.load();
+    if (!vm) vm = starter;
+    if (!hasWrapper && !starter) engine::log("%s", missingObject_);
     if (!vm) {
         engine::log("no Java VM available");
         return 0;
     }
-    if (vm->GetEnv(reinterpret_cast<void**>(env), JNI_VERSION_1_4) == JNI_OK) return 0;
-    if (vm->AttachCurrentThread(reinterpret_cast<void**>(env), nullptr) != JNI_OK) {
-        engine::log("Failed to get the environment using AttachCurrentThread()");
-        *env = nullptr;
-        return 0;
+    int attached = 0;
+    if (vm->GetEnv(reinterpret_cast<void**>(env), JNI_VERSION_1_4) != JNI_OK) {
+        if (vm->AttachCurrentThread(reinterpret_cast<void**>(env), nullptr) != JNI_OK) {
+            engine::log("Failed to get the environment using AttachCurrentThread()");
+            *env = nullptr;
+            return 0;
+        }
+        attached = 1;
     }
-    return 1;
+    if (starter && !startWrapper(*env)) engine::log("%s", missingObject_);
+    return attached;
 }
 
 jclass StoreJava::wrapperClass(JNIEnv* env) {
@@ -52,6 +82,7 @@ void StoreJava::detach() {
         std::lock_guard<std::mutex> lock(mutex_);
         vm = vm_;
     }
+    if (!vm) vm = firstUseVm.load();
     if (vm) vm->DetachCurrentThread();
 }
 
@@ -131,6 +162,12 @@ std::string storeStringResult(JNIEnv* env, jobject result) {
     if (text) env->DeleteLocalRef(text);
     engine::log("Return_Object %s", utf8.c_str());
     return utf8;
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_quorvan_qevxy_StoreSandbox_startOnFirstUse(JNIEnv* env,
+                                                                                      jclass) {
+    JavaVM* vm = nullptr;
+    if (env->GetJavaVM(&vm) == JNI_OK) StoreJava::startOnFirstUse(vm);
 }
 
 StoreText::StoreText(JNIEnv* env, jstring text) {

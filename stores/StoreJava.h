@@ -3,7 +3,9 @@
 // calls on that object's class.
 //
 // Calls may be made from any thread: a thread the VM does not know is attached
-// for the one call and detached right after it. Without a VM, an object or a
+// for the one call and detached right after it. On the desktop a wrapper can
+// also be started by the first call that needs it (see startOnFirstUse), so
+// that a run pays only for the stores it uses. Without a VM, an object or a
 // method of that name and signature a call logs why, calls nothing and answers
 // false or empty text. A Java exception thrown by the call is logged and
 // cleared; the answer is then the empty one.
@@ -18,13 +20,21 @@
 class StoreJava {
 public:
     // missingObject: the line logged by every call made before setJNIEnv.
-    explicit StoreJava(const char* missingObject) : missingObject_(missingObject) {}
+    // wrapperClass: the wrapper's class (JNI form), whose static start() makes
+    // a wrapper and hands it to setJNIEnv; null: never started on first use.
+    explicit StoreJava(const char* missingObject, const char* wrapperClass = nullptr)
+        : missingObject_(missingObject), wrapperClass_(wrapperClass) {}
     StoreJava(const StoreJava&) = delete;
     StoreJava& operator=(const StoreJava&) = delete;
 
     // Keeps the VM and a new global reference to the wrapper object; a reference
     // kept before is deleted.
     void setJNIEnv(JNIEnv* env, jobject wrapper);
+    // From now on a call finding no wrapper starts it first, through `vm`
+    // (null: never, as on the device, where each store's SDK hands itself over
+    // at the app's start). Any thread.
+    static void startOnFirstUse(JavaVM* vm);
+
     // The environment getter: fills env (null when there is no VM or attaching
     // failed) and answers 1 when it attached the thread, which the caller must
     // then detach; else 0.
@@ -46,12 +56,16 @@ private:
     // A new local reference to the wrapper's class, or null.
     jclass wrapperClass(JNIEnv* env);
     void detach();
+    // Runs the wrapper class's start() when first use starts it; true once a
+    // wrapper is kept.
+    bool startWrapper(JNIEnv* env);
 
     template <typename Result, typename Invoke, typename... Args>
     Result call(const char* trace, const char* method, const char* signature, Result empty,
                 Invoke invoke, Args... args);
 
     const char* missingObject_;
+    const char* wrapperClass_;
     std::mutex mutex_;
     JavaVM* vm_ = nullptr;
     jobject wrapper_ = nullptr;

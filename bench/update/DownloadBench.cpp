@@ -1,18 +1,27 @@
 // A 100 MiB package through HttpGetFile, against libcurl's easy interface
 // writing the same file from the same server in the same process and run
 // (libcurl's defaults but for the 1 MiB file buffer HttpGetFile writes through;
-// HttpGetFile's own set-up, with its 64 KiB receive buffer, is CurlOptions).
+// HttpGetFile's own set-up, with libcurl's largest receive buffer, is
+// CurlOptions), and, from nginx, against a plain socket loop: the floor.
 // Twice: from the Python test server, which is itself the limit, and from nginx
 // on 127.0.0.1, which is not (the *Nginx runs; skipped without nginx). While
 // HttpGetFile downloads, the main thread keeps running frames; the longest
 // frame is reported as "longest_frame_ms" (the transfer must never block it).
+// "cpu_ms" is the whole process's CPU time (every thread, user and system) per
+// download: the figure to hold against the socket loop's.
 //
 //   build/bin/update_bench --benchmark_filter=Download
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +71,28 @@ NginxServer& nginx() {
     return instance;
 }
 
+// The process's CPU time so far, every thread, user and system.
+double processCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Counts the process's CPU from construction to report(), per iteration.
+class CpuCounter {
+public:
+    CpuCounter() : start_(processCpuMilliseconds()) {}
+    void report(benchmark::State& state) const {
+        if (state.iterations() == 0) return;
+        state.counters["cpu_ms"] =
+            (processCpuMilliseconds() - start_) / static_cast<double>(state.iterations());
+    }
+
+private:
+    double start_;
+};
+
 // Where a run downloads from: the host (with port) and the package's URL.
 struct Source {
     std::string host;
@@ -108,6 +139,7 @@ void downloadWithHttpGetFile(benchmark::State& state, bool fromNginx) {
     const std::string& host = source.host;
     const std::string local = s.writable / "big.dat";
     double longestFrame = 0;
+    CpuCounter cpu;
     for (auto _ : state) {
         HttpGetFile job;
         auto* finish = new Finish();
@@ -127,6 +159,7 @@ void downloadWithHttpGetFile(benchmark::State& state, bool fromNginx) {
             return state.SkipWithError("download failed");
         }
     }
+    cpu.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
     state.counters["longest_frame_ms"] = longestFrame;
 }
@@ -146,6 +179,7 @@ void downloadWithCurlEasy(benchmark::State& state, bool fromNginx) {
     if (!sourceFor(state, fromNginx, source)) return;
     const std::string local = s.writable / "curl.dat";
     const std::string& url = source.url;
+    CpuCounter cpu;
     for (auto _ : state) {
         std::FILE* file = std::fopen(local.c_str(), "wb");
         // The file buffer HttpGetFile writes through, so that only the transfer differs.
@@ -163,6 +197,7 @@ void downloadWithCurlEasy(benchmark::State& state, bool fromNginx) {
     }
     if (std::filesystem::file_size(local) != kPackageBytes)
         return state.SkipWithError("curl: short file");
+    cpu.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
 }
 
@@ -180,5 +215,62 @@ void BM_DownloadCurlEasyNginx(benchmark::State& state) {
     downloadWithCurlEasy(state, true);
 }
 BENCHMARK(BM_DownloadCurlEasyNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The floor: one GET on a plain socket, then recv of up to 1 MiB and write of
+// what came, straight into the file, until the server closes. It leaves out all
+// that makes a download safe (no header parsing beyond the blank line, no
+// status, length, time-out or progress checks, no resume), none of which costs
+// CPU per byte; what is left, moving the bytes from the socket to the file with
+// the fewest system calls, is what any client must do.
+void BM_DownloadRawSocketNginx(benchmark::State& state) {
+    Served& s = served();
+    if (!nginx().isRunning()) return state.SkipWithError(("no nginx: " + nginx().why()).c_str());
+    const std::string local = s.writable / "raw.dat";
+    const std::string request =
+        "GET /pkg/big.dat HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    std::vector<char> buffer(1 << 20);
+    size_t body = 0;
+    CpuCounter cpu;
+    for (auto _ : state) {
+        const int socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(nginx().port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(socketFd, request.data(), request.size(), 0) !=
+                static_cast<ssize_t>(request.size())) {
+            ::close(socketFd);
+            return state.SkipWithError("raw: cannot reach nginx");
+        }
+        const int fileFd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool inBody = false;
+        std::string head;
+        body = 0;
+        for (;;) {
+            const ssize_t got = ::recv(socketFd, buffer.data(), buffer.size(), 0);
+            if (got <= 0) break;
+            const char* from = buffer.data();
+            size_t length = static_cast<size_t>(got);
+            if (!inBody) {
+                head.append(from, length);
+                const size_t end = head.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                inBody = true;
+                const size_t headBytesHere = end + 4 - (head.size() - length);
+                from += headBytesHere;
+                length -= headBytesHere;
+            }
+            if (length > 0 && ::write(fileFd, from, length) != static_cast<ssize_t>(length)) break;
+            body += length;
+        }
+        ::close(fileFd);
+        ::close(socketFd);
+    }
+    if (body != kPackageBytes) return state.SkipWithError("raw: short file");
+    cpu.report(state);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPackageBytes));
+}
+BENCHMARK(BM_DownloadRawSocketNginx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

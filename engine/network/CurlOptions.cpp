@@ -8,9 +8,10 @@
 namespace engine {
 namespace {
 
-// libcurl's own is 16 KiB; packages are megabytes, and fewer, larger blocks
-// mean fewer write and progress calls.
-const long kReceiveBufferBytes = 64 * 1024;
+// libcurl's own is 16 KiB; packages are megabytes. Each receive takes as much
+// as the socket holds, up to this, so the largest libcurl allows means the
+// fewest receive, poll, write and progress calls per byte.
+const long kReceiveBufferBytes = CURL_MAX_READ_SIZE;
 
 bool isHttps(const std::string& url) {
     return url.size() >= 8 && ::strncasecmp(url.c_str(), "https://", 8) == 0;

@@ -2,6 +2,11 @@
 
 #include <EGL/eglext.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -9,6 +14,30 @@ namespace engine {
 namespace {
 
 EGLView* sharedView = nullptr;
+
+EGLDisplay surfacelessDisplay() {
+    return eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+// The display's initialisation on a worker; never destroyed, as the worker may
+// still run when the process exits.
+struct DisplayAside {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool started = false;
+    bool done = false;
+};
+
+DisplayAside& displayAside() {
+    static auto* aside = new DisplayAside();
+    return *aside;
+}
+
+void waitForDisplayAside() {
+    DisplayAside& aside = displayAside();
+    std::unique_lock<std::mutex> lock(aside.mutex);
+    aside.finished.wait(lock, [&] { return !aside.started || aside.done; });
+}
 
 bool failed(const char* step) {
     log("EGLView: %s failed (EGL error 0x%04X)", step, eglGetError());
@@ -53,6 +82,29 @@ EGLView* EGLView::adoptCurrent(float frameWidth, float frameHeight) {
     return view;
 }
 
+void EGLView::initialiseDisplayAside() {
+    DisplayAside& aside = displayAside();
+    {
+        std::lock_guard<std::mutex> lock(aside.mutex);
+        if (aside.started) return;
+        aside.started = true;
+    }
+    auto initialise = [&aside] {
+        // A failure is seen and reported by create(), which initialises again.
+        EGLDisplay display = surfacelessDisplay();
+        if (display != EGL_NO_DISPLAY) eglInitialize(display, nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(aside.mutex);
+        aside.done = true;
+        aside.finished.notify_all();
+    };
+    try {
+        std::thread(initialise).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(aside.mutex);
+        aside.done = true;
+    }
+}
+
 EGLView* EGLView::getSharedView() {
     return sharedView;
 }
@@ -67,7 +119,8 @@ EGLView::~EGLView() {
 }
 
 bool EGLView::initDisplay() {
-    display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    waitForDisplayAside();
+    display_ = surfacelessDisplay();
     if (display_ == EGL_NO_DISPLAY) return failed("eglGetPlatformDisplay(surfaceless)");
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display_, &major, &minor)) return failed("eglInitialize");

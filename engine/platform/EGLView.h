@@ -21,6 +21,11 @@ public:
     // Takes over the window surface and context current on this thread. The
     // window owns the surface: a new frame size leaves it as it is.
     static EGLView* adoptCurrent(float frameWidth, float frameHeight);
+    // Starts initialising the headless display (loading and setting up the GL
+    // driver, most of a first create()'s time) on a worker thread, so that it
+    // runs while the host does its other start-up work; create() waits for it.
+    // Once per process; any thread.
+    static void initialiseDisplayAside();
     // The view made by the host's first native init, or null; retained by itself.
     static EGLView* getSharedView();
     static void setSharedView(EGLView* view);

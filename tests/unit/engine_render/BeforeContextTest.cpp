@@ -7,6 +7,7 @@
 #include "RenderTestSupport.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/TextureCache.h"
@@ -43,6 +44,24 @@ TEST(BeforeContextTest, ImagesAreLimitedToAFixedSideUntilAContextTellsItsOwn) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glSide);
     ASSERT_GT(glSide, 0);
     EXPECT_EQ(engine::Image::maxSide(), glSide);
+}
+
+// The launcher starts the display aside while it does other work; the first
+// view, made on another thread, waits for it and draws.
+TEST(BeforeContextTest, ADisplayInitialisedAsideServesTheFirstView) {
+    ASSERT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    engine::EGLView::initialiseDisplayAside();
+    engine::EGLView::initialiseDisplayAside();  // once per process: nothing more
+    engine::EGLView* view = engine::EGLView::create(16, 8);
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte pixel[4] = {};
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    engine::AutoreleasePool::current()->clear();
 }
 
 }  // namespace

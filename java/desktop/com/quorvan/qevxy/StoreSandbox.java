@@ -46,30 +46,28 @@ public final class StoreSandbox {
         this.name = name;
     }
 
-    /** Every wrapper hands itself to the native side, as each store's SDK does at the app's start. */
+    /**
+     * Reads the scripted outcomes (a misspelt one throws here, before the game runs) and has the
+     * native side start each wrapper when the core first calls its store: each store's SDK hands
+     * itself over at the app's start on the device, but a run on the desktop pays only for the
+     * stores it uses.
+     */
     public static void startAll() {
         synchronized (StoreSandbox.class) {
             configure();
         }
-        com.quorvan.qev.QihooBaseSDK.start();
-        com.quorvan.qev91.SDK91.start();
-        com.quorvan.qevuc.uc.SDKUC.start();
-        com.quorvan.wdj.SDKWD.start();
-        com.quorvan.qevDK.DKBaseSDK.start();
-        com.quorvan.qev.downjoy.SDKDJ.start();
-        com.quorvan.qev.mi.XiaoMiBaseSDK.start();
-        com.quorvan.qevYYH.YYHBaseSDK.start();
-        XYSDK.start();
+        startOnFirstUse();
     }
+
+    private static native void startOnFirstUse();
 
     public static synchronized StoreSandbox of(String name) {
         configure();
-        return named(name);
+        return sandboxOf(name);
     }
 
-    // Not computeIfAbsent with a method reference: every start goes through here,
-    // and the JVM's first lambda costs milliseconds of it.
-    private static StoreSandbox named(String name) {
+    // No lambda: the first one a JVM makes costs milliseconds of set-up.
+    private static StoreSandbox sandboxOf(String name) {
         StoreSandbox store = stores.get(name);
         if (store == null) {
             store = new StoreSandbox(name);
@@ -106,7 +104,7 @@ public final class StoreSandbox {
         }
         for (Map.Entry<String, String> entry : outcomes.entrySet()) {
             String[] key = entry.getKey().split("\\.");
-            StoreSandbox store = named(key[0]);
+            StoreSandbox store = sandboxOf(key[0]);
             List<String> list = key[1].equals("login") ? store.logins : store.pays;
             list.clear();
             for (String outcome : entry.getValue().split("/")) list.add(outcome.trim().toLowerCase(Locale.ROOT));

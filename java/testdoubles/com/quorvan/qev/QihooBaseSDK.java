@@ -21,6 +21,11 @@ public class QihooBaseSDK {
         new QihooBaseSDK().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void doLogin(boolean p0, boolean p1) {
         JavaTools.record("QihooBaseSDK.doLogin", String.valueOf(p0), String.valueOf(p1));
     }

@@ -22,6 +22,11 @@ public class SDK91 {
         new SDK91().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void init91SDK() {
         JavaTools.record("SDK91.init91SDK");
     }

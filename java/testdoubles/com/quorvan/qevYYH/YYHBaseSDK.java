@@ -18,6 +18,11 @@ public class YYHBaseSDK {
         new YYHBaseSDK().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void doLogin() {
         JavaTools.record("YYHBaseSDK.doLogin");
     }

@@ -16,6 +16,11 @@ public class XYSDK {
         new XYSDK().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void doLogin() {
         JavaTools.record("XYSDK.doLogin");
     }

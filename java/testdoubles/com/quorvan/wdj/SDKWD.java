@@ -18,6 +18,11 @@ public class SDKWD {
         new SDKWD().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void Login() {
         JavaTools.record("SDKWD.Login");
     }

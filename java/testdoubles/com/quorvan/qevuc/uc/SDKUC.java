@@ -22,6 +22,11 @@ public class SDKUC {
         new SDKUC().setJNIEnv();
     }
 
+    /** The desktop wrapper's name for install, which a first call may run. */
+    public static void start() {
+        install();
+    }
+
     public static void createFloatButton() {
         JavaTools.record("SDKUC.createFloatButton");
     }
