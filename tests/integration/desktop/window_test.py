@@ -7,6 +7,7 @@ the back key, pause, closing the window, message boxes answered, screenshots.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,35 @@ SCRIPTS = {
 }
 
 
+def end_group(process):
+    """Kills `process` and what it started in its session, and reaps it."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait(timeout=60)
+
+
+def run_bounded(args, env=None, timeout=120):
+    """subprocess.run's result for `args` in a session of their own, all of it
+    killed when the time runs out (a child left behind would hold the pipes)."""
+    process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_group(process)
+        out, err = process.communicate(timeout=30)
+        raise AssertionError("%s did not end within %d s; it said:\n%s" % (
+            " ".join(args[:3]), timeout, err[-3000:]))
+    # A run that ended may have left a child in its session.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    return subprocess.CompletedProcess(args, process.returncode, out, err)
+
+
 class Run:
     """qevdesktop with its error stream read as it comes, to wait on its lines."""
 
@@ -57,13 +87,18 @@ class Run:
         self.lines = []
         self.closed = 0  # streams at their end
         self.changed = threading.Condition()
+        # A session of its own: a child it forked (one that never got to its
+        # exec holds the pipes and the folder's lock) is ended with it.
         self.process = subprocess.Popen(
             [QEVDESKTOP, "--game", game, "--offline", "--writable", writable, "--frames", "30000"]
             + list(options), env=x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True)
+            text=True, start_new_session=True)
         self.out = []
-        threading.Thread(target=self.read, args=(self.process.stderr, self.lines), daemon=True).start()
-        threading.Thread(target=self.read, args=(self.process.stdout, self.out), daemon=True).start()
+        self.readers = [
+            threading.Thread(target=self.read, args=(self.process.stderr, self.lines), daemon=True),
+            threading.Thread(target=self.read, args=(self.process.stdout, self.out), daemon=True)]
+        for reader in self.readers:
+            reader.start()
 
     def read(self, stream, into):
         for line in stream:
@@ -99,11 +134,14 @@ class Run:
             self.stop()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
+        end_group(self.process)
+        # Closed only once read to the end: closing a stream a reader is blocked
+        # on would wait for that reader.
+        for reader in self.readers:
+            reader.join(timeout=30)
+        if not any(reader.is_alive() for reader in self.readers):
+            self.process.stdout.close()
+            self.process.stderr.close()
 
 
 class WindowTest(unittest.TestCase):
@@ -234,8 +272,11 @@ class WindowTest(unittest.TestCase):
                                  "--screenshot", shot + "@20")
         run.wait_for(r"I/lua: game ready")
         # The frame as the game sees it: the surface's size, whatever the window's.
-        while not os.path.exists(shot):
+        for _ in range(200):
+            if os.path.exists(shot):
+                break
             self.click(run, window, 10, 10)
+        self.assertTrue(os.path.exists(shot), "no screenshot at frame 20")
         frame = Image.open(shot).convert("RGB")
         self.assertEqual(frame.size, (320, 480))
         self.assertEqual(frame.getpixel((160, 240)), RED)
@@ -348,10 +389,9 @@ end, 0, false)
         cases = [([], 0), (["--strict"], 1)]
         for options, status in cases:
             with self.subTest(options=options):
-                result = subprocess.run(
+                result = run_bounded(
                     [QEVDESKTOP, "--game", self.game, "--offline", "--writable", self.writable,
-                     "--headless", "--frames", "60", "--screenshot", shot + "@50"] + options,
-                    capture_output=True, text=True, timeout=120)
+                     "--headless", "--frames", "60", "--screenshot", shot + "@50"] + options)
                 self.assertEqual(result.returncode, status, result.stderr[-2000:])
                 errors = [l for l in result.stderr.splitlines() if "[LUA ERROR]" in l]
                 self.assertEqual(len(errors), 1, result.stderr[-3000:])
@@ -369,16 +409,15 @@ end, 0, false)
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
-                                 self.writable, "--frames", "30"], env=env, capture_output=True,
-                                text=True, timeout=120)
+        result = run_bounded([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "30"], env=env)
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
         self.assertEqual(result.stderr.count("no display"), 1, result.stderr[-2000:])
         self.assertIn("I/qev: no display (DISPLAY and WAYLAND_DISPLAY are unset): headless",
                       result.stderr)
-        headless = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+        headless = run_bounded([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
                                    self.writable, "--frames", "30", "--headless"],
-                                  env=self.x.env(), capture_output=True, text=True, timeout=120)
+                                  env=self.x.env())
         self.assertEqual(headless.returncode, 0, headless.stderr[-2000:])
         self.assertNotIn("I/qev: window", headless.stderr)
         self.assertNotIn("no display", headless.stderr)
