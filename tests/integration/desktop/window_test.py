@@ -266,6 +266,52 @@ class WindowTest(unittest.TestCase):
         self.assertIn("[message box Yes/No] Exit: Leave the game?", out)
         self.assertIn("[message box] button 2", out)
 
+    def test_a_message_box_is_a_dialog_whose_answer_reaches_the_handler(self):
+        # The back key's box, with a handler: no --answers, so a real dialog asks.
+        self.write("exitmenu.lua", """
+CGameUtility:MessageBox("Leave the game?", "Exit", CGameUtility.mbbtnYesNo, 7, function(result, tag)
+    local names = {[CGameUtility.MsgResultYes] = "yes", [CGameUtility.MsgResultNo] = "no"}
+    print(string.format("answered %s, tag %d", names[result] or tostring(result), tag))
+end)
+""")
+        # Return presses the first button, Escape the second.
+        cases = [("Return", "yes", 1), ("Escape", "no", 2)]
+        for key, answer, button in cases:
+            with self.subTest(key):
+                for earlier in self.runs:
+                    earlier.stop()
+                run, window = self.start("--size", "320x480")
+                self.x.xdotool("windowfocus", "--sync", window)
+                at = len(run.lines)
+                self.x.xdotool("key", "--window", window, "Escape")
+                dialog = self.dialog("Exit")
+                self.assertNotEqual(dialog, window)
+                shown = os.path.join(self.work.name, "dialog.png")
+                self.x.capture(dialog, shown)
+                # The box draws its text and buttons: more than a background.
+                self.assertGreater(len(set(Image.open(shown).convert("RGB").getdata())), 2)
+                self.x.xdotool("windowfocus", "--sync", dialog)
+                self.x.xdotool("key", key)
+                line, _ = run.wait_for(r"I/lua: answered", after=at)
+                self.assertEqual(line, "I/lua: answered %s, tag 7" % answer)
+                self.assertIn("[message box Yes/No] Exit: Leave the game?", run.out)
+                self.assertIn("[message box] button %d" % button, run.out)
+                self.close(run, window)
+
+    def dialog(self, title, timeout=60):
+        """The id of the visible window named `title`, waited for."""
+        # xdotool's --name does not match the UTF-8 names SDL gives its dialogs.
+        for _ in range(int(timeout / 0.1)):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", ""],
+                                   env=self.x.env(), capture_output=True, text=True, timeout=60)
+            for window in found.stdout.split():
+                named = subprocess.run(["xdotool", "getwindowname", window], env=self.x.env(),
+                                       capture_output=True, text=True, timeout=60)
+                if named.stdout.strip() == title:
+                    return window
+            threading.Event().wait(0.1)
+        self.fail("no dialog named %r on %s" % (title, self.x.display))
+
     def test_the_window_and_the_screenshot_show_the_game(self):
         shot = os.path.join(self.work.name, "frame.png")
         run, window = self.start("--size", "320x480", "--scale", "2",
