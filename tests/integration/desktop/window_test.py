@@ -7,6 +7,7 @@ the back key, pause, closing the window, message boxes answered, screenshots.
 """
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -41,6 +42,32 @@ end)
 layer:setTouchEnabled(true)
 Director:getInstance():replaceScene(scene)
 print("game ready")
+"""
+
+# The engine's grey sprite program, as a release ships it.
+VERTEX = """attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+}
+"""
+GREY = """precision mediump float;
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform sampler2D u_Texture0;
+void main()
+{
+    vec4 colour = texture2D(u_Texture0, v_texCoord) * v_fragmentColor;
+    float grey = dot(colour.rgb, vec3(0.299, 0.587, 0.114));
+    gl_FragColor = vec4(grey, grey, grey, colour.a);
+}
 """
 
 SCRIPTS = {
@@ -423,6 +450,66 @@ print(string.format("button %dx%d, speed %s", size.width, size.height,
         # 300 design pixels wide: past where the old 200 ended, at half scale.
         self.assertEqual(screen.getpixel((160 + 70, 240)), green)
         self.close(run, window)
+
+    def test_a_changed_font_or_shader_reloads_the_game_with_it(self):
+        # A face kept open would keep measuring the old font; a linked program
+        # would keep drawing the old shader.
+        fonts = "/usr/share/fonts/truetype/dejavu/"
+        os.makedirs(os.path.join(self.game, "font"))
+        os.makedirs(os.path.join(self.game, "shader"))
+        shutil.copyfile(fonts + "DejaVuSans.ttf", os.path.join(self.game, "font", "game.ttf"))
+        shutil.copyfile(fonts + "DejaVuSansMono.ttf", os.path.join(self.game, "font", "mono.ttf"))
+        for name, text in (("graysprite.vsh", VERTEX), ("graysprite.fsh", GREY)):
+            with open(os.path.join(self.game, "shader", name), "w") as f:
+                f.write(text)
+        self.write("main.lua", MAIN + """
+local grey = CZSprite:create("img/button.png")
+grey:setGrayed(true)
+grey:setPosition(Point(320, 200))
+layer:addChild(grey)
+local label = LabelTTF:create("Hello, reload", "font/game.ttf", 40)
+local mono = LabelTTF:create("Hello, reload", "font/mono.ttf", 40)
+print(string.format("label %d wide, mono %d wide", label:getContentSize().width,
+                    mono:getContentSize().width))
+""")
+        shots = os.path.join(self.work.name, "shots")
+        run, window = self.start("--size", "320x480", "--watch", "--screenshots", shots,
+                                 "--screenshot-every", "5")
+        line, _ = run.wait_for(r"I/lua: label \d+ wide, mono \d+ wide$")
+        sans, mono = map(int, re.findall(r"\d+", line))
+        self.assertNotEqual(sans, mono)
+        # The grey sprite at design 320,200: surface pixel 160,380.
+        self.frames_after(shots)
+        grey = round(0.299 * RED[0] + 0.587 * RED[1] + 0.114 * RED[2])
+        self.assertEqual(self.pixel(window, 160, 380), (grey,) * 3)
+        green = (0, 255, 0)
+
+        def font(path):
+            shutil.copyfile(fonts + "DejaVuSansMono.ttf", path)
+
+        def shader(path):
+            with open(path, "w") as f:
+                f.write(GREY.replace("vec4(grey, grey, grey, colour.a)", "vec4(0.0, 1.0, 0.0, 1.0)"))
+
+        cases = [("font/game.ttf", font, r"I/lua: label %d wide, mono %d wide$" % (mono, mono)),
+                 ("shader/graysprite.fsh", shader, None)]
+        for name, change, seen in cases:
+            with self.subTest(name):
+                at = len(run.lines)
+                staged = os.path.join(self.work.name, "staged")
+                change(staged)
+                os.replace(staged, os.path.join(self.game, name))
+                _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
+                run.wait_for(seen or r"I/lua: game ready", after=at)
+                self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
+        self.frames_after(shots)
+        self.assertEqual(self.pixel(window, 160, 380), green)
+        self.close(run, window)
+
+    def pixel(self, window, x, y):
+        shown = os.path.join(self.work.name, "pixel.png")
+        self.x.capture(window, shown)
+        return Image.open(shown).convert("RGB").getpixel((x, y))
 
     def test_a_failing_frame_function_is_called_once_and_strict_ends_the_run(self):
         self.write("main.lua", MAIN + """
