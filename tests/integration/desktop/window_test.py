@@ -9,11 +9,13 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
+import wave
 
 QEVDESKTOP = sys.argv[1]
 del sys.argv[1]
@@ -110,7 +112,7 @@ def run_bounded(args, env=None, timeout=120):
 class Run:
     """qevdesktop with its error stream read as it comes, to wait on its lines."""
 
-    def __init__(self, x, game, writable, *options):
+    def __init__(self, x, game, writable, *options, env=None):
         self.lines = []
         self.closed = 0  # streams at their end
         self.changed = threading.Condition()
@@ -118,7 +120,7 @@ class Run:
         # exec holds the pipes and the folder's lock) is ended with it.
         self.process = subprocess.Popen(
             [QEVDESKTOP, "--game", game, "--offline", "--writable", writable, "--frames", "30000"]
-            + list(options), env=x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            + list(options), env=x.env(dict(os.environ, **(env or {}))), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             text=True, start_new_session=True)
         self.out = []
         self.readers = [
@@ -204,8 +206,8 @@ class WindowTest(unittest.TestCase):
             f.write(text)
         os.replace(path + ".new", path)
 
-    def start(self, *options):
-        run = Run(self.x, self.game, self.writable, *options)
+    def start(self, *options, env=None):
+        run = Run(self.x, self.game, self.writable, *options, env=env)
         self.runs.append(run)
         # The window is mapped before the game's first frame.
         run.wait_for(r"I/qev: window \d+x\d+")
@@ -504,6 +506,50 @@ print(string.format("label %d wide, mono %d wide", label:getContentSize().width,
                 self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
         self.frames_after(shots)
         self.assertEqual(self.pixel(window, 160, 380), green)
+        self.close(run, window)
+
+    def test_a_changed_sound_plays_anew_after_the_reload(self):
+        # The mix as SDL's disk driver writes it (16-bit stereo): a square wave of
+        # the old height, then of the new one; a kept chunk would play the old again.
+        # No sum of old tones overlapping makes the new height.
+        def tone(path, height):
+            samples = [height if i % 100 < 50 else -height for i in range(8820)]
+            with wave.open(path, "wb") as f:
+                f.setnchannels(1)
+                f.setsampwidth(2)
+                f.setframerate(44100)
+                f.writeframes(struct.pack("<%dh" % len(samples), *samples))
+
+        os.makedirs(os.path.join(self.game, "sound_ios"))
+        tone(os.path.join(self.game, "sound_ios", "tone.wav"), 5000)
+        self.write("main.lua", MAIN + """
+AudioEngine:getInstance():preloadEffect("sound_ios/tone.wav")
+AudioEngine:getInstance():playEffect("sound_ios/tone.wav")
+print("tone played")
+""")
+        mix = os.path.join(self.work.name, "mix.raw")
+        run, window = self.start("--size", "320x480", "--watch",
+                                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": mix})
+
+        def heard(height, timeout=60):
+            """Whether the mix holds samples of `height`, waited for."""
+            for _ in range(int(timeout / 0.05)):
+                with open(mix, "rb") as f:
+                    data = f.read()
+                samples = struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2])
+                if height in samples:
+                    return samples
+                threading.Event().wait(0.05)
+            return None
+
+        self.assertIsNotNone(heard(5000), "the first tone never reached the mix")
+        at = len(run.lines)
+        staged = os.path.join(self.work.name, "staged.wav")
+        tone(staged, 7000)
+        os.replace(staged, os.path.join(self.game, "sound_ios", "tone.wav"))
+        _, at = run.wait_for(r"I/qev: sound_ios/tone\.wav changed: reloading$", after=at)
+        run.wait_for(r"I/lua: tone played", after=at)
+        self.assertIsNotNone(heard(7000), "the saved tone was not played after the reload")
         self.close(run, window)
 
     def pixel(self, window, x, y):
