@@ -303,10 +303,10 @@ CGameUtility:MessageBox("Leave the game?", "Exit", CGameUtility.mbbtnYesNo, 7, f
     print(string.format("answered %s, tag %d", names[result] or tostring(result), tag))
 end)
 """)
-        # Return presses the first button, Escape the second.
-        cases = [("Return", "yes", 1), ("Escape", "no", 2)]
-        for key, answer, button in cases:
-            with self.subTest(key):
+        # Return presses the first button, Escape the second; a click the one under it.
+        cases = [("Return", "yes", 1), ("Escape", "no", 2), (0, "yes", 1), (1, "no", 2)]
+        for press, answer, button in cases:
+            with self.subTest(press):
                 for earlier in self.runs:
                     earlier.stop()
                 run, window = self.start("--size", "320x480")
@@ -317,15 +317,42 @@ end)
                 self.assertNotEqual(dialog, window)
                 shown = os.path.join(self.work.name, "dialog.png")
                 self.x.capture(dialog, shown)
-                # The box draws its text and buttons: more than a background.
-                self.assertGreater(len(set(Image.open(shown).convert("RGB").getdata())), 2)
+                buttons = self.buttons(Image.open(shown).convert("RGB"))
+                self.assertEqual(len(buttons), 2, "not two buttons in the dialog: %r" % buttons)
                 self.x.xdotool("windowfocus", "--sync", dialog)
-                self.x.xdotool("key", key)
+                if isinstance(press, int):
+                    self.x.xdotool("mousemove", "--window", dialog, *buttons[press], "click", 1)
+                else:
+                    self.x.xdotool("key", press)
                 line, _ = run.wait_for(r"I/lua: answered", after=at)
                 self.assertEqual(line, "I/lua: answered %s, tag 7" % answer)
                 self.assertIn("[message box Yes/No] Exit: Leave the game?", run.out)
                 self.assertIn("[message box] button %d" % button, run.out)
                 self.close(run, window)
+
+    @staticmethod
+    def buttons(page):
+        """The centres of the buttons in a dialog's picture, left to right: the
+        wide runs off the background along the row through the lower buttons."""
+        width, height = page.size
+        background = page.getpixel((1, 1))
+        rows = {}
+        for y in range(height // 2, height):
+            runs, start = [], None
+            for x in range(width + 1):
+                off = x < width and page.getpixel((x, y)) != background
+                if off and start is None:
+                    start = x
+                elif not off and start is not None:
+                    if x - start >= 20:
+                        runs.append((start + x) // 2)
+                    start = None
+            rows.setdefault(len(runs), []).append((y, runs))
+        if not rows:
+            return []
+        # The middle of the rows crossing the most of them.
+        y, runs = rows[max(rows)][len(rows[max(rows)]) // 2]
+        return [(x, y) for x in runs]
 
     def dialog(self, title, timeout=60):
         """The id of the visible window named `title`, waited for."""
