@@ -24,6 +24,7 @@
 
 #include "app/ConsoleProgress.h"
 #include "app/DesktopWindow.h"
+#include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/Scene.h"
 #include "engine/platform/EGLView.h"
@@ -455,6 +456,26 @@ void DesktopSession::setStrict(bool on) {
     strict = on;
 }
 
+namespace {
+
+// The first frames start the game; the median and the 90th percentile are
+// of the frames after them.
+void logFrameWork(std::vector<float> work) {
+    const size_t skipped = std::min<size_t>(work.size() / 10, 30);
+    work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(skipped));
+    if (work.empty()) return;
+    std::sort(work.begin(), work.end());
+    double sum = 0;
+    for (const float ms : work) sum += ms;
+    engine::platformLog(engine::LogPriority::Debug, "qev",
+                        "frame work over %zu frames (the first %zu left out): median %.3f ms, "
+                        "90th percentile %.3f ms, mean %.3f ms",
+                        work.size(), skipped, work[work.size() / 2], work[work.size() * 9 / 10],
+                        sum / static_cast<double>(work.size()));
+}
+
+}  // namespace
+
 engine::EGLView* DesktopSession::createView(int width, int height) {
     if (engine::EGLView* window = DesktopWindow::createView(width, height)) return window;
     return engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
@@ -466,20 +487,30 @@ std::string DesktopSession::run(const Loop& loop, long* framesRun) {
     auto next = std::chrono::steady_clock::now();
     std::string reason;
     long frame = 0;
+    // Each frame's work, its wait for its turn left out: what a window costs
+    // beside a pbuffer, whatever the frame rate. A pbuffer's frame is drawn
+    // behind the loop's back; QEV_FRAME_FINISH=1 (for benchmarks) counts it to
+    // its last pixel, as a window's swap does.
+    std::vector<float> work;
+    const char* finishSetting = std::getenv("QEV_FRAME_FINISH");
+    const bool finish = finishSetting && std::strcmp(finishSetting, "1") == 0;
     for (; loop.frames < 0 || frame < loop.frames; ++frame) {
+        const auto begun = std::chrono::steady_clock::now();
         reason = stopReason();
         if (reason.empty() && loop.before) reason = loop.before(frame);
         if (!reason.empty()) break;
         if (!deliverScheduled(frame, &reason)) break;
         Java_com_quorvan_qevxy_QevRenderer_nativeRender(nullptr, nullptr);
         if (loop.after) reason = loop.after(frame);
+        if (finish) glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        work.push_back(std::chrono::duration<float, std::milli>(now - begun).count());
         if (!reason.empty()) {
             ++frame;
             break;
         }
         if (!loop.realTime) continue;
         next += interval;
-        const auto now = std::chrono::steady_clock::now();
         if (next > now) {
             std::this_thread::sleep_until(next);
         } else {
@@ -487,6 +518,7 @@ std::string DesktopSession::run(const Loop& loop, long* framesRun) {
         }
     }
     *framesRun = frame;
+    logFrameWork(work);
     return reason;
 }
 

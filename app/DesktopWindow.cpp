@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <jni.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,24 @@ bool hasDisplay() {
         if (value && *value) return true;
     }
     return false;
+}
+
+// Without a session bus libdbus would start one for SDL (its input methods and
+// screen saver) through dbus-launch: a fork of this process, the JVM's threads
+// and all, whose child may block on a lock another thread held (the sanitizers'
+// allocator does) before it can exec, holding the window's start and the
+// writable folder's lock for ever. An address that cannot be opened makes
+// SDL go on without D-Bus instead, as it does when there is no bus.
+void avoidBusAutolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat bus = {};
+    if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode)) {
+        return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 engine::EGLView* view() {
@@ -154,6 +173,7 @@ engine::EGLView* createView(int width, int height) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    avoidBusAutolaunch();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(
             stderr, "qevdesktop: no window (SDL: %s): headless; check DISPLAY or pass --headless\n",

@@ -3,6 +3,7 @@ what a user does to a window through xdotool, plus the close request a window
 manager sends (WM_DELETE_WINDOW), which xdotool cannot."""
 import ctypes
 import os
+import select
 import subprocess
 
 
@@ -15,8 +16,10 @@ class Xvfb:
              "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
+        number = ""
         with os.fdopen(read) as f:
-            number = f.readline().strip()
+            if select.select([f], [], [], 60)[0]:
+                number = f.readline().strip()
         if not number:
             self.process.kill()
             self.process.wait()

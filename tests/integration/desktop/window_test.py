@@ -7,11 +7,15 @@ the back key, pause, closing the window, message boxes answered, screenshots.
 """
 import os
 import re
+import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
+import wave
 
 QEVDESKTOP = sys.argv[1]
 del sys.argv[1]
@@ -42,6 +46,32 @@ Director:getInstance():replaceScene(scene)
 print("game ready")
 """
 
+# The engine's grey sprite program, as a release ships it.
+VERTEX = """attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_fragmentColor;
+varying mediump vec2 v_texCoord;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_fragmentColor = a_color;
+    v_texCoord = a_texCoord;
+}
+"""
+GREY = """precision mediump float;
+varying vec4 v_fragmentColor;
+varying vec2 v_texCoord;
+uniform sampler2D u_Texture0;
+void main()
+{
+    vec4 colour = texture2D(u_Texture0, v_texCoord) * v_fragmentColor;
+    float grey = dot(colour.rgb, vec3(0.299, 0.587, 0.114));
+    gl_FragColor = vec4(grey, grey, grey, colour.a);
+}
+"""
+
 SCRIPTS = {
     "exitmenu.lua": 'print("exit menu shown")\nCGameUtility:MessageBox("Leave the game?", "Exit", 2)\n',
     "quit.lua": 'print("quit flow ran")\n',
@@ -50,20 +80,54 @@ SCRIPTS = {
 }
 
 
+def end_group(process):
+    """Kills `process` and what it started in its session, and reaps it."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait(timeout=60)
+
+
+def run_bounded(args, env=None, timeout=120):
+    """subprocess.run's result for `args` in a session of their own, all of it
+    killed when the time runs out (a child left behind would hold the pipes)."""
+    process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_group(process)
+        out, err = process.communicate(timeout=30)
+        raise AssertionError("%s did not end within %d s; it said:\n%s" % (
+            " ".join(args[:3]), timeout, err[-3000:]))
+    # A run that ended may have left a child in its session.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    return subprocess.CompletedProcess(args, process.returncode, out, err)
+
+
 class Run:
     """qevdesktop with its error stream read as it comes, to wait on its lines."""
 
-    def __init__(self, x, game, writable, *options):
+    def __init__(self, x, game, writable, *options, env=None):
         self.lines = []
         self.closed = 0  # streams at their end
         self.changed = threading.Condition()
+        # A session of its own: a child it forked (one that never got to its
+        # exec holds the pipes and the folder's lock) is ended with it.
         self.process = subprocess.Popen(
             [QEVDESKTOP, "--game", game, "--offline", "--writable", writable, "--frames", "30000"]
-            + list(options), env=x.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True)
+            + list(options), env=x.env(dict(os.environ, **(env or {}))), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True, start_new_session=True)
         self.out = []
-        threading.Thread(target=self.read, args=(self.process.stderr, self.lines), daemon=True).start()
-        threading.Thread(target=self.read, args=(self.process.stdout, self.out), daemon=True).start()
+        self.readers = [
+            threading.Thread(target=self.read, args=(self.process.stderr, self.lines), daemon=True),
+            threading.Thread(target=self.read, args=(self.process.stdout, self.out), daemon=True)]
+        for reader in self.readers:
+            reader.start()
 
     def read(self, stream, into):
         for line in stream:
@@ -99,11 +163,14 @@ class Run:
             self.stop()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
+        end_group(self.process)
+        # Closed only once read to the end: closing a stream a reader is blocked
+        # on would wait for that reader.
+        for reader in self.readers:
+            reader.join(timeout=30)
+        if not any(reader.is_alive() for reader in self.readers):
+            self.process.stdout.close()
+            self.process.stderr.close()
 
 
 class WindowTest(unittest.TestCase):
@@ -139,8 +206,8 @@ class WindowTest(unittest.TestCase):
             f.write(text)
         os.replace(path + ".new", path)
 
-    def start(self, *options):
-        run = Run(self.x, self.game, self.writable, *options)
+    def start(self, *options, env=None):
+        run = Run(self.x, self.game, self.writable, *options, env=env)
         self.runs.append(run)
         # The window is mapped before the game's first frame.
         run.wait_for(r"I/qev: window \d+x\d+")
@@ -228,14 +295,90 @@ class WindowTest(unittest.TestCase):
         self.assertIn("[message box Yes/No] Exit: Leave the game?", out)
         self.assertIn("[message box] button 2", out)
 
+    def test_a_message_box_is_a_dialog_whose_answer_reaches_the_handler(self):
+        # The back key's box, with a handler: no --answers, so a real dialog asks.
+        self.write("exitmenu.lua", """
+CGameUtility:MessageBox("Leave the game?", "Exit", CGameUtility.mbbtnYesNo, 7, function(result, tag)
+    local names = {[CGameUtility.MsgResultYes] = "yes", [CGameUtility.MsgResultNo] = "no"}
+    print(string.format("answered %s, tag %d", names[result] or tostring(result), tag))
+end)
+""")
+        # Return presses the first button, Escape the second; a click the one under it.
+        cases = [("Return", "yes", 1), ("Escape", "no", 2), (0, "yes", 1), (1, "no", 2)]
+        for press, answer, button in cases:
+            with self.subTest(press):
+                for earlier in self.runs:
+                    earlier.stop()
+                run, window = self.start("--size", "320x480")
+                self.x.xdotool("windowfocus", "--sync", window)
+                at = len(run.lines)
+                self.x.xdotool("key", "--window", window, "Escape")
+                dialog = self.dialog("Exit")
+                self.assertNotEqual(dialog, window)
+                shown = os.path.join(self.work.name, "dialog.png")
+                self.x.capture(dialog, shown)
+                buttons = self.buttons(Image.open(shown).convert("RGB"))
+                self.assertEqual(len(buttons), 2, "not two buttons in the dialog: %r" % buttons)
+                self.x.xdotool("windowfocus", "--sync", dialog)
+                if isinstance(press, int):
+                    self.x.xdotool("mousemove", "--window", dialog, *buttons[press], "click", 1)
+                else:
+                    self.x.xdotool("key", press)
+                line, _ = run.wait_for(r"I/lua: answered", after=at)
+                self.assertEqual(line, "I/lua: answered %s, tag 7" % answer)
+                self.assertIn("[message box Yes/No] Exit: Leave the game?", run.out)
+                self.assertIn("[message box] button %d" % button, run.out)
+                self.close(run, window)
+
+    @staticmethod
+    def buttons(page):
+        """The centres of the buttons in a dialog's picture, left to right: the
+        wide runs off the background along the row through the lower buttons."""
+        width, height = page.size
+        background = page.getpixel((1, 1))
+        rows = {}
+        for y in range(height // 2, height):
+            runs, start = [], None
+            for x in range(width + 1):
+                off = x < width and page.getpixel((x, y)) != background
+                if off and start is None:
+                    start = x
+                elif not off and start is not None:
+                    if x - start >= 20:
+                        runs.append((start + x) // 2)
+                    start = None
+            rows.setdefault(len(runs), []).append((y, runs))
+        if not rows:
+            return []
+        # The middle of the rows crossing the most of them.
+        y, runs = rows[max(rows)][len(rows[max(rows)]) // 2]
+        return [(x, y) for x in runs]
+
+    def dialog(self, title, timeout=60):
+        """The id of the visible window named `title`, waited for."""
+        # xdotool's --name does not match the UTF-8 names SDL gives its dialogs.
+        for _ in range(int(timeout / 0.1)):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", ""],
+                                   env=self.x.env(), capture_output=True, text=True, timeout=60)
+            for window in found.stdout.split():
+                named = subprocess.run(["xdotool", "getwindowname", window], env=self.x.env(),
+                                       capture_output=True, text=True, timeout=60)
+                if named.stdout.strip() == title:
+                    return window
+            threading.Event().wait(0.1)
+        self.fail("no dialog named %r on %s" % (title, self.x.display))
+
     def test_the_window_and_the_screenshot_show_the_game(self):
         shot = os.path.join(self.work.name, "frame.png")
         run, window = self.start("--size", "320x480", "--scale", "2",
                                  "--screenshot", shot + "@20")
         run.wait_for(r"I/lua: game ready")
         # The frame as the game sees it: the surface's size, whatever the window's.
-        while not os.path.exists(shot):
+        for _ in range(200):
+            if os.path.exists(shot):
+                break
             self.click(run, window, 10, 10)
+        self.assertTrue(os.path.exists(shot), "no screenshot at frame 20")
         frame = Image.open(shot).convert("RGB")
         self.assertEqual(frame.size, (320, 480))
         self.assertEqual(frame.getpixel((160, 240)), RED)
@@ -337,6 +480,110 @@ print(string.format("button %dx%d, speed %s", size.width, size.height,
         self.assertEqual(screen.getpixel((160 + 70, 240)), green)
         self.close(run, window)
 
+    def test_a_changed_font_or_shader_reloads_the_game_with_it(self):
+        # A face kept open would keep measuring the old font; a linked program
+        # would keep drawing the old shader.
+        fonts = "/usr/share/fonts/truetype/dejavu/"
+        os.makedirs(os.path.join(self.game, "font"))
+        os.makedirs(os.path.join(self.game, "shader"))
+        shutil.copyfile(fonts + "DejaVuSans.ttf", os.path.join(self.game, "font", "game.ttf"))
+        shutil.copyfile(fonts + "DejaVuSansMono.ttf", os.path.join(self.game, "font", "mono.ttf"))
+        for name, text in (("graysprite.vsh", VERTEX), ("graysprite.fsh", GREY)):
+            with open(os.path.join(self.game, "shader", name), "w") as f:
+                f.write(text)
+        self.write("main.lua", MAIN + """
+local grey = CZSprite:create("img/button.png")
+grey:setGrayed(true)
+grey:setPosition(Point(320, 200))
+layer:addChild(grey)
+local label = LabelTTF:create("Hello, reload", "font/game.ttf", 40)
+local mono = LabelTTF:create("Hello, reload", "font/mono.ttf", 40)
+print(string.format("label %d wide, mono %d wide", label:getContentSize().width,
+                    mono:getContentSize().width))
+""")
+        shots = os.path.join(self.work.name, "shots")
+        run, window = self.start("--size", "320x480", "--watch", "--screenshots", shots,
+                                 "--screenshot-every", "5")
+        line, _ = run.wait_for(r"I/lua: label \d+ wide, mono \d+ wide$")
+        sans, mono = map(int, re.findall(r"\d+", line))
+        self.assertNotEqual(sans, mono)
+        # The grey sprite at design 320,200: surface pixel 160,380.
+        self.frames_after(shots)
+        grey = round(0.299 * RED[0] + 0.587 * RED[1] + 0.114 * RED[2])
+        self.assertEqual(self.pixel(window, 160, 380), (grey,) * 3)
+        green = (0, 255, 0)
+
+        def font(path):
+            shutil.copyfile(fonts + "DejaVuSansMono.ttf", path)
+
+        def shader(path):
+            with open(path, "w") as f:
+                f.write(GREY.replace("vec4(grey, grey, grey, colour.a)", "vec4(0.0, 1.0, 0.0, 1.0)"))
+
+        cases = [("font/game.ttf", font, r"I/lua: label %d wide, mono %d wide$" % (mono, mono)),
+                 ("shader/graysprite.fsh", shader, None)]
+        for name, change, seen in cases:
+            with self.subTest(name):
+                at = len(run.lines)
+                staged = os.path.join(self.work.name, "staged")
+                change(staged)
+                os.replace(staged, os.path.join(self.game, name))
+                _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
+                run.wait_for(seen or r"I/lua: game ready", after=at)
+                self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
+        self.frames_after(shots)
+        self.assertEqual(self.pixel(window, 160, 380), green)
+        self.close(run, window)
+
+    def test_a_changed_sound_plays_anew_after_the_reload(self):
+        # The mix as SDL's disk driver writes it (16-bit stereo): a square wave of
+        # the old height, then of the new one; a kept chunk would play the old again.
+        # No sum of old tones overlapping makes the new height.
+        def tone(path, height):
+            samples = [height if i % 100 < 50 else -height for i in range(8820)]
+            with wave.open(path, "wb") as f:
+                f.setnchannels(1)
+                f.setsampwidth(2)
+                f.setframerate(44100)
+                f.writeframes(struct.pack("<%dh" % len(samples), *samples))
+
+        os.makedirs(os.path.join(self.game, "sound_ios"))
+        tone(os.path.join(self.game, "sound_ios", "tone.wav"), 5000)
+        self.write("main.lua", MAIN + """
+AudioEngine:getInstance():preloadEffect("sound_ios/tone.wav")
+AudioEngine:getInstance():playEffect("sound_ios/tone.wav")
+print("tone played")
+""")
+        mix = os.path.join(self.work.name, "mix.raw")
+        run, window = self.start("--size", "320x480", "--watch",
+                                 env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": mix})
+
+        def heard(height, timeout=60):
+            """Whether the mix holds samples of `height`, waited for."""
+            for _ in range(int(timeout / 0.05)):
+                with open(mix, "rb") as f:
+                    data = f.read()
+                samples = struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2])
+                if height in samples:
+                    return samples
+                threading.Event().wait(0.05)
+            return None
+
+        self.assertIsNotNone(heard(5000), "the first tone never reached the mix")
+        at = len(run.lines)
+        staged = os.path.join(self.work.name, "staged.wav")
+        tone(staged, 7000)
+        os.replace(staged, os.path.join(self.game, "sound_ios", "tone.wav"))
+        _, at = run.wait_for(r"I/qev: sound_ios/tone\.wav changed: reloading$", after=at)
+        run.wait_for(r"I/lua: tone played", after=at)
+        self.assertIsNotNone(heard(7000), "the saved tone was not played after the reload")
+        self.close(run, window)
+
+    def pixel(self, window, x, y):
+        shown = os.path.join(self.work.name, "pixel.png")
+        self.x.capture(window, shown)
+        return Image.open(shown).convert("RGB").getpixel((x, y))
+
     def test_a_failing_frame_function_is_called_once_and_strict_ends_the_run(self):
         self.write("main.lua", MAIN + """
 Director:getInstance():getScheduler():scheduleScriptFunc(function()
@@ -348,10 +595,9 @@ end, 0, false)
         cases = [([], 0), (["--strict"], 1)]
         for options, status in cases:
             with self.subTest(options=options):
-                result = subprocess.run(
+                result = run_bounded(
                     [QEVDESKTOP, "--game", self.game, "--offline", "--writable", self.writable,
-                     "--headless", "--frames", "60", "--screenshot", shot + "@50"] + options,
-                    capture_output=True, text=True, timeout=120)
+                     "--headless", "--frames", "60", "--screenshot", shot + "@50"] + options)
                 self.assertEqual(result.returncode, status, result.stderr[-2000:])
                 errors = [l for l in result.stderr.splitlines() if "[LUA ERROR]" in l]
                 self.assertEqual(len(errors), 1, result.stderr[-3000:])
@@ -369,16 +615,15 @@ end, 0, false)
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        result = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
-                                 self.writable, "--frames", "30"], env=env, capture_output=True,
-                                text=True, timeout=120)
+        result = run_bounded([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+                                 self.writable, "--frames", "30"], env=env)
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
         self.assertEqual(result.stderr.count("no display"), 1, result.stderr[-2000:])
         self.assertIn("I/qev: no display (DISPLAY and WAYLAND_DISPLAY are unset): headless",
                       result.stderr)
-        headless = subprocess.run([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
+        headless = run_bounded([QEVDESKTOP, "--game", self.game, "--offline", "--writable",
                                    self.writable, "--frames", "30", "--headless"],
-                                  env=self.x.env(), capture_output=True, text=True, timeout=120)
+                                  env=self.x.env())
         self.assertEqual(headless.returncode, 0, headless.stderr[-2000:])
         self.assertNotIn("I/qev: window", headless.stderr)
         self.assertNotIn("no display", headless.stderr)

@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The demo's frame time in a window on Xvfb beside the same frames headless
+(a pbuffer), from the loop's own count of each frame's work (QEV_LOG=qev=debug;
+QEV_FRAME_FINISH=1 counts a pbuffer's frame to its last pixel), and the floor of a window: window_floor_bench drawing and swapping the same
+way in both. Prints one line per run and the ratios.
+
+    window_frame.py BUILD [FRAMES [ROUNDS]]   (BUILD: the build folder, e.g. build;
+                                               600 frames, 5 rounds)
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+sys.path.insert(0, os.path.join(ROOT, "demo", "tools"))
+from xserver import Xvfb  # noqa: E402
+from make_releases import stage_release  # noqa: E402
+
+WORK = re.compile(r"frame work over (\d+) frames .*median ([\d.]+) ms, 90th percentile ([\d.]+) ms, "
+                  r"mean ([\d.]+) ms")
+
+
+def measured(name, args, env):
+    run = subprocess.run(args, env=env, capture_output=True, text=True, timeout=600,
+                         start_new_session=True)
+    found = WORK.search(run.stderr)
+    if run.returncode != 0 or not found:
+        sys.exit("%s failed (status %d):\n%s" % (name, run.returncode, run.stderr[-3000:]))
+    frames, median, p90, mean = int(found[1]), float(found[2]), float(found[3]), float(found[4])
+    print("%-28s %6d frames  median %7.3f ms  p90 %7.3f ms  mean %7.3f ms" % (
+        name, frames, median, p90, mean))
+    return median
+
+
+def main():
+    if len(sys.argv) not in (2, 3, 4):
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    frames = sys.argv[2] if len(sys.argv) > 2 else "600"
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    x = Xvfb()
+    medians = {}
+    try:
+        with tempfile.TemporaryDirectory(prefix="qev-window-bench-") as work:
+            game = os.path.join(work, "demo")
+            stage_release(game, "1.0.0.2", "127.0.0.1:9")
+            env = x.env()
+            env["QEV_LOG"] = "qev=debug"
+            env["QEV_FRAME_FINISH"] = "1"
+            env.setdefault("SDL_AUDIODRIVER", "dummy")
+            app = [os.path.join(build, "bin", "qevdesktop"), "--game", game, "--offline",
+                   "--frames", frames, "--mute", "--writable", work + "/writable"]
+            floor = [os.path.join(build, "bin", "window_floor_bench"), "--frames", frames]
+            runs = [("qevdesktop, window", app), ("qevdesktop --headless", app + ["--headless"]),
+                    ("floor, window", floor), ("floor, pbuffer", floor + ["--headless"])]
+            # Taken in turns, so that the machine's load falls on all alike.
+            for _ in range(rounds):
+                for name, args in runs:
+                    medians.setdefault(name, []).append(measured(name, args, env))
+    finally:
+        x.stop()
+    middle = {name: statistics.median(values) for name, values in medians.items()}
+    for name, value in middle.items():
+        print("%-28s median of %d runs' medians: %.3f ms" % (name, rounds, value))
+    window, headless = middle["qevdesktop, window"], middle["qevdesktop --headless"]
+    floor_window, floor_headless = middle["floor, window"], middle["floor, pbuffer"]
+    print("window / headless: %.2f (the app), %.2f (the floor)" % (
+        window / headless, floor_window / floor_headless))
+    print("window over headless: %.3f ms (the app), %.3f ms (the floor)" % (
+        window - headless, floor_window - floor_headless))
+
+
+if __name__ == "__main__":
+    main()
