@@ -9,7 +9,11 @@
 namespace engine {
 namespace {
 
+// Targets ahead of the one stepping at which its actions are fetched: first
+// the outer action and the node, then, once those are in cache, the action
+// each leads to, and then the one that leads to.
 constexpr std::size_t kPrefetchAhead = 4;
+constexpr std::size_t kPrefetchStages = 3;
 
 }  // namespace
 
@@ -251,6 +255,21 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
     for (Node* target : targets) resumeTarget(target);
 }
 
+void ActionManager::prefetchAhead(std::size_t element, std::size_t count) const {
+    for (std::size_t stage = 0; stage < kPrefetchStages; ++stage) {
+        const std::size_t ahead = element + kPrefetchAhead * (kPrefetchStages - stage);
+        if (ahead >= count) continue;
+        const Element& e = elements_[ahead];
+        if (e.actions.size() == 0) continue;
+        const Action* action = e.actions.data()[0];
+        // Each stage reads only what the stage before fetched.
+        for (std::size_t down = 0; action && down < stage; ++down) action = action->getLead();
+        if (!action) continue;
+        __builtin_prefetch(action);
+        if (stage == 0) __builtin_prefetch(e.target);
+    }
+}
+
 void ActionManager::update(float dt) {
     if (updating_) return;
     Busy busy(*this);
@@ -259,12 +278,9 @@ void ActionManager::update(float dt) {
     // Steps may add elements (the array may move): every access goes by index.
     const std::size_t elementCount = elements_.size();
     for (std::size_t e = 0; e < elementCount; ++e) {
-        // The actions live elsewhere on the heap: fetch a later target's first
-        // one while this one steps, so that large scenes do not wait on memory.
-        if (e + kPrefetchAhead < elementCount) {
-            const ActionSlots& ahead = elements_[e + kPrefetchAhead].actions;
-            if (ahead.size() != 0) __builtin_prefetch(ahead.data()[0]);
-        }
+        // The actions live elsewhere on the heap: fetch later targets' while
+        // this one steps, so that large scenes do not wait on memory.
+        prefetchAhead(e, elementCount);
         if (!elements_[e].target || elements_[e].paused) continue;
         const std::size_t actionCount = elements_[e].actions.size();
         for (std::size_t i = 0; i < actionCount; ++i) {

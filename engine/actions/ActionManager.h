@@ -89,6 +89,7 @@ private:
     // Runs when the outermost call returns.
     void leave();
     void compactIfSparse();
+    void prefetchAhead(std::size_t element, std::size_t count) const;
 
     // Elements in the order their targets got their first action.
     std::vector<Element> elements_;

@@ -333,6 +333,18 @@ void Node::callScriptHandler(const char* event) {
     if (scriptHandler_ > 0) scriptCallWithText(scriptHandler_, event);
 }
 
+void Node::prefetchAfter(std::size_t i) const {
+    // A child's subtree is long work: the siblings after it are fetched
+    // meanwhile, two ahead and then the next one's children, which are in
+    // cache by the time the walk gets there.
+    const std::size_t count = children_.size();
+    if (i + 2 < count) __builtin_prefetch(children_[i + 2]);
+    if (i + 1 < count) {
+        const std::vector<Node*>& next = children_[i + 1]->children_;
+        if (!next.empty()) __builtin_prefetch(next.data());
+    }
+}
+
 void Node::visit() {
     if (!visible_) return;
     sortAllChildren();
@@ -341,9 +353,15 @@ void Node::visit() {
     MatrixStack::multiply(MatrixStack::Mode::ModelView,
                           Matrix4::fromAffine(nodeToParentTransform()));
     std::size_t i = 0;
-    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit();
+    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) {
+        prefetchAfter(i);
+        children_[i]->visit();
+    }
     draw();
-    for (; i < children_.size(); ++i) children_[i]->visit();
+    for (; i < children_.size(); ++i) {
+        prefetchAfter(i);
+        children_[i]->visit();
+    }
     MatrixStack::pop(MatrixStack::Mode::ModelView);
 }
 

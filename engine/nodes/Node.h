@@ -176,6 +176,7 @@ protected:
     void detachChild(Node* child, bool cleanup);
     void insertChild(Node* child, int zOrder);
     void markTransformDirty() { transformDirty_ = true; }
+    void prefetchAfter(std::size_t child) const;
 
 private:
     // Sorted lazily: adding many children stays linear.
