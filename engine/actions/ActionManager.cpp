@@ -48,6 +48,8 @@ ActionManager::~ActionManager() {
 }
 
 std::ptrdiff_t ActionManager::find(const Node* target) const {
+    if (!target) return -1;
+    if (target->actionOwner_ == this) return static_cast<std::ptrdiff_t>(target->actionElement_);
     const std::uint32_t* index = byTarget_.find(target);
     return index ? static_cast<std::ptrdiff_t>(*index) : -1;
 }
@@ -62,7 +64,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         ++target->actionHolders_;
         found = static_cast<std::ptrdiff_t>(elements_.size());
         elements_.push_back(Element{target, {}, paused});
-        byTarget_.insert(target, static_cast<std::uint32_t>(found));
+        // Another manager may hold this node's place already: then the table.
+        if (!target->actionOwner_) {
+            target->actionOwner_ = this;
+            target->actionElement_ = static_cast<unsigned int>(found);
+        } else {
+            byTarget_.insert(target, static_cast<std::uint32_t>(found));
+        }
     }
     ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
     QEV_ASSERT(std::find(actions.data(), actions.data() + actions.size(), action) ==
@@ -108,7 +116,11 @@ void ActionManager::tidyNow(std::size_t element) {
     e.target = nullptr;
     e.actions = ActionSlots();
     ++holes_;
-    byTarget_.erase(target);
+    if (target->actionOwner_ == this) {
+        target->actionOwner_ = nullptr;
+    } else {
+        byTarget_.erase(target);
+    }
     --target->actionHolders_;
     // Last: the node may be destroyed now and call back into the manager.
     target->release();
@@ -142,7 +154,12 @@ void ActionManager::compactIfSparse() {
         if (!elements_[i].target) continue;
         if (kept != i) {
             elements_[kept] = std::move(elements_[i]);
-            *byTarget_.find(elements_[kept].target) = static_cast<std::uint32_t>(kept);
+            Node* target = elements_[kept].target;
+            if (target->actionOwner_ == this) {
+                target->actionElement_ = static_cast<unsigned int>(kept);
+            } else {
+                *byTarget_.find(target) = static_cast<std::uint32_t>(kept);
+            }
         }
         ++kept;
     }
@@ -170,8 +187,12 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
+    // A running action has its node (retained meanwhile); one that is not
+    // running is in no manager, and the node it ran on may be gone.
+    Node* target = action->getTarget();
+    if (!target) return;
     Busy busy(*this);
-    std::ptrdiff_t found = find(action->getOriginalTarget());
+    std::ptrdiff_t found = find(target);
     if (found < 0) return;
     auto element = static_cast<std::size_t>(found);
     ActionSlots& actions = elements_[element].actions;

@@ -40,7 +40,9 @@ Node::~Node() {
     if (updateScriptHandler_) scriptReleaseHandler(updateScriptHandler_);
     // An action manager holding actions retains the node, so none holds any now.
     QEV_ASSERT(actionHolders_ == 0, "node destroyed while its actions run");
-    if (scheduler_ && mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
+    if (scheduler_ && mayHaveSchedulerEntries_) {
+        scheduler_->unscheduleAllForTarget(this, &schedulerRecord_);
+    }
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -407,20 +409,21 @@ void Node::setScheduler(Scheduler* scheduler) {
 
 void Node::scheduleUpdateWithPriority(int priority) {
     mayHaveSchedulerEntries_ = true;
-    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
-                               [this](float dt) { update(dt); });
+    scheduler_->scheduleUpdate(
+        this, priority, !running_ || paused_, [this](float dt) { update(dt); }, &schedulerRecord_);
 }
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     updateScriptHandler_ = handler;
     mayHaveSchedulerEntries_ = true;
-    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
-                               [handler](float dt) { scriptCallWithFloat(handler, dt); });
+    scheduler_->scheduleUpdate(
+        this, priority, !running_ || paused_,
+        [handler](float dt) { scriptCallWithFloat(handler, dt); }, &schedulerRecord_);
 }
 
 void Node::unscheduleUpdate() {
-    scheduler_->unscheduleUpdate(this);
+    scheduler_->unscheduleUpdate(this, &schedulerRecord_);
     if (updateScriptHandler_ > 0) scriptReleaseHandler(updateScriptHandler_);
     updateScriptHandler_ = 0;
 }
@@ -439,7 +442,7 @@ void Node::schedule(std::function<void(float)> callback, const std::string& key,
                     unsigned int repeat, float delay) {
     mayHaveSchedulerEntries_ = true;
     scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_ || paused_,
-                         key);
+                         key, &schedulerRecord_);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, const std::string& key, float delay) {
@@ -455,7 +458,7 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllSelectors() {
-    if (mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this, &schedulerRecord_);
     // The scheduler forgets a target's pause with its entries.
     mayHaveSchedulerEntries_ = false;
     paused_ = false;
@@ -465,13 +468,13 @@ void Node::unscheduleAllSelectors() {
 
 void Node::pauseSchedulerAndActions() {
     paused_ = true;
-    if (mayHaveSchedulerEntries_) scheduler_->pauseTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->pauseTarget(this, &schedulerRecord_);
     if (actionHolders_ != 0) actionManager_->pauseTarget(this);
 }
 
 void Node::resumeSchedulerAndActions() {
     paused_ = false;
-    if (mayHaveSchedulerEntries_) scheduler_->resumeTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->resumeTarget(this, &schedulerRecord_);
     if (actionHolders_ != 0) actionManager_->resumeTarget(this);
 }
 
