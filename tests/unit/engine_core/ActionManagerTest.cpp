@@ -167,8 +167,7 @@ TEST_F(ActionManagerTest, TwoManagersOnTheSameNodesEachFindTheirOwnRecords) {
     Journal otherJournal;
     for (int i = 0; i < 6; ++i) {
         manager->addAction(Recorder::create(&journal, std::to_string(i)), nodes[i], false);
-        other->addAction(Recorder::create(&otherJournal, "o" + std::to_string(i)), nodes[i],
-                         false);
+        other->addAction(Recorder::create(&otherJournal, "o" + std::to_string(i)), nodes[i], false);
     }
     for (int i : {0, 1, 2, 4}) manager->removeAllActionsFromTarget(nodes[i]);
     for (int i : {1, 2, 3, 5}) other->removeAllActionsFromTarget(nodes[i]);
