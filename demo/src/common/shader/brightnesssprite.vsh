@@ -2,8 +2,10 @@
 // three colour rows (the alpha row is never read) come per vertex, the same at
 // each corner of a sprite, and travel on to the fragment stage as varyings: so
 // sprites of different strengths draw in one call, where a uniform would make
-// each sprite's own matrix a draw of its own. The engine still sets colormat,
-// as it does for any colour-matrix program.
+// each sprite's own matrix a draw of its own. The vertex colour is folded into
+// the rows here (the matrix on texel times colour is the matrix times colour on
+// the texel), so a fragment interpolates one varying less. The engine still
+// sets colormat, as it does for any colour-matrix program.
 attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
@@ -15,14 +17,12 @@ uniform mat4 u_MVPMatrix;
 uniform mat4 colormat;
 
 #ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
+varying mediump vec3 v_texCoordAlpha;
 varying mediump vec4 v_red;
 varying mediump vec4 v_green;
 varying mediump vec4 v_blue;
 #else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
+varying vec3 v_texCoordAlpha;
 varying vec4 v_red;
 varying vec4 v_green;
 varying vec4 v_blue;
@@ -31,9 +31,8 @@ varying vec4 v_blue;
 void main()
 {
     gl_Position = u_MVPMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-    v_red = a_colorRow0;
-    v_green = a_colorRow1;
-    v_blue = a_colorRow2;
+    v_texCoordAlpha = vec3(a_texCoord, a_color.a);
+    v_red = a_colorRow0 * a_color;
+    v_green = a_colorRow1 * a_color;
+    v_blue = a_colorRow2 * a_color;
 }
