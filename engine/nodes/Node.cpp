@@ -351,9 +351,7 @@ void Node::visit() {
     if (!visible_) return;
     sortAllChildren();
     // Renderer hook: draw() reads this node's transform from the model-view stack.
-    MatrixStack::push(MatrixStack::Mode::ModelView);
-    MatrixStack::multiply(MatrixStack::Mode::ModelView,
-                          Matrix4::fromAffine(nodeToParentTransform()));
+    MatrixStack::pushModelView(nodeToParentTransform());
     std::size_t i = 0;
     for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) {
         prefetchAfter(i);

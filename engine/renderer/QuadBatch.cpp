@@ -23,6 +23,7 @@ struct Run {
     GLuint texture = 0;
     BlendFunc blend;
     Matrix4 projection;
+    unsigned int projectionChanges = 0;
     bool withAttributes = false;
     std::vector<V3F_C4B_T2F_Quad> quads;
     // Per vertex, beside quads: the quad attributes of each corner.
@@ -73,21 +74,27 @@ void QuadBatch::add(const V3F_C4B_T2F_Quad& quad, const Matrix4& modelView, GLPr
                     GLuint texture, const BlendFunc& blend, const Uniforms* uniforms,
                     const float* attributes) {
     Run& r = run();
-    const Matrix4& projection = MatrixStack::top(MatrixStack::Mode::Projection);
+    const unsigned int projectionChanges = MatrixStack::projectionChanges();
     const bool withAttributes = attributes != nullptr;
     if (pending_) {
-        const bool same = r.program == program && r.texture == texture && r.blend == blend &&
-                          r.withAttributes == withAttributes &&
-                          (uniforms_ == uniforms ||
-                           (uniforms_ && uniforms && uniforms_->sameBatchUniforms(*uniforms))) &&
-                          std::memcmp(r.projection.m, projection.m, sizeof projection.m) == 0;
+        bool same = r.program == program && r.texture == texture && r.blend == blend &&
+                    r.withAttributes == withAttributes &&
+                    (uniforms_ == uniforms ||
+                     (uniforms_ && uniforms && uniforms_->sameBatchUniforms(*uniforms)));
+        // The projection is compared only when it may have changed.
+        if (same && r.projectionChanges != projectionChanges) {
+            const Matrix4& projection = MatrixStack::top(MatrixStack::Mode::Projection);
+            same = std::memcmp(r.projection.m, projection.m, sizeof projection.m) == 0;
+            if (same) r.projectionChanges = projectionChanges;
+        }
         if (!same) draw();
     }
     if (!pending_) {
         r.program = program;
         r.texture = texture;
         r.blend = blend;
-        r.projection = projection;
+        r.projection = MatrixStack::top(MatrixStack::Mode::Projection);
+        r.projectionChanges = projectionChanges;
         r.withAttributes = withAttributes;
         uniforms_ = uniforms;
         r.quads.clear();
