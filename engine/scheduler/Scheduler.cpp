@@ -16,15 +16,14 @@ void Scheduler::setScriptHandlerCall(ScriptHandlerCall call) {
 Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() {
-    // A target's own record may be gone with the target by now: only ours are touched.
-    targets_.forEach([](const void*, TargetRecord*& record) {
-        if (record->owned) delete record;
+    targets_.forEach([](const void*, Known& known) {
+        if (known.owned) delete known.record;
     });
 }
 
 Scheduler::TargetRecord* Scheduler::recordOf(void* target, TargetRecord* own, bool make) {
     if (own && own->known) return own;
-    if (TargetRecord** found = targets_.find(target)) return *found;
+    if (Known* found = targets_.find(target)) return found->record;
     if (!make) return nullptr;
     TargetRecord* record = own;
     if (!record) {
@@ -32,7 +31,7 @@ Scheduler::TargetRecord* Scheduler::recordOf(void* target, TargetRecord* own, bo
         record->owned = true;
     }
     record->known = true;
-    targets_.insert(target, record);
+    targets_.insert(target, Known{record, record->owned});
     return record;
 }
 
@@ -198,7 +197,8 @@ void Scheduler::unscheduleAllForTarget(void* target, TargetRecord* record) {
 
 void Scheduler::unscheduleAll() {
     std::vector<void*> targets;
-    targets_.forEach([this, &targets](const void* target, TargetRecord*& state) {
+    targets_.forEach([this, &targets](const void* target, Known& known) {
+        const TargetRecord* state = known.record;
         if (state->update.bucket && entryAt(state->update).priority != kPrioritySystem) {
             targets.push_back(const_cast<void*>(target));
         }
@@ -215,7 +215,8 @@ void Scheduler::unscheduleAll() {
     scriptEntriesDead_ = true;
     // Nothing stays paused; what is left are the engine's own updates.
     targets.clear();
-    targets_.forEach([this, &targets](const void* target, TargetRecord*& state) {
+    targets_.forEach([this, &targets](const void* target, Known& known) {
+        TargetRecord* state = known.record;
         state->paused = false;
         if (state->update.bucket) {
             entryAt(state->update).paused = false;
@@ -223,7 +224,7 @@ void Scheduler::unscheduleAll() {
             targets.push_back(const_cast<void*>(target));
         }
     });
-    for (void* target : targets) forget(target, *targets_.find(target));
+    for (void* target : targets) forget(target, targets_.find(target)->record);
     if (!ticking_) purgeAfterTick();
 }
 
@@ -245,8 +246,8 @@ void Scheduler::resumeTarget(void* target, TargetRecord* record) {
 }
 
 bool Scheduler::isTargetPaused(void* target) const {
-    const TargetRecord* const* state = targets_.find(target);
-    return state && (*state)->paused;
+    const Known* known = targets_.find(target);
+    return known && known->record->paused;
 }
 
 unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {

@@ -172,7 +172,13 @@ private:
 
     // Buckets by priority (map nodes do not move, so slots may point at them).
     std::map<int, UpdateBucket> updates_;
-    PointerMap<TargetRecord*> targets_;
+    // The records of targets, and whether each is ours: a target's own record
+    // may be gone with it by the time the scheduler is.
+    struct Known {
+        TargetRecord* record = nullptr;
+        bool owned = false;
+    };
+    PointerMap<Known> targets_;
     std::size_t updateCount_ = 0;
     // Updates scheduled during a tick, until it ends.
     UpdateBucket pendingUpdates_;
