@@ -12,7 +12,7 @@ namespace {
 // Targets ahead of the one stepping at which its actions are fetched: first
 // the outer action and the node, then, once those are in cache, the action
 // each leads to, and then the one that leads to.
-constexpr std::size_t kPrefetchAhead = 4;
+constexpr std::size_t kPrefetchAhead = 8;
 constexpr std::size_t kPrefetchStages = 3;
 
 }  // namespace

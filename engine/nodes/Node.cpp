@@ -336,14 +336,18 @@ void Node::callScriptHandler(const char* event) {
 }
 
 void Node::prefetchAfter(std::size_t i) const {
-    // A child's subtree is long work: the siblings after it are fetched
-    // meanwhile, two ahead and then the next one's children, which are in
-    // cache by the time the walk gets there.
+    // The siblings after a child are fetched while it is visited: four ahead,
+    // and two ahead (fetched two visits ago) its children's list.
     const std::size_t count = children_.size();
-    if (i + 2 < count) __builtin_prefetch(children_[i + 2]);
-    if (i + 1 < count) {
-        const std::vector<Node*>& next = children_[i + 1]->children_;
-        if (!next.empty()) __builtin_prefetch(next.data());
+    if (i == 0) {
+        for (std::size_t first = 1; first < 4 && first < count; ++first) {
+            __builtin_prefetch(children_[first]);
+        }
+    }
+    if (i + 4 < count) __builtin_prefetch(children_[i + 4]);
+    if (i + 2 < count) {
+        const std::vector<Node*>& later = children_[i + 2]->children_;
+        if (!later.empty()) __builtin_prefetch(later.data());
     }
 }
 
