@@ -1,6 +1,8 @@
 // Frame times on the headless GL view (llvmpipe) of the core's effect nodes:
 // 1,000 CZSprites with a brightness effect against 1,000 plain engine sprites of
-// the same texture and size, each drawn by itself; and 200 nine-slices of
+// the same texture and size, each drawn by itself, and against their floor (the
+// same quads in one draw of a minimal brightness program,
+// BM_BrightnessSpritesOneDrawFloor); and 200 nine-slices of
 // different sizes, drawn as they stand and laid out again after a size change
 // (the difference of the two is the layout's cost), and the layout alone.
 // Every frame ends with glFinish, so the time is the whole frame, rasterising
