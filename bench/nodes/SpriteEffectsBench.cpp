@@ -1,6 +1,8 @@
 // Frame times on the headless GL view (llvmpipe) of the core's effect nodes:
 // 1,000 CZSprites with a brightness effect against 1,000 plain engine sprites of
-// the same texture and size, each drawn by itself; and 200 nine-slices of
+// the same texture and size, each drawn by itself, and against their floor (the
+// same quads in one draw of a minimal brightness program,
+// BM_BrightnessSpritesOneDrawFloor); and 200 nine-slices of
 // different sizes, drawn as they stand and laid out again after a size change
 // (the difference of the two is the layout's cost), and the layout alone.
 // Every frame ends with glFinish, so the time is the whole frame, rasterising
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -25,6 +28,11 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteBatchNode.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Matrix4.h"
+#include "engine/renderer/MatrixStack.h"
+#include "engine/renderer/ShaderConstants.h"
 #include "engine/renderer/Texture2D.h"
 #include "nodes/CZScale9Sprite.h"
 #include "nodes/CZSprite.h"
@@ -86,6 +94,137 @@ void BM_BrightnessSprites(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_BrightnessSprites)->Arg(32)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Floor of the brightness sprites: the same quads (the same places, texture
+// and brightness values) in one indexed draw of a minimal brightness program,
+// texture plus the sprite's offset per vertex, clamped, with no engine in
+// between. It leaves out the vertex colour (the sprites are untinted), the
+// colour matrix (brightness only adds an offset) and any per-sprite state, so
+// no way of drawing these sprites, batched or not, can do less.
+constexpr const char* kFloorVertex = R"(
+attribute vec4 a_position;
+attribute float a_offset;
+attribute vec2 a_texCoord;
+uniform mat4 u_matrix;
+varying vec2 v_texCoord;
+varying float v_offset;
+void main() {
+    gl_Position = u_matrix * a_position;
+    v_texCoord = a_texCoord;
+    v_offset = a_offset;
+}
+)";
+constexpr const char* kFloorFragment = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+varying float v_offset;
+uniform sampler2D u_texture;
+void main() {
+    vec4 colour = texture2D(u_texture, v_texCoord);
+    gl_FragColor = vec4(clamp(colour.rgb + v_offset * colour.a, 0.0, colour.a), colour.a);
+}
+)";
+
+GLuint compiled(GLenum stage, const char* source) {
+    GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+struct FloorVertex {
+    float x, y, u, v, offset;
+};
+
+void BM_BrightnessSpritesOneDrawFloor(benchmark::State& state) {
+    if (!haveView(state)) return;
+    engine::Node* root =
+        bench::spritesOneByOne(kSprites, static_cast<float>(state.range(0)), [](int i) {
+            CZSprite* sprite = CZSprite::createWithTexture(spriteTexture());
+            sprite->setBrightness(static_cast<float>(i % 200 - 100));
+            return sprite;
+        });
+    // Every corner through its sprite's transform once, outside the loop.
+    std::vector<FloorVertex> vertices;
+    std::vector<GLushort> indices;
+    for (engine::Node* child : root->getChildren()) {
+        auto* sprite = static_cast<CZSprite*>(child);
+        const engine::AffineTransform toWorld = sprite->nodeToWorldTransform();
+        const float offset = sprite->getBrightness() / 200;
+        const auto first = static_cast<GLushort>(vertices.size());
+        const engine::V3F_C4B_T2F_Quad& quad = sprite->getQuad();
+        for (const engine::V3F_C4B_T2F* corner : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) {
+            engine::Point p = toWorld.apply(engine::Point(corner->vertices.x, corner->vertices.y));
+            vertices.push_back({p.x, p.y, corner->texCoords.u, corner->texCoords.v, offset});
+        }
+        for (int corner : {0, 1, 2, 2, 1, 3})
+            indices.push_back(static_cast<GLushort>(first + corner));
+    }
+    GLuint vertex = compiled(GL_VERTEX_SHADER, kFloorVertex);
+    GLuint fragment = compiled(GL_FRAGMENT_SHADER, kFloorFragment);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, engine::kVertexAttribPosition, "a_position");
+    glBindAttribLocation(program, engine::kVertexAttribColor, "a_offset");
+    glBindAttribLocation(program, engine::kVertexAttribTexCoord, "a_texCoord");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    if (!vertex || !fragment || !linked) {
+        glDeleteProgram(program);
+        root->release();
+        state.SkipWithError("the floor's program does not build");
+        return;
+    }
+    const GLint matrix = glGetUniformLocation(program, "u_matrix");
+    const GLint texture = glGetUniformLocation(program, "u_texture");
+    constexpr GLsizei kStride = sizeof(FloorVertex);
+    const auto* base = reinterpret_cast<const unsigned char*>(vertices.data());
+    for (auto _ : state) {
+        engine::FrameRenderer::beginFrame(bench::view());
+        const engine::Matrix4 mvp =
+            engine::MatrixStack::top(engine::MatrixStack::Mode::Projection) *
+            engine::MatrixStack::top(engine::MatrixStack::Mode::ModelView);
+        // Through the engine's state cache, so that the benchmarks after this
+        // one find GL as the cache says.
+        engine::GLStateCache::useProgram(program);
+        glUniformMatrix4fv(matrix, 1, GL_FALSE, mvp.m);
+        glUniform1i(texture, 0);
+        engine::GLStateCache::blendFunc(engine::kBlendPremultiplied.src,
+                                        engine::kBlendPremultiplied.dst);
+        engine::GLStateCache::bindArrayBuffer(0);
+        engine::GLStateCache::bindElementArrayBuffer(0);
+        engine::GLStateCache::bindTexture2D(spriteTexture()->getName());
+        engine::GLStateCache::enableVertexAttribs(engine::kVertexAttribFlagPosColorTex);
+        glVertexAttribPointer(engine::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, kStride,
+                              base + offsetof(FloorVertex, x));
+        glVertexAttribPointer(engine::kVertexAttribColor, 1, GL_FLOAT, GL_FALSE, kStride,
+                              base + offsetof(FloorVertex, offset));
+        glVertexAttribPointer(engine::kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, kStride,
+                              base + offsetof(FloorVertex, u));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT,
+                       indices.data());
+        glFinish();
+    }
+    state.counters["sprites"] = kSprites;
+    engine::GLStateCache::deleteProgram(program);
+    root->release();
+    engine::AutoreleasePool::current()->clear();
+}
+BENCHMARK(BM_BrightnessSpritesOneDrawFloor)
+    ->Arg(32)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 engine::Texture2D* panelTexture() {
     static engine::Texture2D* texture = [] {

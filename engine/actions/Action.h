@@ -45,12 +45,17 @@ public:
     Node* getOriginalTarget() const { return originalTarget_; }
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
+    // The action inside this one that the next step reaches first, or null: the
+    // manager fetches it a few targets ahead, so that a large scene's nested
+    // actions are in cache when stepped.
+    const Action* getLead() const { return lead_; }
 
 protected:
     Action() = default;
 
     Node* target_ = nullptr;
     Node* originalTarget_ = nullptr;
+    const Action* lead_ = nullptr;
     int tag_ = kInvalidTag;
 };
 

@@ -9,7 +9,11 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t kPrefetchAhead = 4;
+// Targets ahead of the one stepping at which its actions are fetched: first
+// the outer action and the node, then, once those are in cache, the action
+// each leads to, and then the one that leads to.
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kPrefetchStages = 3;
 
 }  // namespace
 
@@ -44,6 +48,8 @@ ActionManager::~ActionManager() {
 }
 
 std::ptrdiff_t ActionManager::find(const Node* target) const {
+    if (!target) return -1;
+    if (target->actionOwner_ == this) return static_cast<std::ptrdiff_t>(target->actionElement_);
     const std::uint32_t* index = byTarget_.find(target);
     return index ? static_cast<std::ptrdiff_t>(*index) : -1;
 }
@@ -58,7 +64,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         ++target->actionHolders_;
         found = static_cast<std::ptrdiff_t>(elements_.size());
         elements_.push_back(Element{target, {}, paused});
-        byTarget_.insert(target, static_cast<std::uint32_t>(found));
+        // Another manager may hold this node's place already: then the table.
+        if (!target->actionOwner_) {
+            target->actionOwner_ = this;
+            target->actionElement_ = static_cast<unsigned int>(found);
+        } else {
+            byTarget_.insert(target, static_cast<std::uint32_t>(found));
+        }
     }
     ActionSlots& actions = elements_[static_cast<std::size_t>(found)].actions;
     QEV_ASSERT(std::find(actions.data(), actions.data() + actions.size(), action) ==
@@ -104,7 +116,11 @@ void ActionManager::tidyNow(std::size_t element) {
     e.target = nullptr;
     e.actions = ActionSlots();
     ++holes_;
-    byTarget_.erase(target);
+    if (target->actionOwner_ == this) {
+        target->actionOwner_ = nullptr;
+    } else {
+        byTarget_.erase(target);
+    }
     --target->actionHolders_;
     // Last: the node may be destroyed now and call back into the manager.
     target->release();
@@ -138,7 +154,12 @@ void ActionManager::compactIfSparse() {
         if (!elements_[i].target) continue;
         if (kept != i) {
             elements_[kept] = std::move(elements_[i]);
-            *byTarget_.find(elements_[kept].target) = static_cast<std::uint32_t>(kept);
+            Node* target = elements_[kept].target;
+            if (target->actionOwner_ == this) {
+                target->actionElement_ = static_cast<unsigned int>(kept);
+            } else {
+                *byTarget_.find(target) = static_cast<std::uint32_t>(kept);
+            }
         }
         ++kept;
     }
@@ -166,8 +187,12 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
+    // A running action has its node (retained meanwhile); one that is not
+    // running is in no manager, and the node it ran on may be gone.
+    Node* target = action->getTarget();
+    if (!target) return;
     Busy busy(*this);
-    std::ptrdiff_t found = find(action->getOriginalTarget());
+    std::ptrdiff_t found = find(target);
     if (found < 0) return;
     auto element = static_cast<std::size_t>(found);
     ActionSlots& actions = elements_[element].actions;
@@ -251,6 +276,21 @@ void ActionManager::resumeTargets(const std::vector<Node*>& targets) {
     for (Node* target : targets) resumeTarget(target);
 }
 
+void ActionManager::prefetchAhead(std::size_t element, std::size_t count) const {
+    for (std::size_t stage = 0; stage < kPrefetchStages; ++stage) {
+        const std::size_t ahead = element + kPrefetchAhead * (kPrefetchStages - stage);
+        if (ahead >= count) continue;
+        const Element& e = elements_[ahead];
+        if (e.actions.size() == 0) continue;
+        const Action* action = e.actions.data()[0];
+        // Each stage reads only what the stage before fetched.
+        for (std::size_t down = 0; action && down < stage; ++down) action = action->getLead();
+        if (!action) continue;
+        __builtin_prefetch(action);
+        if (stage == 0) __builtin_prefetch(e.target);
+    }
+}
+
 void ActionManager::update(float dt) {
     if (updating_) return;
     Busy busy(*this);
@@ -259,12 +299,9 @@ void ActionManager::update(float dt) {
     // Steps may add elements (the array may move): every access goes by index.
     const std::size_t elementCount = elements_.size();
     for (std::size_t e = 0; e < elementCount; ++e) {
-        // The actions live elsewhere on the heap: fetch a later target's first
-        // one while this one steps, so that large scenes do not wait on memory.
-        if (e + kPrefetchAhead < elementCount) {
-            const ActionSlots& ahead = elements_[e + kPrefetchAhead].actions;
-            if (ahead.size() != 0) __builtin_prefetch(ahead.data()[0]);
-        }
+        // The actions live elsewhere on the heap: fetch later targets' while
+        // this one steps, so that large scenes do not wait on memory.
+        prefetchAhead(e, elementCount);
         if (!elements_[e].target || elements_[e].paused) continue;
         const std::size_t actionCount = elements_[e].actions.size();
         for (std::size_t i = 0; i < actionCount; ++i) {

@@ -89,10 +89,12 @@ private:
     // Runs when the outermost call returns.
     void leave();
     void compactIfSparse();
+    void prefetchAhead(std::size_t element, std::size_t count) const;
 
     // Elements in the order their targets got their first action.
     std::vector<Element> elements_;
     std::size_t holes_ = 0;
+    // Targets whose own record names another manager.
     PointerMap<std::uint32_t> byTarget_;
     std::vector<Action*> removedDuringUpdate_;
     std::vector<Node*> untidyTargets_;

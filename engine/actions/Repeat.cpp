@@ -22,6 +22,7 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
     if (!action || times == 0) return false;
     action->retain();
     inner_ = action;
+    lead_ = action;
     times_ = times;
     return initWithDuration(action->getDuration() * times);
 }

@@ -20,6 +20,7 @@ bool RepeatForever::initWithAction(ActionInterval* action) {
     if (!action) return false;
     action->retain();
     inner_ = action;
+    lead_ = action;
     return true;
 }
 

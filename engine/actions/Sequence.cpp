@@ -39,6 +39,7 @@ bool Sequence::initWithActions(const std::vector<FiniteTimeAction*>& actions) {
         starts_.push_back(total);
         total += action->getDuration();
     }
+    lead_ = actions_.front();
     return initWithDuration(total);
 }
 
@@ -47,6 +48,7 @@ void Sequence::startWithTarget(Node* target) {
     current_ = 0;
     currentAction_ = nullptr;
     currentStarted_ = false;
+    lead_ = actions_.front();
 }
 
 void Sequence::stop() {
@@ -78,6 +80,7 @@ void Sequence::update(float t) {
         currentStarted_ = false;
         currentAction_ = nullptr;
         ++current_;
+        lead_ = current_ < actions_.size() ? actions_[current_] : nullptr;
     }
 }
 

@@ -40,6 +40,7 @@ bool Spawn::initWithActions(const std::vector<FiniteTimeAction*>& actions) {
         action->retain();
         actions_.push_back(action);
     }
+    lead_ = actions_.front();
     return initWithDuration(longest);
 }
 

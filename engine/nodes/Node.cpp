@@ -40,7 +40,9 @@ Node::~Node() {
     if (updateScriptHandler_) scriptReleaseHandler(updateScriptHandler_);
     // An action manager holding actions retains the node, so none holds any now.
     QEV_ASSERT(actionHolders_ == 0, "node destroyed while its actions run");
-    if (scheduler_ && mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
+    if (scheduler_ && mayHaveSchedulerEntries_) {
+        scheduler_->unscheduleAllForTarget(this, &schedulerRecord_);
+    }
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -333,17 +335,37 @@ void Node::callScriptHandler(const char* event) {
     if (scriptHandler_ > 0) scriptCallWithText(scriptHandler_, event);
 }
 
+void Node::prefetchAfter(std::size_t i) const {
+    // The siblings after a child are fetched while it is visited: four ahead,
+    // and two ahead (fetched two visits ago) its children's list.
+    const std::size_t count = children_.size();
+    if (i == 0) {
+        for (std::size_t first = 1; first < 4 && first < count; ++first) {
+            __builtin_prefetch(children_[first]);
+        }
+    }
+    if (i + 4 < count) __builtin_prefetch(children_[i + 4]);
+    if (i + 2 < count) {
+        const std::vector<Node*>& later = children_[i + 2]->children_;
+        if (!later.empty()) __builtin_prefetch(later.data());
+    }
+}
+
 void Node::visit() {
     if (!visible_) return;
     sortAllChildren();
     // Renderer hook: draw() reads this node's transform from the model-view stack.
-    MatrixStack::push(MatrixStack::Mode::ModelView);
-    MatrixStack::multiply(MatrixStack::Mode::ModelView,
-                          Matrix4::fromAffine(nodeToParentTransform()));
+    MatrixStack::pushModelView(nodeToParentTransform());
     std::size_t i = 0;
-    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) children_[i]->visit();
+    for (; i < children_.size() && children_[i]->zOrder_ < 0; ++i) {
+        prefetchAfter(i);
+        children_[i]->visit();
+    }
     draw();
-    for (; i < children_.size(); ++i) children_[i]->visit();
+    for (; i < children_.size(); ++i) {
+        prefetchAfter(i);
+        children_[i]->visit();
+    }
     MatrixStack::pop(MatrixStack::Mode::ModelView);
 }
 
@@ -389,20 +411,21 @@ void Node::setScheduler(Scheduler* scheduler) {
 
 void Node::scheduleUpdateWithPriority(int priority) {
     mayHaveSchedulerEntries_ = true;
-    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
-                               [this](float dt) { update(dt); });
+    scheduler_->scheduleUpdate(
+        this, priority, !running_ || paused_, [this](float dt) { update(dt); }, &schedulerRecord_);
 }
 
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     updateScriptHandler_ = handler;
     mayHaveSchedulerEntries_ = true;
-    scheduler_->scheduleUpdate(this, priority, !running_ || paused_,
-                               [handler](float dt) { scriptCallWithFloat(handler, dt); });
+    scheduler_->scheduleUpdate(
+        this, priority, !running_ || paused_,
+        [handler](float dt) { scriptCallWithFloat(handler, dt); }, &schedulerRecord_);
 }
 
 void Node::unscheduleUpdate() {
-    scheduler_->unscheduleUpdate(this);
+    scheduler_->unscheduleUpdate(this, &schedulerRecord_);
     if (updateScriptHandler_ > 0) scriptReleaseHandler(updateScriptHandler_);
     updateScriptHandler_ = 0;
 }
@@ -421,7 +444,7 @@ void Node::schedule(std::function<void(float)> callback, const std::string& key,
                     unsigned int repeat, float delay) {
     mayHaveSchedulerEntries_ = true;
     scheduler_->schedule(std::move(callback), this, interval, repeat, delay, !running_ || paused_,
-                         key);
+                         key, &schedulerRecord_);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, const std::string& key, float delay) {
@@ -437,7 +460,7 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllSelectors() {
-    if (mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->unscheduleAllForTarget(this, &schedulerRecord_);
     // The scheduler forgets a target's pause with its entries.
     mayHaveSchedulerEntries_ = false;
     paused_ = false;
@@ -447,13 +470,13 @@ void Node::unscheduleAllSelectors() {
 
 void Node::pauseSchedulerAndActions() {
     paused_ = true;
-    if (mayHaveSchedulerEntries_) scheduler_->pauseTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->pauseTarget(this, &schedulerRecord_);
     if (actionHolders_ != 0) actionManager_->pauseTarget(this);
 }
 
 void Node::resumeSchedulerAndActions() {
     paused_ = false;
-    if (mayHaveSchedulerEntries_) scheduler_->resumeTarget(this);
+    if (mayHaveSchedulerEntries_) scheduler_->resumeTarget(this, &schedulerRecord_);
     if (actionHolders_ != 0) actionManager_->resumeTarget(this);
 }
 

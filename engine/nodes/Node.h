@@ -14,13 +14,13 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/SmallObjectPool.h"
+#include "engine/scheduler/Scheduler.h"
 
 namespace engine {
 
 class Action;
 class ActionRunner;
 class Component;
-class Scheduler;
 class Touch;
 
 class Node : public Ref {
@@ -176,6 +176,7 @@ protected:
     void detachChild(Node* child, bool cleanup);
     void insertChild(Node* child, int zOrder);
     void markTransformDirty() { transformDirty_ = true; }
+    void prefetchAfter(std::size_t child) const;
 
 private:
     // Sorted lazily: adding many children stays linear.
@@ -212,10 +213,15 @@ private:
     // pause is kept here and handed over with each new entry.
     bool mayHaveSchedulerEntries_ = false;
     bool paused_ = false;
+    // The scheduler's state of this node, so that it looks nothing up for it.
+    Scheduler::TargetRecord schedulerRecord_;
     // Kept by the action managers: how many hold actions for this node (each
-    // retains it meanwhile).
+    // retains it meanwhile), and where the first of them keeps them, so that
+    // it finds them with no table look-up.
     friend class ActionManager;
     unsigned int actionHolders_ = 0;
+    const ActionRunner* actionOwner_ = nullptr;
+    unsigned int actionElement_ = 0;
 };
 
 }  // namespace engine

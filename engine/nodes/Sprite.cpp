@@ -284,7 +284,12 @@ void Sprite::draw() {
     const Matrix4& modelView = MatrixStack::top(MatrixStack::Mode::ModelView);
     // With draw checks on, each error is told against the sprite that drew.
     if (!QuadBatch::keepsW(modelView) || drawErrorChecks()) return drawAlone();
-    QuadBatch::add(quad_, modelView, program_, texture_ ? texture_->getName() : 0, blendFunc_,
+    const GLuint texture = texture_ ? texture_->getName() : 0;
+    if (const float* attributes = getQuadAttributes()) {
+        QuadBatch::add(quad_, modelView, program_, texture, blendFunc_, nullptr, attributes);
+        return;
+    }
+    QuadBatch::add(quad_, modelView, program_, texture, blendFunc_,
                    getBatchProgram() ? this : nullptr);
 }
 

@@ -87,6 +87,10 @@ public:
     virtual void setProgramUniforms(GLProgram* program) const {}
     // Whether other's quad looks right drawn with this sprite's program and uniforms.
     virtual bool drawsLike(const Sprite* other) const { return false; }
+    // What the program takes per vertex instead of uniforms, the same at each
+    // corner (QuadBatch's quad attributes), or null. Sprites drawn by
+    // themselves with such values join one draw whatever the values are.
+    virtual const float* getQuadAttributes() const { return nullptr; }
 
     using NodeRGBA::setColor;
     void setColor(const Color3B& color) override;

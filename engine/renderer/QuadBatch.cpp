@@ -23,8 +23,14 @@ struct Run {
     GLuint texture = 0;
     BlendFunc blend;
     Matrix4 projection;
+    unsigned int projectionChanges = 0;
+    bool withAttributes = false;
     std::vector<V3F_C4B_T2F_Quad> quads;
+    // Per vertex, beside quads: the quad attributes of each corner.
+    std::vector<float> attributes;
 };
+
+constexpr std::size_t kAttributeFloats = QuadBatch::kQuadAttributes * 4;
 
 Run& run() {
     static Run instance;
@@ -65,23 +71,39 @@ unsigned int QuadBatch::pending_ = 0;
 const QuadBatch::Uniforms* QuadBatch::uniforms_ = nullptr;
 
 void QuadBatch::add(const V3F_C4B_T2F_Quad& quad, const Matrix4& modelView, GLProgram* program,
-                    GLuint texture, const BlendFunc& blend, const Uniforms* uniforms) {
+                    GLuint texture, const BlendFunc& blend, const Uniforms* uniforms,
+                    const float* attributes) {
     Run& r = run();
-    const Matrix4& projection = MatrixStack::top(MatrixStack::Mode::Projection);
+    const unsigned int projectionChanges = MatrixStack::projectionChanges();
+    const bool withAttributes = attributes != nullptr;
     if (pending_) {
-        const bool same = r.program == program && r.texture == texture && r.blend == blend &&
-                          (uniforms_ == uniforms ||
-                           (uniforms_ && uniforms && uniforms_->sameBatchUniforms(*uniforms))) &&
-                          std::memcmp(r.projection.m, projection.m, sizeof projection.m) == 0;
+        bool same = r.program == program && r.texture == texture && r.blend == blend &&
+                    r.withAttributes == withAttributes &&
+                    (uniforms_ == uniforms ||
+                     (uniforms_ && uniforms && uniforms_->sameBatchUniforms(*uniforms)));
+        // The projection is compared only when it may have changed.
+        if (same && r.projectionChanges != projectionChanges) {
+            const Matrix4& projection = MatrixStack::top(MatrixStack::Mode::Projection);
+            same = std::memcmp(r.projection.m, projection.m, sizeof projection.m) == 0;
+            if (same) r.projectionChanges = projectionChanges;
+        }
         if (!same) draw();
     }
     if (!pending_) {
         r.program = program;
         r.texture = texture;
         r.blend = blend;
-        r.projection = projection;
+        r.projection = MatrixStack::top(MatrixStack::Mode::Projection);
+        r.projectionChanges = projectionChanges;
+        r.withAttributes = withAttributes;
         uniforms_ = uniforms;
         r.quads.clear();
+        r.attributes.clear();
+    }
+    if (withAttributes) {
+        for (int corner = 0; corner < 4; ++corner) {
+            r.attributes.insert(r.attributes.end(), attributes, attributes + kAttributeFloats);
+        }
     }
     r.quads.emplace_back();
     V3F_C4B_T2F_Quad& out = r.quads.back();
@@ -123,9 +145,23 @@ void QuadBatch::draw() {
             glVertexAttribPointer(kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, kStride,
                                   base + offsetof(V3F_C4B_T2F, texCoords));
         }
+        if (r.withAttributes) {
+            const float* corner = &r.attributes[first * 4 * kAttributeFloats];
+            for (GLuint a = 0; a < kQuadAttributes; ++a) {
+                glEnableVertexAttribArray(kFirstQuadAttribute + a);
+                glVertexAttribPointer(kFirstQuadAttribute + a, 4, GL_FLOAT, GL_FALSE,
+                                      static_cast<GLsizei>(kAttributeFloats * sizeof(float)),
+                                      corner + a * 4);
+            }
+        }
         RenderCounters::countDrawCall();
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT,
                        list.data());
+    }
+    // Off again: a program drawn by itself takes these as constant values.
+    if (r.withAttributes) {
+        for (GLuint a = 0; a < kQuadAttributes; ++a)
+            glDisableVertexAttribArray(kFirstQuadAttribute + a);
     }
     QEV_CHECK_GL_DRAW_ERROR("engine/renderer/QuadBatch");
 }

@@ -30,11 +30,19 @@ public:
         ~Uniforms() = default;
     };
 
+    // Attributes a program may take beside the quad's, the same at its four
+    // corners: kQuadAttributes vec4 from kFirstQuadAttribute on.
+    static constexpr GLuint kFirstQuadAttribute = 3;
+    static constexpr unsigned int kQuadAttributes = 3;
+
     // The quad (in the space of modelView) joins the run, or ends the run and
     // starts the next. texture 0 draws the quad's colour. uniforms null: the
     // built-in ones only; it must live until the next flush (forget it first).
+    // attributes: null, or the kQuadAttributes × 4 floats of the quad; what
+    // differs between quads there does not end a run.
     static void add(const V3F_C4B_T2F_Quad& quad, const Matrix4& modelView, GLProgram* program,
-                    GLuint texture, const BlendFunc& blend, const Uniforms* uniforms);
+                    GLuint texture, const BlendFunc& blend, const Uniforms* uniforms,
+                    const float* attributes = nullptr);
     // Draws what waits, if anything. Cheap when nothing does.
     static void flush() {
         if (pending_) draw();

@@ -14,7 +14,37 @@ void Scheduler::setScriptHandlerCall(ScriptHandlerCall call) {
 }
 
 Scheduler::Scheduler() = default;
-Scheduler::~Scheduler() = default;
+
+Scheduler::~Scheduler() {
+    targets_.forEach([](const void*, Known& known) {
+        if (known.owned) delete known.record;
+    });
+}
+
+Scheduler::TargetRecord* Scheduler::recordOf(void* target, TargetRecord* own, bool make) {
+    if (own && own->known) return own;
+    if (Known* found = targets_.find(target)) return found->record;
+    if (!make) return nullptr;
+    TargetRecord* record = own;
+    if (!record) {
+        record = new TargetRecord();
+        record->owned = true;
+    }
+    record->known = true;
+    targets_.insert(target, Known{record, record->owned});
+    return record;
+}
+
+void Scheduler::forget(void* target, TargetRecord* record) {
+    targets_.erase(target);
+    if (record->owned) {
+        delete record;
+        return;
+    }
+    record->update = UpdateSlot{};
+    record->paused = false;
+    record->known = false;
+}
 
 bool Scheduler::Timer::fire(float dt) {
     elapsed += dt;
@@ -32,8 +62,8 @@ bool Scheduler::Timer::fire(float dt) {
 }
 
 void Scheduler::schedule(Callback callback, void* target, float interval, unsigned int repeat,
-                         float delay, bool paused, const std::string& key) {
-    if (paused) pauseTarget(target);
+                         float delay, bool paused, const std::string& key, TargetRecord* record) {
+    if (paused) pauseTarget(target, record);
     if (Timer* existing = findTimer(key, target)) {
         // The callback may be running right now; only the interval changes.
         existing->interval = interval;
@@ -100,12 +130,13 @@ bool Scheduler::isScheduled(const std::string& key, void* target) const {
     return findTimer(key, target) != nullptr;
 }
 
-void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback) {
-    TargetState& state = *targets_.insert(target, TargetState{}).first;
+void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback callback,
+                               TargetRecord* record) {
+    TargetRecord& state = *recordOf(target, record, true);
     if (state.update.bucket) return;
     if (paused) state.paused = true;
     UpdateBucket& bucket = ticking_ ? pendingUpdates_ : updates_[priority];
-    bucket.entries.push_back(Update{target, priority, std::move(callback), state.paused});
+    bucket.entries.push_back(Update{target, &state, priority, std::move(callback), state.paused});
     state.update = UpdateSlot{&bucket, bucket.entries.size() - 1};
     ++updateCount_;
 }
@@ -116,7 +147,7 @@ void Scheduler::compact(UpdateBucket& bucket) {
         if (bucket.entries[i].dead) continue;
         if (kept != i) {
             bucket.entries[kept] = std::move(bucket.entries[i]);
-            targets_.find(bucket.entries[kept].target)->update.index = kept;
+            bucket.entries[kept].state->update.index = kept;
         }
         ++kept;
     }
@@ -124,19 +155,15 @@ void Scheduler::compact(UpdateBucket& bucket) {
     bucket.dead = 0;
 }
 
-void Scheduler::unscheduleUpdate(void* target) {
-    TargetState* state = targets_.find(target);
-    if (!state || !state->update.bucket) return;
-    UpdateSlot slot = state->update;
-    state->update = UpdateSlot{};
+Scheduler::Callback Scheduler::dropUpdate(TargetRecord& state) {
+    UpdateSlot slot = state.update;
+    state.update = UpdateSlot{};
     --updateCount_;
-    if (!state->paused) targets_.erase(target);
     Update& entry = entryAt(slot);
     entry.dead = true;
     ++slot.bucket->dead;
     // While ticking the callback may be the one running; it goes after the tick.
-    if (ticking_) return;
-    // Destroyed last: what it holds may call back in.
+    if (ticking_) return Callback();
     Callback gone = std::move(entry.callback);
     const int priority = entry.priority;
     UpdateBucket& bucket = *slot.bucket;
@@ -145,21 +172,34 @@ void Scheduler::unscheduleUpdate(void* target) {
     } else if (bucket.dead * 2 >= bucket.entries.size()) {
         compact(bucket);
     }
+    return gone;
 }
 
-void Scheduler::unscheduleAllForTarget(void* target) {
-    unscheduleUpdate(target);
+void Scheduler::unscheduleUpdate(void* target, TargetRecord* record) {
+    TargetRecord* state = recordOf(target, record, false);
+    if (!state || !state->update.bucket) return;
+    // Destroyed last: what it holds may call back in.
+    Callback gone = dropUpdate(*state);
+    if (!state->paused) forget(target, state);
+}
+
+void Scheduler::unscheduleAllForTarget(void* target, TargetRecord* record) {
+    Callback gone;
+    if (TargetRecord* state = recordOf(target, record, false)) {
+        if (state->update.bucket) gone = dropUpdate(*state);
+        forget(target, state);
+    }
     if (TimerTargetList::iterator* owner = timersByTarget_.find(target)) {
         for (auto& timer : (*owner)->timers) timer->dead = true;
         timerDied(**owner);
     }
-    targets_.erase(target);
 }
 
 void Scheduler::unscheduleAll() {
     std::vector<void*> targets;
-    targets_.forEach([this, &targets](const void* target, TargetState& state) {
-        if (state.update.bucket && entryAt(state.update).priority != kPrioritySystem) {
+    targets_.forEach([this, &targets](const void* target, Known& known) {
+        const TargetRecord* state = known.record;
+        if (state->update.bucket && entryAt(state->update).priority != kPrioritySystem) {
             targets.push_back(const_cast<void*>(target));
         }
     });
@@ -175,29 +215,30 @@ void Scheduler::unscheduleAll() {
     scriptEntriesDead_ = true;
     // Nothing stays paused; what is left are the engine's own updates.
     targets.clear();
-    targets_.forEach([this, &targets](const void* target, TargetState& state) {
-        state.paused = false;
-        if (state.update.bucket) {
-            entryAt(state.update).paused = false;
+    targets_.forEach([this, &targets](const void* target, Known& known) {
+        TargetRecord* state = known.record;
+        state->paused = false;
+        if (state->update.bucket) {
+            entryAt(state->update).paused = false;
         } else {
             targets.push_back(const_cast<void*>(target));
         }
     });
-    for (void* target : targets) targets_.erase(target);
+    for (void* target : targets) forget(target, targets_.find(target)->record);
     if (!ticking_) purgeAfterTick();
 }
 
-void Scheduler::pauseTarget(void* target) {
-    TargetState& state = *targets_.insert(target, TargetState{}).first;
+void Scheduler::pauseTarget(void* target, TargetRecord* record) {
+    TargetRecord& state = *recordOf(target, record, true);
     state.paused = true;
     if (state.update.bucket) entryAt(state.update).paused = true;
 }
 
-void Scheduler::resumeTarget(void* target) {
-    TargetState* state = targets_.find(target);
+void Scheduler::resumeTarget(void* target, TargetRecord* record) {
+    TargetRecord* state = recordOf(target, record, false);
     if (!state) return;
     if (!state->update.bucket) {
-        targets_.erase(target);
+        forget(target, state);
         return;
     }
     state->paused = false;
@@ -205,8 +246,8 @@ void Scheduler::resumeTarget(void* target) {
 }
 
 bool Scheduler::isTargetPaused(void* target) const {
-    const TargetState* state = targets_.find(target);
-    return state && state->paused;
+    const Known* known = targets_.find(target);
+    return known && known->record->paused;
 }
 
 unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
@@ -281,8 +322,7 @@ void Scheduler::purgeAfterTick() {
         if (entry.dead) continue;
         UpdateBucket& bucket = updates_[entry.priority];
         bucket.entries.push_back(std::move(entry));
-        targets_.find(bucket.entries.back().target)->update =
-            UpdateSlot{&bucket, bucket.entries.size() - 1};
+        bucket.entries.back().state->update = UpdateSlot{&bucket, bucket.entries.size() - 1};
     }
     std::vector<void*> targets;
     targets.swap(targetsWithDeadTimers_);

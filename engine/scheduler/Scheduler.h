@@ -27,6 +27,12 @@ public:
     // Engine services (the action manager) run before every node's update.
     static constexpr int kPrioritySystem = INT32_MIN;
 
+    // What a target may keep for the scheduler (a node keeps one): the calls
+    // given it find the target's state there instead of in the scheduler's
+    // table. It must outlive the target's entries, and a target passes the
+    // same one to every call or to none.
+    class TargetRecord;
+
     Scheduler();
     ~Scheduler() override;
 
@@ -41,24 +47,25 @@ public:
     // its interval and keeps its place. `paused` pauses the whole target, as
     // pauseTarget does (the flag belongs to the target, not to one entry).
     void schedule(Callback callback, void* target, float interval, unsigned int repeat, float delay,
-                  bool paused, const std::string& key);
+                  bool paused, const std::string& key, TargetRecord* record = nullptr);
     void schedule(Callback callback, void* target, float interval, bool paused,
                   const std::string& key);
     void unschedule(const std::string& key, void* target);
     bool isScheduled(const std::string& key, void* target) const;
 
     // One per-frame update per target; a second call for the same target is ignored.
-    void scheduleUpdate(void* target, int priority, bool paused, Callback callback);
-    void unscheduleUpdate(void* target);
+    void scheduleUpdate(void* target, int priority, bool paused, Callback callback,
+                        TargetRecord* record = nullptr);
+    void unscheduleUpdate(void* target, TargetRecord* record = nullptr);
 
-    void unscheduleAllForTarget(void* target);
+    void unscheduleAllForTarget(void* target, TargetRecord* record = nullptr);
     // Everything, script timers included, but the system-priority updates: the
     // engine's own services keep running.
     void unscheduleAll();
 
     // Pauses the target's updates and timers, present and future, until resumed.
-    void pauseTarget(void* target);
-    void resumeTarget(void* target);
+    void pauseTarget(void* target, TargetRecord* record = nullptr);
+    void resumeTarget(void* target, TargetRecord* record = nullptr);
     bool isTargetPaused(void* target) const;
 
     // Returns the entry id (counting up from 1) for unscheduleScriptEntry. The handler
@@ -85,6 +92,7 @@ public:
 private:
     struct Update {
         void* target;
+        TargetRecord* state;  // lives while the entry does
         int priority;
         Callback callback;
         bool paused = false;  // mirrors the target's state, so that a tick reads no table
@@ -101,12 +109,24 @@ private:
         UpdateBucket* bucket = nullptr;
         std::size_t index = 0;
     };
-    // What the scheduler knows of a target besides its timers: one lookup serves
-    // pausing, resuming and unscheduling.
-    struct TargetState {
+
+public:
+    // What the scheduler knows of a target besides its timers.
+    class TargetRecord {
+    public:
+        TargetRecord() = default;
+        TargetRecord(const TargetRecord&) = delete;
+        TargetRecord& operator=(const TargetRecord&) = delete;
+
+    private:
+        friend class Scheduler;
         UpdateSlot update;  // bucket null: no per-frame update
         bool paused = false;
+        bool known = false;  // in the table
+        bool owned = false;  // made by the scheduler, for a target without one
     };
+
+private:
     struct Timer {
         std::string key;
         Callback callback;
@@ -132,6 +152,13 @@ private:
         Timer timer;
     };
 
+    // The target's record, made (and entered in the table) when asked; null
+    // when it has none.
+    TargetRecord* recordOf(void* target, TargetRecord* own, bool make);
+    // Out of the table; an owned record is destroyed.
+    void forget(void* target, TargetRecord* record);
+    // Marks the update dead and gives its callback, to be destroyed last.
+    Callback dropUpdate(TargetRecord& state);
     Timer* findTimer(const std::string& key, void* target) const;
     Update& entryAt(const UpdateSlot& slot) { return slot.bucket->entries[slot.index]; }
     void compact(UpdateBucket& bucket);
@@ -145,7 +172,13 @@ private:
 
     // Buckets by priority (map nodes do not move, so slots may point at them).
     std::map<int, UpdateBucket> updates_;
-    PointerMap<TargetState> targets_;
+    // The records of targets, and whether each is ours: a target's own record
+    // may be gone with it by the time the scheduler is.
+    struct Known {
+        TargetRecord* record = nullptr;
+        bool owned = false;
+    };
+    PointerMap<Known> targets_;
     std::size_t updateCount_ = 0;
     // Updates scheduled during a tick, until it ends.
     UpdateBucket pendingUpdates_;

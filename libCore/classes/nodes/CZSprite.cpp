@@ -11,6 +11,7 @@
 #include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/QuadBatch.h"
 #include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/ShaderConstants.h"
@@ -26,6 +27,18 @@ namespace {
 
 constexpr const char* kUnit = "libCore/classes/CZSprite";
 constexpr const char* kForegroundEvent = "event_come_to_foreground";
+// A colour-matrix program may take the matrix's rows per vertex under these
+// names: sprites of different strengths then share one draw.
+constexpr const char* kColorRowNames[] = {"a_colorRow0", "a_colorRow1", "a_colorRow2"};
+
+bool takesRowsPerVertex(const GLProgram* program) {
+    if (!program) return false;
+    for (GLuint row = 0; row < engine::QuadBatch::kQuadAttributes; ++row) {
+        GLint at = glGetAttribLocation(program->getProgram(), kColorRowNames[row]);
+        if (at != static_cast<GLint>(engine::QuadBatch::kFirstQuadAttribute + row)) return false;
+    }
+    return true;
+}
 
 template <class Init>
 CZSprite* made(CZSprite* sprite, Init init) {
@@ -73,6 +86,10 @@ GLProgram* linkedProgram(const std::string& vertex, const std::string& fragment,
         program->addAttribute(engine::kAttributeNamePosition, engine::kVertexAttribPosition);
         program->addAttribute(engine::kAttributeNameColor, engine::kVertexAttribColor);
         program->addAttribute(engine::kAttributeNameTexCoord, engine::kVertexAttribTexCoord);
+        for (GLuint row = 0; row < engine::QuadBatch::kQuadAttributes; ++row) {
+            program->addAttribute(kColorRowNames[row],
+                                  engine::QuadBatch::kFirstQuadAttribute + row);
+        }
         built = program->link();
     }
     if (built) return program;
@@ -153,6 +170,7 @@ void CZSprite::installDefaultProgram() {
 void CZSprite::setShaderType(SpriteShaderType type, bool force) {
     if (type == m_shaderType && !force) return;
     m_shaderType = type;
+    m_rowsPerVertex = false;
     engine::NotificationCenter* center = engine::NotificationCenter::getInstance();
     if (type == sstNone) {
         installDefaultProgram();
@@ -183,6 +201,7 @@ void CZSprite::setShaderType(SpriteShaderType type, bool force) {
             loadShaderVertex("shader/brightnesssprite.vsh", "shader/brightnesssprite.fsh");
             m_colorMatrixLocation = program_->getUniformLocationForName("colormat");
             m_colorMatrix = engine::Matrix4::identity();
+            m_rowsPerVertex = getBatchProgram() && takesRowsPerVertex(program_);
             break;
         default:
             break;
@@ -352,10 +371,29 @@ void CZSprite::setProgramUniforms(GLProgram* program) const {
         case sstContrast:
         case sstSaturation:
             program->setUniformLocationWithMatrix4fv(m_colorMatrixLocation, m_colorMatrix.m, 1);
+            // Drawn by itself, a program taking the rows per vertex reads them
+            // as constant values.
+            if (m_rowsPerVertex) {
+                const float* rows = getQuadAttributes();
+                for (GLuint row = 0; row < engine::QuadBatch::kQuadAttributes; ++row) {
+                    glVertexAttrib4fv(engine::QuadBatch::kFirstQuadAttribute + row, rows + 4 * row);
+                }
+            }
             break;
         default:
             break;
     }
+}
+
+const float* CZSprite::getQuadAttributes() const {
+    if (!m_rowsPerVertex || program_ != getBatchProgram()) return nullptr;
+    // Row r of the column-major matrix: elements r, 4 + r, 8 + r, 12 + r.
+    const float* m = m_colorMatrix.m;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column)
+            m_colorRows[4 * row + column] = m[4 * column + row];
+    }
+    return m_colorRows;
 }
 
 GLProgram* CZSprite::getBatchProgram() const {

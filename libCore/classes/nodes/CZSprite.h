@@ -85,6 +85,9 @@ public:
     engine::GLProgram* getBatchProgram() const override;
     void setProgramUniforms(engine::GLProgram* program) const override;
     bool drawsLike(const engine::Sprite* other) const override;
+    // The colour matrix's three colour rows, for a program that takes them per
+    // vertex ("a_colorRow0" to "a_colorRow2"); null for any other program.
+    const float* getQuadAttributes() const override;
 
 private:
     void installDefaultProgram();
@@ -101,5 +104,7 @@ private:
     int m_colorMatrixLocation = -1;
     engine::Matrix4 m_colorMatrix;
     SpriteShaderType m_shaderType = sstNone;
+    bool m_rowsPerVertex = false;
+    mutable float m_colorRows[12] = {};
     bool m_listeningForeground = false;
 };

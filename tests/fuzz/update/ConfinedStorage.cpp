@@ -109,11 +109,11 @@ Director* Director::getInstance() {
     std::abort();
 }
 
-void Scheduler::scheduleUpdate(void*, int, bool, Callback) {
+void Scheduler::scheduleUpdate(void*, int, bool, Callback, TargetRecord*) {
     std::abort();
 }
 
-void Scheduler::unscheduleUpdate(void*) {
+void Scheduler::unscheduleUpdate(void*, TargetRecord*) {
     std::abort();
 }
 

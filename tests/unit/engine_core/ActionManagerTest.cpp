@@ -157,3 +157,34 @@ TEST_F(ActionManagerTest, ANodeKeptOnlyByItsActionsDiesWithTheLastOneAndMayCallB
 }
 
 }  // namespace
+
+// A node keeps where its first manager holds its actions; a second manager
+// running actions on the same nodes must find its own records all the same,
+// across squeezes and after the first lets go.
+TEST_F(ActionManagerTest, TwoManagersOnTheSameNodesEachFindTheirOwnRecords) {
+    std::vector<Node*> nodes = makeNodes(6);
+    auto* other = new ActionManager();
+    Journal otherJournal;
+    for (int i = 0; i < 6; ++i) {
+        manager->addAction(Recorder::create(&journal, std::to_string(i)), nodes[i], false);
+        other->addAction(Recorder::create(&otherJournal, "o" + std::to_string(i)), nodes[i], false);
+    }
+    for (int i : {0, 1, 2, 4}) manager->removeAllActionsFromTarget(nodes[i]);
+    for (int i : {1, 2, 3, 5}) other->removeAllActionsFromTarget(nodes[i]);
+    EXPECT_EQ(step(), (Journal{"3", "5"}));
+    other->update(0.25f);
+    EXPECT_EQ(otherJournal, (Journal{"o0", "o4"}));
+    // Node 0 left the first manager: it now takes it back as well as the second.
+    manager->addAction(Recorder::create(&journal, "0 again"), nodes[0], false);
+    other->pauseTarget(nodes[0]);
+    EXPECT_TRUE(other->isTargetPaused(nodes[0]));
+    EXPECT_FALSE(manager->isTargetPaused(nodes[0]));
+    EXPECT_EQ(step(), (Journal{"3", "5", "0 again"}));
+    otherJournal.clear();
+    other->update(0.25f);
+    EXPECT_EQ(otherJournal, (Journal{"o4"}));
+    EXPECT_EQ(other->numberOfRunningActionsInTarget(nodes[4]), 1u);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(nodes[4]), 0u);
+    other->release();
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(nodes[0]), 1u);
+}

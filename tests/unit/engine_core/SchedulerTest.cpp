@@ -205,6 +205,38 @@ TEST_F(SchedulerTest, UpdatesLeftAfterManyRemovalsKeepTheirOrderAndTheirPauses) 
     EXPECT_EQ(scheduler->updateCount(), 4u);
 }
 
+// Half the targets keep their own record: every call, with the record or
+// without it, sees the same state, across squeezes and after the scheduler
+// forgot a target.
+TEST_F(SchedulerTest, TargetsKeepingTheirOwnRecordFollowTheSameRules) {
+    std::vector<int> targets(10);
+    std::vector<Scheduler::TargetRecord> records(10);
+    auto own = [&](int i) { return i % 2 ? &records[static_cast<std::size_t>(i)] : nullptr; };
+    for (int i = 0; i < 10; ++i) {
+        scheduler->scheduleUpdate(&targets[i], 0, false, mark(std::to_string(i)), own(i));
+    }
+    for (int i : {0, 2, 3, 5, 6, 8}) scheduler->unscheduleUpdate(&targets[i], own(i));
+    scheduler->pauseTarget(&targets[7], own(7));
+    EXPECT_TRUE(scheduler->isTargetPaused(&targets[7]));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"1", "4", "9"}));
+    calls.clear();
+    scheduler->resumeTarget(&targets[7]);
+    scheduler->unscheduleAllForTarget(&targets[1], own(1));
+    scheduler->scheduleUpdate(&targets[3], 0, false, mark("3 again"), own(3));
+    scheduler->pauseTarget(&targets[5], own(5));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"4", "7", "9", "3 again"}));
+    calls.clear();
+    scheduler->unscheduleAll();
+    EXPECT_FALSE(scheduler->isTargetPaused(&targets[5]));
+    scheduler->scheduleUpdate(&targets[5], 0, false, mark("5"), own(5));
+    scheduler->scheduleUpdate(&targets[9], 0, false, mark("9 again"), own(9));
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"5", "9 again"}));
+    EXPECT_EQ(scheduler->updateCount(), 2u);
+}
+
 TEST_F(SchedulerTest, AnUpdateRemovedAndScheduledAgainInATickRunsItsNewCallbackFromTheNext) {
     scheduler->scheduleUpdate(&a, 0, false, [&](float) {
         calls.push_back("a");

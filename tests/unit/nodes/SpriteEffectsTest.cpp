@@ -17,6 +17,7 @@
 #include "engine/platform/EGLView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/FrameRenderer.h"
+#include "engine/renderer/GLError.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/RenderCounters.h"
 #include "engine/renderer/ShaderCache.h"
@@ -333,18 +334,22 @@ TEST_F(SpriteEffectsTest, ProgramsAreBuiltOncePerShaderPairAndNeverForAValueChan
     EXPECT_NE(sprite->getShaderProgram(), brightness) << "grey has its own program";
 }
 
-// Effect sprites drawn by themselves share a draw only when their effect and its
-// values match: each must look as it does drawn alone.
-TEST_F(SpriteEffectsTest, EffectSpritesShareADrawOnlyWithTheSameValues) {
+// Effect sprites drawn by themselves share a draw when their effect matches
+// and, for a program that takes its values as uniforms (the core's own), when
+// the values match too; the game's colour-matrix program takes them per
+// vertex, so other strengths join the draw. Each must look as it does alone,
+// and as it does drawn by itself (draw checks on), where the game's program
+// reads the values as constants.
+TEST_F(SpriteEffectsTest, EffectSpritesShareADrawOnlyWhereTheirValuesAllowIt) {
     const struct {
         const char* name;
         float first, second;  // brightness; 0 is no effect
-        unsigned long calls;
+        unsigned long callsWithGameShaders, callsWithBuiltInShaders;
     } cases[] = {
-        {"the same brightness", 40, 40, 1},
-        {"another brightness", 40, -40, 2},
-        {"an effect beside none", 40, 0, 2},
-        {"neither", 0, 0, 1},
+        {"the same brightness", 40, 40, 1, 1},
+        {"another brightness", 40, -40, 1, 2},
+        {"an effect beside none", 40, 0, 2, 2},
+        {"neither", 0, 0, 1, 1},
     };
     auto make = [](float brightness, float x) {
         CZSprite* sprite = CZSprite::create("colour.png");
@@ -353,22 +358,40 @@ TEST_F(SpriteEffectsTest, EffectSpritesShareADrawOnlyWithTheSameValues) {
         sprite->setPosition(Point(x, 8));
         return sprite;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Color4B alone[2] = {centreOf(drawn(make(c.first, 8))),
-                                  centreOf(drawn(make(c.second, 8)))};
-        render_test::beginFrame();
-        engine::Node* root = engine::Node::create();
-        root->addChild(make(c.first, 8));
-        root->addChild(make(c.second, 40));
-        const unsigned long before = RenderCounters::drawCalls();
-        root->visit();
-        engine::FrameRenderer::endFrame();
-        EXPECT_EQ(RenderCounters::drawCalls() - before, c.calls);
-        const engine::Image frame = render_test::readFrame();
-        EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 16, 16), alone[0], 2));
-        EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 48, 16), alone[1], 2));
+    enum class Way { GameShaders, GameShadersEachAlone, BuiltInShaders };
+    const bool checksBefore = engine::drawErrorChecks();
+    for (Way way : {Way::GameShaders, Way::GameShadersEachAlone, Way::BuiltInShaders}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        engine::setDrawErrorChecks(way == Way::GameShadersEachAlone);
+        if (way == Way::BuiltInShaders) {
+            engine::ShaderCache::destroyInstance();
+            std::filesystem::remove_all(dir_ / "shader");
+            engine::FileUtils::getInstance()->purgeCachedEntries();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The sprites alone, batched: the reference for the way under test.
+            engine::setDrawErrorChecks(false);
+            const Color4B alone[2] = {centreOf(drawn(make(c.first, 8))),
+                                      centreOf(drawn(make(c.second, 8)))};
+            engine::setDrawErrorChecks(way == Way::GameShadersEachAlone);
+            render_test::beginFrame();
+            engine::Node* root = engine::Node::create();
+            root->addChild(make(c.first, 8));
+            root->addChild(make(c.second, 40));
+            const unsigned long before = RenderCounters::drawCalls();
+            root->visit();
+            engine::FrameRenderer::endFrame();
+            const unsigned long calls = way == Way::GameShaders      ? c.callsWithGameShaders
+                                        : way == Way::BuiltInShaders ? c.callsWithBuiltInShaders
+                                                                     : 2;
+            EXPECT_EQ(RenderCounters::drawCalls() - before, calls);
+            const engine::Image frame = render_test::readFrame();
+            EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 16, 16), alone[0], 2));
+            EXPECT_TRUE(rgbNear(render_test::pixelAt(frame, 48, 16), alone[1], 2));
+        }
     }
+    engine::setDrawErrorChecks(checksBefore);
 }
 
 // Guards an effect that a new texture or frame silently switched off.
