@@ -710,9 +710,6 @@ extern "C" {
 // "" once the folder is locked for this process, else what stopped it.
 JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOpenSession(
     JNIEnv* env, jclass, jstring writable, jboolean keep, jboolean wait, jdouble frameLimit) {
-    // The launcher's first native call: the GL driver loads while the Java side
-    // goes on to its first frame (a window's context needs the same driver).
-    engine::EGLView::initialiseDisplayAside();
     DesktopSession::Options given;
     given.tool = "qevdesktop";
     given.writable = textOf(env, writable);
@@ -720,7 +717,11 @@ JNIEXPORT jstring JNICALL Java_com_quorvan_qevxy_QevRenderer_nativeOpenSession(
     given.wait = wait == JNI_TRUE;
     given.frameLimit = frameLimit;
     std::string error;
-    DesktopSession::open(given, &error);
+    // The GL driver loads while the Java side goes on to its first frame (a
+    // window's context needs the same driver). Only for a session that runs: a
+    // refused one exits at once, and an exit that runs the driver's destructors
+    // under a worker still inside them crashes.
+    if (DesktopSession::open(given, &error)) engine::EGLView::initialiseDisplayAside();
     return env->NewStringUTF(error.c_str());
 }
 
