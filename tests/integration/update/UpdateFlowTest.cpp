@@ -1152,6 +1152,12 @@ protected:
         }
         return answers;
     }
+    static bool logsPackage(const std::vector<testing_support::NginxServer::Entry>& log) {
+        for (const auto& entry : log) {
+            if (entry.uri == "/rel/1_0_0_1.dat") return true;
+        }
+        return false;
+    }
     static long long bytesOf(const std::vector<testing_support::CuttingProxy::Entry>& entries) {
         long long bytes = 0;
         for (const auto& entry : entries) bytes += entry.bytes;
@@ -1223,6 +1229,12 @@ TEST_F(OriginFlow, manifestsThatDidNotChangeComeAsTwo304sAndKeptCopiesAreChecked
     runFlow();
     ASSERT_EQ(view.lines.back(), "error " + shown("Upgrade_FailedDownload"));
 
+    // nginx logs the cut request once it sees the proxy gone, which may be after
+    // the flow ended: its line must be in before the next launch is counted.
+    for (int tries = 0; tries < 400 && !logsPackage(nginx->accessLog()); ++tries) {
+        ::usleep(25 * 1000);
+    }
+    ASSERT_TRUE(logsPackage(nginx->accessLog()));
     // The next launch: nothing new on the server, the package half there.
     const size_t seen = nginx->accessLog().size();
     launch("1.0.0.0");
