@@ -7,18 +7,16 @@ served on 127.0.0.1.
 """
 import filecmp
 import os
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 QEVDESKTOP, QEVPACK, SOURCE_DIR, KILLPOINT = sys.argv[1:5]
 del sys.argv[1:5]
-NGINX = "/usr/sbin/nginx"
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from static_server import free_port, serve_folder  # noqa: E402
+from nginx import Nginx  # noqa: E402
 
 
 def archive_entries(archive):
@@ -55,57 +53,6 @@ def plain_files(root):
 def make_releases(work, port):
     subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "demo/tools/make_releases.py"),
                     work, "127.0.0.1:%d" % port, QEVPACK], check=True, stdout=subprocess.DEVNULL)
-
-
-class Nginx:
-    """nginx serving folder on 127.0.0.1:port, in the foreground as this user,
-    with a configuration and logs of its own in work; stopped by stop()."""
-
-    def __init__(self, work, folder, port):
-        self.work = work
-        os.makedirs(os.path.join(work, "temp"), exist_ok=True)
-        config = os.path.join(work, "nginx.conf")
-        temp = os.path.join(work, "temp")
-        with open(config, "w") as f:
-            f.write("""daemon off;
-master_process off;
-pid %(work)s/nginx.pid;
-error_log %(work)s/error.log warn;
-events {}
-http {
-    access_log off;
-    client_body_temp_path %(temp)s/body;
-    proxy_temp_path %(temp)s/proxy;
-    fastcgi_temp_path %(temp)s/fastcgi;
-    uwsgi_temp_path %(temp)s/uwsgi;
-    scgi_temp_path %(temp)s/scgi;
-    server {
-        listen 127.0.0.1:%(port)d;
-        root %(folder)s;
-    }
-}
-""" % {"work": work, "temp": temp, "port": port, "folder": folder})
-        self.process = subprocess.Popen([NGINX, "-p", work, "-c", config, "-e",
-                                         os.path.join(work, "error.log")],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        for _ in range(500):
-            if self.process.poll() is not None:
-                raise RuntimeError("nginx ended at start: " + self.process.stderr.read().decode())
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", port)) == 0:
-                    return
-            time.sleep(0.01)
-        self.stop()
-        raise RuntimeError("nginx did not start listening on %d" % port)
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stderr.close()
 
 
 class DesktopTest(unittest.TestCase):
@@ -247,8 +194,9 @@ class NginxDesktopTest(DesktopTest):
         cls.work = tempfile.TemporaryDirectory(prefix="qev-desktop-nginx-")
         port = free_port()
         make_releases(cls.work.name, port)
-        cls.nginx = Nginx(os.path.join(cls.work.name, "nginx"),
-                          os.path.join(cls.work.name, "server"), port)
+        cls.nginx = Nginx(os.path.join(cls.work.name, "nginx"), port,
+                          "    server { listen 127.0.0.1:%d; root %s; }"
+                          % (port, os.path.join(cls.work.name, "server")))
 
     @classmethod
     def tearDownClass(cls):
