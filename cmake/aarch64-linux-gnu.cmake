@@ -11,7 +11,11 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 set(QEV_CROSS_PREFIX /opt/qev-cross/arm64 CACHE PATH "arm64 libraries that are not multiarch")
 set(CMAKE_PREFIX_PATH ${QEV_CROSS_PREFIX}/usr)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+# The programs run on the multiarch loader and C library, one package's pair:
+# the cross compiler's own loader below /usr/aarch64-linux-gnu is an older
+# build than the multiarch libc.so.6 it would load, and that mix corrupts the
+# thread-stack list on the first pthread_create (the emulated process spins).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64;-L;/)
 
 # The arm64 .pc files only; host programs (tolua++, javac, python) still come
 # from the host.
