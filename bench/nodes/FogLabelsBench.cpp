@@ -162,10 +162,10 @@ void BM_FogFull256RawGLFloor(benchmark::State& state) {
     }
     GLuint buffers[2];
     glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    engine::GLStateCache::bindArrayBuffer(buffers[0]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(engine::V3F_C4B_T2F_Quad) * quads,
                  fog->getTextureAtlas()->getQuads(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    engine::GLStateCache::bindElementArrayBuffer(buffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLuint) * indices.size(), indices.data(),
                  GL_STATIC_DRAW);
     engine::GLProgram* program = fog->getShaderProgram();
@@ -179,8 +179,8 @@ void BM_FogFull256RawGLFloor(benchmark::State& state) {
         engine::GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         engine::GLStateCache::bindTexture2D(fogTexture()->getName());
         engine::GLStateCache::enableVertexAttribs(engine::kVertexAttribFlagPosColorTex);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        engine::GLStateCache::bindArrayBuffer(buffers[0]);
+        engine::GLStateCache::bindElementArrayBuffer(buffers[1]);
         glVertexAttribPointer(engine::kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(0));
         glVertexAttribPointer(engine::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -189,11 +189,11 @@ void BM_FogFull256RawGLFloor(benchmark::State& state) {
                               reinterpret_cast<const void*>(16));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
                        nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        engine::GLStateCache::bindArrayBuffer(0);
+        engine::GLStateCache::bindElementArrayBuffer(0);
         glFinish();
     }
-    glDeleteBuffers(2, buffers);
+    engine::GLStateCache::deleteBuffers(2, buffers);
     fog->release();
 }
 BENCHMARK(BM_FogFull256RawGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

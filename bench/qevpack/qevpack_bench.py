@@ -2,7 +2,7 @@
 """qevpack's commands as whole processes beside their floors, interleaved.
 
     qevpack_bench.py QEVPACK FLOOR_DIR [--dir DIR] [--rounds N]
-                     [--only create,list,diff,build] [--keep] [--tsv]
+                     [--only create,list,diff,build] [--keep] [--tsv] [--json FILE]
 
 FLOOR_DIR holds qevpack_create_floor, qevpack_list_floor and qevpack_measure
 (this folder's C programs, built into the build's bin/). The trees are made in DIR (default: a
@@ -23,11 +23,19 @@ archive bytes, the same listing). Each round runs every command of a measure
 once, in an order that turns from round to round; the table gives the median
 wall time, the median peak RSS, and the ratio of the medians to the floor.
 --tsv prints instead one line per command, tab-separated: measure, command,
-median ms, floor, floor's median ms, ratio, RSS MiB, goal. Not a test: it
-reports figures.
+median ms, floor, floor's median ms, ratio, RSS MiB, goal. --json FILE
+writes every round's run to FILE in Google Benchmark's JSON shape, for
+scripts/bench: "MEASURE/COMMAND" (create/qevpack_create, create/C_floor,
+list/qevpack_list, build/cp_a, diff/diff_rq...) with its wall time in ms and
+its peak RSS as "rss_mib"; beside them, as floors of memory, "create/data" (the
+bytes archived) and "build/tables" and "diff/tables" (the largest entry plus the
+archive tables held, over what qevpack --help itself takes). Not a test: it reports
+figures.
 """
 import argparse
+import json
 import os
+import re
 import random
 import shutil
 import statistics
@@ -117,6 +125,36 @@ class Measure:
             self.rss[label].append(rss)
 
 
+def entry(name, ms, rss):
+    return {"run_name": name, "run_type": "iteration", "real_time": ms, "time_unit": "ms",
+            "rss_mib": rss / MIB}
+
+
+def write_json(path, measures, bare, base):
+    runs = []
+    for m in measures:
+        for label in m.commands:
+            name = m.name.split()[0] + "/" + re.sub(r"[^A-Za-z0-9]+", "_", label).strip("_")
+            runs += [entry(name, t * 1000, r) for t, r in zip(m.times[label], m.rss[label])]
+    if any(m.name.startswith("create") for m in measures):
+        runs.append(entry("create/data", 0, 10000 * 3300))
+    release = os.path.join(base, "r1", "rvqapzd.bat")
+    if os.path.exists(release):
+        # One entry at a time and the archive's table (what of the archive is not
+        # the entries' bytes): all that a streaming build or diff must hold.
+        source = os.path.join(base, "src1")
+        sizes = {os.path.relpath(os.path.join(d, f), source): os.path.getsize(os.path.join(d, f))
+                 for d, _, names in os.walk(source) for f in names}
+        archived = sum(size for name, size in sizes.items()
+                       if not os.path.exists(os.path.join(base, "r1", name)))
+        table = max(os.path.getsize(release) - archived, 0)
+        # diff holds the tables of both releases.
+        for key, tables in (("build", 1), ("diff", 2)):
+            runs.append(entry(key + "/tables", 0, bare + max(sizes.values()) + tables * table))
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump({"benchmarks": runs}, out, indent=1)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("qevpack")
@@ -126,6 +164,7 @@ def main():
     parser.add_argument("--only", default="create,list,build,diff")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--tsv", action="store_true")
+    parser.add_argument("--json", metavar="FILE")
     args = parser.parse_args()
     qevpack = os.path.abspath(args.qevpack)
     create_floor = os.path.join(args.floors, "qevpack_create_floor")
@@ -205,6 +244,9 @@ def main():
                 m.rss[label].clear()
             for turn in range(args.rounds):
                 m.round(turn)
+        if args.json:
+            write_json(args.json, measures, statistics.median(bare), base)
+            return
         if args.tsv:
             for m in measures:
                 floor = statistics.median(m.times[m.floor])

@@ -4,11 +4,18 @@
 QEV_FRAME_FINISH=1 counts a pbuffer's frame to its last pixel), and the floor of a window: window_floor_bench drawing and swapping the same
 way in both. Prints one line per run and the ratios.
 
-    window_frame.py BUILD [FRAMES [ROUNDS]]   (BUILD: the build folder, e.g. build;
-                                               600 frames, 5 rounds)
+    window_frame.py BUILD [FRAMES [ROUNDS]] [--json FILE]
+        (BUILD: the build folder, e.g. build; 600 frames, 5 rounds)
+
+--json FILE also writes each run's median frame time to FILE in Google
+Benchmark's JSON shape, for scripts/bench: window/qevdesktop_window,
+window/qevdesktop_headless, window/floor_window and window/floor_pbuffer;
+without Xvfb it writes only {"skipped": "no Xvfb"}.
 """
+import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -38,8 +45,18 @@ def measured(name, args, env):
 
 
 def main():
+    json_out = None
+    if "--json" in sys.argv[:-1]:
+        at = sys.argv.index("--json")
+        json_out = sys.argv[at + 1]
+        del sys.argv[at:at + 2]
     if len(sys.argv) not in (2, 3, 4):
         sys.exit(__doc__)
+    if json_out and not shutil.which("Xvfb"):
+        with open(json_out, "w", encoding="utf-8") as out:
+            json.dump({"skipped": "no Xvfb"}, out)
+        print("window_frame.py: skipped: no Xvfb (the xvfb package)", file=sys.stderr)
+        return
     build = os.path.abspath(sys.argv[1])
     frames = sys.argv[2] if len(sys.argv) > 2 else "600"
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
@@ -64,6 +81,12 @@ def main():
                     medians.setdefault(name, []).append(measured(name, args, env))
     finally:
         x.stop()
+    if json_out:
+        runs = [{"run_name": "window/" + re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_"),
+                 "run_type": "iteration", "real_time": value, "time_unit": "ms"}
+                for name, values in medians.items() for value in values]
+        with open(json_out, "w", encoding="utf-8") as out:
+            json.dump({"benchmarks": runs}, out, indent=1)
     middle = {name: statistics.median(values) for name, values in medians.items()}
     for name, value in middle.items():
         print("%-28s median of %d runs' medians: %.3f ms" % (name, rounds, value))

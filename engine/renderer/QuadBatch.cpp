@@ -56,6 +56,24 @@ const std::vector<GLushort>& indices() {
     return list;
 }
 
+// The indices never change: one element buffer serves every run, made again
+// with a new context. The driver then neither copies nor scans them per draw.
+GLuint indexBuffer() {
+    static GLuint buffer = 0;
+    static unsigned int generation = ~0u;
+    if (generation != GLStateCache::contextGeneration()) {
+        // A lost context took the old name with it.
+        glGenBuffers(1, &buffer);
+        GLStateCache::bindElementArrayBuffer(buffer);
+        const std::vector<GLushort>& list = indices();
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(list.size() * sizeof(GLushort)), list.data(),
+                     GL_STATIC_DRAW);
+        generation = GLStateCache::contextGeneration();
+    }
+    return buffer;
+}
+
 inline void through(const float* m, V3F_C4B_T2F& out, const V3F_C4B_T2F& in) {
     const Vertex3F& v = in.vertices;
     out.vertices.x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12];
@@ -127,13 +145,12 @@ void QuadBatch::draw() {
     if (uniforms) uniforms->sendBatchUniforms(r.program);
     GLStateCache::blendFunc(r.blend.src, r.blend.dst);
     GLStateCache::bindArrayBuffer(0);
-    GLStateCache::bindElementArrayBuffer(0);
+    GLStateCache::bindElementArrayBuffer(indexBuffer());
     constexpr GLsizei kStride = sizeof(V3F_C4B_T2F);
     GLStateCache::bindTexture2D(r.texture);
     GLStateCache::enableVertexAttribs(r.texture
                                           ? kVertexAttribFlagPosColorTex
                                           : kVertexAttribFlagPosition | kVertexAttribFlagColor);
-    const std::vector<GLushort>& list = indices();
     for (unsigned int first = 0; first < count; first += kQuadsPerCall) {
         const unsigned int quads = count - first < kQuadsPerCall ? count - first : kQuadsPerCall;
         const auto* base = reinterpret_cast<const unsigned char*>(&r.quads[first]);
@@ -155,8 +172,7 @@ void QuadBatch::draw() {
             }
         }
         RenderCounters::countDrawCall();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT,
-                       list.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT, nullptr);
     }
     // Off again: a program drawn by itself takes these as constant values.
     if (r.withAttributes) {

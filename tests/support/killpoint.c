@@ -6,14 +6,17 @@
  *
  * POINT is one of
  *   write    at the Nth write (default 1) to a file opened with a path that
- *            contains TEXT: half of that write reaches the file, then SIGKILL
+ *            contains TEXT, through stdio or a file descriptor: half of that
+ *            write reaches the file, then SIGKILL
  *   rename   just before a rename whose new name contains TEXT
  *   renamed  just after such a rename
  * Without QEV_KILL_AT, or with one it cannot read, nothing changes.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +29,7 @@ static char text[512];
 static long target = 1;
 static int configured;
 static FILE* watched[kMaxWatched];
+static int watchedFds[kMaxWatched];
 static long writes;
 
 static void configure(void) {
@@ -68,6 +72,72 @@ static int isWatched(FILE* file) {
         if (file && watched[i] == file) return 1;
     }
     return 0;
+}
+
+static void watchFd(int fd, const char* path) {
+    configure();
+    if (fd < 0 || !path || strcmp(point, "write") != 0 || !strstr(path, text)) return;
+    for (int i = 0; i < kMaxWatched; ++i) {
+        /* Stored as fd + 1, so that the zeroed table watches nothing. */
+        if (!watchedFds[i]) {
+            watchedFds[i] = fd + 1;
+            return;
+        }
+    }
+}
+
+static int isWatchedFd(int fd) {
+    for (int i = 0; i < kMaxWatched; ++i) {
+        if (fd >= 0 && watchedFds[i] == fd + 1) return 1;
+    }
+    return 0;
+}
+
+static mode_t modeOf(int flags, va_list arguments) {
+    return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+    static int (*real)(const char*, int, ...);
+    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    const int fd = real(path, flags, mode);
+    watchFd(fd, path);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    static int (*real)(const char*, int, ...);
+    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    const int fd = real(path, flags, mode);
+    watchFd(fd, path);
+    return fd;
+}
+
+int close(int fd) {
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    for (int i = 0; i < kMaxWatched; ++i) {
+        if (fd >= 0 && watchedFds[i] == fd + 1) watchedFds[i] = 0;
+    }
+    return real(fd);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static ssize_t (*real)(int, const void*, size_t);
+    if (!real) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (isWatchedFd(fd) && ++writes >= target) {
+        real(fd, data, size / 2);
+        die();
+    }
+    return real(fd, data, size);
 }
 
 FILE* fopen(const char* path, const char* mode) {

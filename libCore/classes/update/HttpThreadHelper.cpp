@@ -1,12 +1,15 @@
 #include "update/HttpThreadHelper.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -44,6 +47,20 @@ int retryAfterSeconds(const std::string& value) {
     return when <= now ? 0 : static_cast<int>(std::min<time_t>(when - now, INT32_MAX));
 }
 
+// All of `length` bytes to `fd`, or false with errno set.
+bool writeAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t done = ::write(fd, bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += done;
+        length -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Everything the worker needs, copied from the job before it starts, so the job
@@ -60,7 +77,12 @@ struct HttpThreadHelper::Transfer {
     bool resumable = false;
     bool acceptGzip = false;
     // Worker only.
-    std::FILE* file = nullptr;
+    // The local file, and the bytes not yet written to it. libcurl hands the body
+    // over 16 KiB at a time; a write each costs the file system far more than
+    // gathering them into 1 MiB writes.
+    int fd = -1;
+    std::vector<char> pending;
+    size_t pendingBytes = 0;
     CURL* curl = nullptr;
     long long written = 0;
     std::string refusal;
@@ -80,6 +102,10 @@ struct HttpThreadHelper::Transfer {
 
     // Decides, at the first body bytes, what the answer means for the local file.
     bool begin();
+    // Writes out what is pending; false with the refusal set when that fails.
+    bool flush();
+    // Flushes and closes the file; false with the refusal set when either fails.
+    bool close();
 
     void post(int kind, int total, int received, int code, std::string reason = std::string(),
               int status = 0) {
@@ -181,8 +207,7 @@ bool HttpThreadHelper::Transfer::begin() {
     }
     if (resumeFrom > 0) {
         // The server's file is not the partial's any more (or it ignores ranges).
-        if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), 0) != 0 ||
-            std::fseek(file, 0, SEEK_SET) != 0) {
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
             refusal = "cannot start " + localPath + " over";
             return false;
         }
@@ -216,7 +241,38 @@ size_t HttpThreadHelper::writeData(char* bytes, size_t size, size_t count, void*
         }
         transfer->written += length;
     }
-    return std::fwrite(bytes, size, count, transfer->file);
+    std::vector<char>& pending = transfer->pending;
+    if (transfer->pendingBytes + static_cast<size_t>(length) > pending.size() && !transfer->flush())
+        return 0;
+    if (static_cast<size_t>(length) >= pending.size()) {
+        if (!writeAll(transfer->fd, bytes, static_cast<size_t>(length))) {
+            transfer->refusal = "cannot write " + transfer->localPath + ": " + std::strerror(errno);
+            return 0;
+        }
+        return count;
+    }
+    std::memcpy(pending.data() + transfer->pendingBytes, bytes, static_cast<size_t>(length));
+    transfer->pendingBytes += static_cast<size_t>(length);
+    return count;
+}
+
+bool HttpThreadHelper::Transfer::flush() {
+    const bool wrote = writeAll(fd, pending.data(), pendingBytes);
+    pendingBytes = 0;
+    if (!wrote && refusal.empty())
+        refusal = "cannot write " + localPath + ": " + std::strerror(errno);
+    return wrote;
+}
+
+bool HttpThreadHelper::Transfer::close() {
+    bool done = fd < 0 || flush();
+    // Some file systems (NFS) report a failed write only at close.
+    if (fd >= 0 && ::close(fd) != 0 && done) {
+        refusal = "cannot write " + localPath + ": " + std::strerror(errno);
+        done = false;
+    }
+    fd = -1;
+    return done;
 }
 
 size_t HttpThreadHelper::headerData(char* bytes, size_t size, size_t count, void* data) {
@@ -289,23 +345,22 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
                                           std::time(nullptr));
         transfer->resumeFrom = resume.offset;
     }
-    std::FILE* file = transfer->resumeFrom > 0 ? std::fopen(transfer->localPath.c_str(), "r+b")
-                                               : std::fopen(transfer->localPath.c_str(), "wb");
-    if (file && transfer->resumeFrom > 0 && std::fseek(file, 0, SEEK_END) != 0) {
-        std::fclose(file);
-        file = nullptr;
+    const int flags =
+        transfer->resumeFrom > 0 ? O_WRONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int fd = ::open(transfer->localPath.c_str(), flags, 0666);
+    if (fd >= 0 && transfer->resumeFrom > 0 && ::lseek(fd, 0, SEEK_END) < 0) {
+        ::close(fd);
+        fd = -1;
     }
-    if (!file) {
+    if (fd < 0) {
         curl_easy_cleanup(curl);
         log.writelineformat("error create file %s", transfer->localPath.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0,
                        HttpGetFile::eCreateLocalFileFailed);
         return;
     }
-    // Packages are megabytes; fewer, larger writes keep up with a local network.
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-    transfer->file = file;
+    transfer->fd = fd;
+    transfer->pending.resize(1 << 20);
     transfer->curl = curl;
     engine::CurlOptions options;
     options.connectSeconds = HttpGetFile::kConnectTimeoutSeconds;
@@ -322,7 +377,7 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     std::string refused;
     if (!engine::applyCurlOptions(curl, transfer->url, options, &refused)) {
         curl_easy_cleanup(curl);
-        std::fclose(file);
+        ::close(fd);
         log.writelineformat("can not init curl: %s", refused.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eSocketInitFailed,
                        refused);
@@ -356,7 +411,10 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
     curl_slist_free_all(headers);
     transfer->curl = nullptr;
 
-    if (result != CURLE_OK) {
+    // The file is whole on disk before the job hears the end: a retry that the
+    // error starts measures the partial and appends to it.
+    const bool closed = transfer->close();
+    if (result != CURLE_OK || !closed) {
         // libcurl's buffer says more than its code ("Operation too slow. Less than ...").
         const std::string reason = !transfer->refusal.empty() ? transfer->refusal
                                    : transfer->errorBuffer[0] ? transfer->errorBuffer
@@ -365,16 +423,11 @@ void HttpThreadHelper::threadEntry(std::shared_ptr<Transfer> transfer) {
         log.writelineformat("reason: %s", reason.c_str());
         transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_ERROR, 0, 0, HttpGetFile::eReceiveFailed,
                        reason, static_cast<int>(status));
-        std::fclose(file);
         return;
     }
     if (transfer->whole) log.writelineformat("%s was already whole", transfer->localPath.c_str());
     if (transfer->resumable) PartialDownload::forget(transfer->localPath);
     log.writelineformat("succeed downloading package %s", transfer->url.c_str());
-    const bool closed = std::fclose(file) == 0;
-    // A write that fails only at close still leaves a short file behind.
-    transfer->post(closed ? HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED
-                          : HttpGetFile::WS_MSG_TO_UITHREAD_ERROR,
-                   0, 0, closed ? 0 : HttpGetFile::eReceiveFailed);
+    transfer->post(HttpGetFile::WS_MSG_TO_UITHREAD_RECEIVE_ENDED, 0, 0, 0);
     engine::trace("update", "--------------succeed downloading");
 }

@@ -1144,11 +1144,19 @@ protected:
             [] { return 0.5; });
     }
 
-    // What the proxy sent back for the package, in order.
-    std::vector<testing_support::CuttingProxy::Entry> packageAnswers() const {
+    // What the proxy sent back for the package, in order, once it has logged at
+    // least `expected` answers (or given up waiting). The proxy logs an answer
+    // when the server closes its side, which may be after the app has read the
+    // last byte and finished the flow.
+    std::vector<testing_support::CuttingProxy::Entry> packageAnswers(size_t expected) const {
         std::vector<testing_support::CuttingProxy::Entry> answers;
-        for (const auto& entry : proxy->log()) {
-            if (entry.path == "/rel/1_0_0_1.dat") answers.push_back(entry);
+        for (int tries = 0; tries < 400; ++tries) {
+            answers.clear();
+            for (const auto& entry : proxy->log()) {
+                if (entry.path == "/rel/1_0_0_1.dat") answers.push_back(entry);
+            }
+            if (answers.size() >= expected) break;
+            ::usleep(25 * 1000);
         }
         return answers;
     }
@@ -1185,7 +1193,7 @@ TEST_F(OriginFlow, aDownloadCutHalfwayResumesWhereItStopped) {
     runFlow();
     ASSERT_EQ(view.lines.back(), "upgradeComplete");
     expectDocumentIsRelease("1.0.0.1");
-    const auto answers = packageAnswers();
+    const auto answers = packageAnswers(2);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answers[0].cut);
     EXPECT_EQ(answers[0].status, 200);
@@ -1216,7 +1224,7 @@ TEST_F(OriginFlow, aPackageChangedOnTheServerBetweenTriesIsFetchedWholeAgain) {
     runFlow();
     ASSERT_EQ(view.lines.back(), "upgradeComplete") << "nothing of the old bytes was kept";
     expectDocumentIsRelease("1.0.0.1");
-    const auto answers = packageAnswers();
+    const auto answers = packageAnswers(2);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[1].status, 200) << "If-Range did not match: the whole file came";
     EXPECT_GE(bytesOf(answers), packageBytes + packageBytes / 2);

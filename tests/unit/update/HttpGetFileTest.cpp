@@ -155,6 +155,9 @@ TEST_F(HttpGetFileTest, failuresEndWithErrorAndTheirCode) {
          HttpGetFile::eReceiveFailed, "error download file url "},
         {"nobody listening", "127.0.0.1:1", "pkg/big.dat", writable / "refused.dat",
          HttpGetFile::eReceiveFailed, "error download file url "},
+        // Every write to /dev/full fails as on a full disk.
+        {"a full disk", host, "pkg/big.dat", "/dev/full", HttpGetFile::eReceiveFailed,
+         "reason: cannot write /dev/full: No space left on device"},
         // Only HTTP and HTTPS: a script's job must not copy the device's own files.
         {"a file URL", "file://", "etc/hostname", writable / "file.dat",
          HttpGetFile::eReceiveFailed, "error download file url file:///etc/hostname"},
