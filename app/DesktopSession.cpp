@@ -68,6 +68,8 @@ std::condition_variable watchChanged;
 long watchedFrame = 0;
 bool frameRunning = false;
 std::chrono::steady_clock::time_point frameStart;
+// Main thread only, as the loop.
+bool nextFrameAtOnce = false;
 
 struct DirectoryEntry {
     unsigned long long inode;
@@ -481,6 +483,10 @@ engine::EGLView* DesktopSession::createView(int width, int height) {
     return engine::EGLView::create(static_cast<float>(width), static_cast<float>(height));
 }
 
+void DesktopSession::drawNextFrameAtOnce() {
+    nextFrameAtOnce = true;
+}
+
 std::string DesktopSession::run(const Loop& loop, long* framesRun) {
     const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(engine::Director::getInstance()->getAnimationInterval()));
@@ -511,7 +517,10 @@ std::string DesktopSession::run(const Loop& loop, long* framesRun) {
         }
         if (!loop.realTime) continue;
         next += interval;
-        if (next > now) {
+        if (nextFrameAtOnce) {
+            nextFrameAtOnce = false;
+            next = now;
+        } else if (next > now) {
             std::this_thread::sleep_until(next);
         } else {
             next = now;

@@ -89,6 +89,9 @@ public:
     };
     // Why the loop stopped ("" when `frames` ran); the frames drawn in `framesRun`.
     static std::string run(const Loop& loop, long* framesRun);
+    // The frame after the current one starts without waiting for its turn, and
+    // the turns after it count from there. Main thread.
+    static void drawNextFrameAtOnce();
 
     // Input scheduled by frame, one parser and one delivery for both front ends.
     // `option` is "--touch" (X,Y@FRAME: a tap in screen pixels, origin top left,

@@ -4,6 +4,7 @@
 
 #include "app/AppHost.h"
 #include "app/CApplicationScene.h"
+#include "app/DesktopSession.h"
 #include "app/MutualJava.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
@@ -101,6 +102,8 @@ void GameApplication::applicationDidReceiveMemoryWarning() {
 
 void GameApplication::onEnterGameAfterUpgrade() {
     inUpgradeScene = false;
+    // The game's first frame waits for no turn of the update screen's pacing.
+    DesktopSession::drawNextFrameAtOnce();
     MutualJava::shareMutualJava()->setIsUpgrageScene(false);
     if (g_pFinishLaunchingDelegate) g_pFinishLaunchingDelegate();
 }

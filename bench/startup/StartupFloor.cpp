@@ -1,5 +1,5 @@
 // The floor of a runner's start: one process that creates the Java VM (with the
-// desktop side's class path, as qevrun does) and the headless GL context, and
+// desktop side's class path and class archive, as qevrun does) and the headless GL context, and
 // ends. qevrun of a one-line script does this and more (the core library, the
 // script engine, the script), so its whole-process time is measured against
 // this one's, by startup_bench (StartupBench.cpp).
@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
         });
     }
     qev_java::JavaVmOptions options;
-    options.classPath = QEV_DESKTOP_JAR;
-    options.options = {"-Xrs"};
+    options.classPath = QEV_DESKTOP_CLASS_PATH;
+    // The runners' class archive: the floor's VM starts as fast as theirs can.
+    options.options = {"-Xrs", "-XX:SharedArchiveFile=" QEV_DESKTOP_CLASS_ARCHIVE};
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     std::string error;

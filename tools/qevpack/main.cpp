@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,20 +101,20 @@ int doCreate(const Arguments& args) {
 
 int doList(const Arguments& args) {
     // One buffer and one write: a table of 10,000 entries is some 200 KiB of text.
-    std::string text;
+    // Written in place: appending to a string costs more than the table's reading.
     const auto table = archiveTable(args.positional[0]);
     size_t bytes = 0;
-    for (const auto& entry : table) bytes += entry.name.size() + 12;
-    text.reserve(bytes);
-    char digits[16];
+    for (const auto& entry : table) bytes += entry.name.size() + 22;
+    std::unique_ptr<char[]> text(new char[bytes]);
+    char* out = text.get();
     for (const auto& entry : table) {
-        char* end = std::to_chars(digits, digits + sizeof digits - 1, entry.size).ptr;
-        *end++ = ' ';
-        text.append(digits, end);
-        text += entry.name;
-        text += '\n';
+        out = std::to_chars(out, out + 20, entry.size).ptr;
+        *out++ = ' ';
+        std::memcpy(out, entry.name.data(), entry.name.size());
+        out += entry.name.size();
+        *out++ = '\n';
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(text.get(), 1, static_cast<size_t>(out - text.get()), stdout);
     return 0;
 }
 

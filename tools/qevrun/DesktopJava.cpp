@@ -23,15 +23,17 @@ bool failed(const char* what, std::string* error) {
 
 bool DesktopJava::start(const DesktopJavaOptions& options, std::string* error, bool* misused) {
     qev_java::JavaVmOptions vm;
-    vm.classPath = QEV_DESKTOP_JAR;
+    vm.classPath = QEV_DESKTOP_CLASS_PATH;
     vm.libraryPath = QEV_GAME_LIBRARY_DIR;
     vm.options = {"-Dqev.assets=" + options.assets, "-Dqev.writable=" + options.writable,
                   "-Dqev.answers=" + options.answers, "-Dqev.storesFile=" + options.storeOutcomes,
                   // Signals stay with the runner, so Ctrl-C ends it at once.
-                  "-Xrs"};
+                  "-Xrs",
+                  // qevdesktop's class archive; a VM that cannot map it loads the classes.
+                  "-XX:SharedArchiveFile=" QEV_DESKTOP_CLASS_ARCHIVE};
     if (!qev_java::startJavaVm(vm, &javaVM, &env, error)) return false;
     if (!qev_java::startDesktopSide(env, error)) {
-        *error += " (class path " QEV_DESKTOP_JAR ", library path " QEV_GAME_LIBRARY_DIR ")";
+        *error += " (class path " QEV_DESKTOP_CLASS_PATH ", library path " QEV_GAME_LIBRARY_DIR ")";
         return false;
     }
     if (!DesktopSession::attachJava(env, error)) return false;

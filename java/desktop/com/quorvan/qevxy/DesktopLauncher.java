@@ -34,6 +34,13 @@ public class DesktopLauncher {
             System.exit(EXIT_STARTED);
         }
         System.setProperty("qev.assets", options.assets);
+        // Started before the session loads the GL driver aside: while a library
+        // loads, no thread of the process can start, so a thread started then
+        // waits for the whole driver. It waits for the session instead; a daemon,
+        // so that a launch that fails before (the library missing) still ends.
+        Thread loop = new Thread(new Loop(), "qev-loop");
+        loop.setDaemon(true);
+        loop.start();
         loadNativeLibrary();
         for (String[] s : options.scheduled) {
             String misuse = QevRenderer.nativeSchedule(s[0], s[1]);
@@ -52,9 +59,10 @@ public class DesktopLauncher {
             System.out.println("qevdesktop: writable folder " + QevRenderer.nativeSessionWritable());
         }
         System.setProperty("qev.writable", QevRenderer.nativeSessionWritable());
-        // A named class, not a method reference: the first lambda costs start-up time.
-        Thread loop = new Thread(new Loop(), "qev-loop");
-        loop.start();
+        synchronized (sessionOpen) {
+            sessionIsOpen = true;
+            sessionOpen.notifyAll();
+        }
         loop.join();
         System.out.flush();
         System.err.flush();
@@ -68,9 +76,23 @@ public class DesktopLauncher {
         System.exit(EXIT_MISUSE);
     }
 
+    private static final Object sessionOpen = new Object();
+    private static boolean sessionIsOpen;
+
+    // A named class, not a method reference: the first lambda costs start-up time.
     private static final class Loop implements Runnable {
         @Override
         public void run() {
+            // A refused start ends the process through System.exit, this wait with it.
+            synchronized (sessionOpen) {
+                while (!sessionIsOpen) {
+                    try {
+                        sessionOpen.wait();
+                    } catch (InterruptedException e) {
+                        return;
+                    }
+                }
+            }
             DesktopLauncher.run();
         }
     }
