@@ -18,29 +18,51 @@ constexpr std::size_t kPrefetchStages = 3;
 }  // namespace
 
 void ActionManager::ActionSlots::push_back(Action* action) {
-    if (spilled_.empty() && size_ < kInline) {
+    if (!capacity_ && size_ < kInline) {
         inline_[size_++] = action;
         return;
     }
-    if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
-    spilled_.push_back(action);
-    ++size_;
+    if (size_ == capacity_ || !capacity_) {
+        const std::uint32_t grown = capacity_ ? capacity_ * 2 : kInline * 4;
+        auto** slots = new Action*[grown];
+        std::copy(data(), data() + size_, slots);
+        if (capacity_) delete[] spilled_;
+        spilled_ = slots;
+        capacity_ = grown;
+    }
+    spilled_[size_++] = action;
 }
 
 void ActionManager::ActionSlots::dropNulls() {
     Action** slots = data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < size_; ++i) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < size_; ++i) {
         if (slots[i]) slots[kept++] = slots[i];
     }
     size_ = kept;
-    if (spilled_.empty()) return;
-    if (size_ > kInline) {
-        spilled_.resize(size_);
-        return;
+    if (!capacity_ || size_ > kInline) return;
+    Action** spilled = spilled_;
+    std::copy(spilled, spilled + size_, inline_);
+    delete[] spilled;
+    capacity_ = 0;
+}
+
+void ActionManager::ActionSlots::take(ActionSlots& other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    if (capacity_) {
+        spilled_ = other.spilled_;
+    } else {
+        std::copy(other.inline_, other.inline_ + kInline, inline_);
     }
-    std::copy(spilled_.begin(), spilled_.begin() + static_cast<std::ptrdiff_t>(size_), inline_);
-    std::vector<Action*>().swap(spilled_);
+    other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+void ActionManager::ActionSlots::clear() {
+    if (capacity_) delete[] spilled_;
+    capacity_ = 0;
+    size_ = 0;
 }
 
 ActionManager::~ActionManager() {
