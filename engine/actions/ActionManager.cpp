@@ -166,11 +166,14 @@ void ActionManager::leave() {
         tidyDeferred();
         --busy_;
     }
-    compactIfSparse();
+    // Each squeeze writes every moved target's index, in nodes all over the
+    // heap: a scene ending one node at a time squeezes rarely, and a frame
+    // never walks more than twice the live targets (see update).
+    if (holes_ * 8 >= elements_.size() * 7) compact();
 }
 
-void ActionManager::compactIfSparse() {
-    if (holes_ == 0 || holes_ * 2 < elements_.size()) return;
+void ActionManager::compact() {
+    if (holes_ == 0) return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < elements_.size(); ++i) {
         if (!elements_[i].target) continue;
@@ -316,6 +319,7 @@ void ActionManager::prefetchAhead(std::size_t element, std::size_t count) const 
 void ActionManager::update(float dt) {
     if (updating_) return;
     Busy busy(*this);
+    if (busy_ == 1 && holes_ * 2 >= elements_.size()) compact();
     updating_ = true;
     // Targets that get their first action during the update wait for the next one.
     // Steps may add elements (the array may move): every access goes by index.

@@ -105,7 +105,7 @@ private:
     void tidyDeferred();
     // Runs when the outermost call returns.
     void leave();
-    void compactIfSparse();
+    void compact();
     void prefetchAhead(std::size_t element, std::size_t count) const;
 
     // Elements in the order their targets got their first action.

@@ -175,7 +175,7 @@ Scheduler::Callback Scheduler::dropUpdate(TargetRecord& state) {
     UpdateBucket& bucket = *slot.bucket;
     if (bucket.dead == bucket.entries.size()) {
         updates_.erase(priority);
-    } else if (bucket.dead * 2 >= bucket.entries.size()) {
+    } else if (bucket.dead * 8 >= bucket.entries.size() * 7) {
         compact(bucket);
     }
     return gone;

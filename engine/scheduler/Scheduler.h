@@ -100,7 +100,8 @@ private:
     };
     // One priority's updates in scheduling order, in one array: a tick walks it
     // straight through. Dead entries are squeezed out after a tick, or once they
-    // are half of it.
+    // are seven in eight of it: a squeeze writes each moved target's record, so
+    // a scene ending node by node between ticks squeezes rarely.
     struct UpdateBucket {
         std::vector<Update> entries;
         std::size_t dead = 0;
