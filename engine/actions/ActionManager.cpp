@@ -4,6 +4,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/base/Assert.h"
+#include "engine/base/Prefetch.h"
 #include "engine/nodes/Node.h"
 
 namespace engine {
@@ -14,6 +15,9 @@ namespace {
 // each leads to, and then the one that leads to.
 constexpr std::size_t kPrefetchAhead = 8;
 constexpr std::size_t kPrefetchStages = 3;
+// What a step reads of an action: its header and its own state, which for
+// the common actions ends within this many bytes of its start.
+constexpr std::size_t kActionFrameBytes = 88;
 
 }  // namespace
 
@@ -311,8 +315,8 @@ void ActionManager::prefetchAhead(std::size_t element, std::size_t count) const 
         // Each stage reads only what the stage before fetched.
         for (std::size_t down = 0; action && down < stage; ++down) action = action->getLead();
         if (!action) continue;
-        __builtin_prefetch(action);
-        if (stage == 0) __builtin_prefetch(e.target);
+        prefetchBytes(action, kActionFrameBytes);
+        if (stage == 0) prefetchBytes(e.target, Node::kFrameBytes);
     }
 }
 

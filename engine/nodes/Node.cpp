@@ -4,6 +4,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/Prefetch.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/ActionRunner.h"
 #include "engine/nodes/Component.h"
@@ -364,13 +365,13 @@ void Node::prefetchAfter(std::size_t i) const {
     const std::size_t count = children_.size();
     if (i == 0) {
         for (std::size_t first = 1; first < 4 && first < count; ++first) {
-            __builtin_prefetch(children_[first]);
+            prefetchBytes(children_[first], kFrameBytes);
         }
     }
-    if (i + 4 < count) __builtin_prefetch(children_[i + 4]);
+    if (i + 4 < count) prefetchBytes(children_[i + 4], kFrameBytes);
     if (i + 2 < count) {
         const std::vector<Node*>& later = children_[i + 2]->children_;
-        if (!later.empty()) __builtin_prefetch(later.data());
+        if (!later.empty()) prefetchBytes(later.data(), later.size() * sizeof(Node*));
     }
 }
 

@@ -170,6 +170,10 @@ public:
     // Order of arrival among siblings; later is higher.
     unsigned int getOrderOfArrival() const { return orderOfArrival_; }
 
+    // How far into a node a frame reads (its header and the fields a visit
+    // and the actions' steps use), for fetching it ahead.
+    static constexpr std::size_t kFrameBytes = 112;
+
 protected:
     Node();
     void setParent(Node* parent) { parent_ = parent; }
