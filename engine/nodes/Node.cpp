@@ -29,11 +29,13 @@ public:
         }
         std::copy(children.begin(), children.end(), nodes_);
         // The children lie apart from each other: fetch ahead so that their
-        // misses overlap.
+        // misses overlap. A walk reads all of each child's own fields.
         constexpr std::size_t kAhead = 8;
-        for (std::size_t i = 0; i < count_ && i < kAhead; ++i) __builtin_prefetch(nodes_[i]);
+        for (std::size_t i = 0; i < count_ && i < kAhead; ++i) {
+            prefetchBytes(nodes_[i], sizeof(Node));
+        }
         for (std::size_t i = 0; i < count_; ++i) {
-            if (i + kAhead < count_) __builtin_prefetch(nodes_[i + kAhead]);
+            if (i + kAhead < count_) prefetchBytes(nodes_[i + kAhead], sizeof(Node));
             nodes_[i]->retain();
         }
     }
