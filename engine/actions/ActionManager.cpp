@@ -4,6 +4,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/base/Assert.h"
+#include "engine/base/Prefetch.h"
 #include "engine/nodes/Node.h"
 
 namespace engine {
@@ -14,33 +15,58 @@ namespace {
 // each leads to, and then the one that leads to.
 constexpr std::size_t kPrefetchAhead = 8;
 constexpr std::size_t kPrefetchStages = 3;
+// What a step reads of an action: its header and its own state, which for
+// the common actions ends within this many bytes of its start.
+constexpr std::size_t kActionFrameBytes = 88;
 
 }  // namespace
 
 void ActionManager::ActionSlots::push_back(Action* action) {
-    if (spilled_.empty() && size_ < kInline) {
+    if (!capacity_ && size_ < kInline) {
         inline_[size_++] = action;
         return;
     }
-    if (spilled_.empty()) spilled_.assign(inline_, inline_ + size_);
-    spilled_.push_back(action);
-    ++size_;
+    if (size_ == capacity_ || !capacity_) {
+        const std::uint32_t grown = capacity_ ? capacity_ * 2 : kInline * 4;
+        auto** slots = new Action*[grown];
+        std::copy(data(), data() + size_, slots);
+        if (capacity_) delete[] spilled_;
+        spilled_ = slots;
+        capacity_ = grown;
+    }
+    spilled_[size_++] = action;
 }
 
 void ActionManager::ActionSlots::dropNulls() {
     Action** slots = data();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < size_; ++i) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < size_; ++i) {
         if (slots[i]) slots[kept++] = slots[i];
     }
     size_ = kept;
-    if (spilled_.empty()) return;
-    if (size_ > kInline) {
-        spilled_.resize(size_);
-        return;
+    if (!capacity_ || size_ > kInline) return;
+    Action** spilled = spilled_;
+    std::copy(spilled, spilled + size_, inline_);
+    delete[] spilled;
+    capacity_ = 0;
+}
+
+void ActionManager::ActionSlots::take(ActionSlots& other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    if (capacity_) {
+        spilled_ = other.spilled_;
+    } else {
+        std::copy(other.inline_, other.inline_ + kInline, inline_);
     }
-    std::copy(spilled_.begin(), spilled_.begin() + static_cast<std::ptrdiff_t>(size_), inline_);
-    std::vector<Action*>().swap(spilled_);
+    other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+void ActionManager::ActionSlots::clear() {
+    if (capacity_) delete[] spilled_;
+    capacity_ = 0;
+    size_ = 0;
 }
 
 ActionManager::~ActionManager() {
@@ -144,11 +170,14 @@ void ActionManager::leave() {
         tidyDeferred();
         --busy_;
     }
-    compactIfSparse();
+    // Each squeeze writes every moved target's index, in nodes all over the
+    // heap: a scene ending one node at a time squeezes rarely, and a frame
+    // never walks more than twice the live targets (see update).
+    if (holes_ * 8 >= elements_.size() * 7) compact();
 }
 
-void ActionManager::compactIfSparse() {
-    if (holes_ == 0 || holes_ * 2 < elements_.size()) return;
+void ActionManager::compact() {
+    if (holes_ == 0) return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < elements_.size(); ++i) {
         if (!elements_[i].target) continue;
@@ -286,14 +315,15 @@ void ActionManager::prefetchAhead(std::size_t element, std::size_t count) const 
         // Each stage reads only what the stage before fetched.
         for (std::size_t down = 0; action && down < stage; ++down) action = action->getLead();
         if (!action) continue;
-        __builtin_prefetch(action);
-        if (stage == 0) __builtin_prefetch(e.target);
+        prefetchBytes(action, kActionFrameBytes);
+        if (stage == 0) prefetchBytes(e.target, Node::kFrameBytes);
     }
 }
 
 void ActionManager::update(float dt) {
     if (updating_) return;
     Busy busy(*this);
+    if (busy_ == 1 && holes_ * 2 >= elements_.size()) compact();
     updating_ = true;
     // Targets that get their first action during the update wait for the next one.
     // Steps may add elements (the array may move): every access goes by index.

@@ -46,21 +46,38 @@ public:
 
 private:
     // A target's actions; the first few are kept inline, so that most targets
-    // are one record in one array.
+    // are one small record in one array (what a frame walks).
     class ActionSlots {
     public:
+        ActionSlots() = default;
+        ActionSlots(ActionSlots&& other) noexcept { take(other); }
+        ActionSlots& operator=(ActionSlots&& other) noexcept {
+            if (this != &other) {
+                clear();
+                take(other);
+            }
+            return *this;
+        }
+        ~ActionSlots() { clear(); }
+
         std::size_t size() const { return size_; }
-        Action** data() { return spilled_.empty() ? inline_ : spilled_.data(); }
-        Action* const* data() const { return spilled_.empty() ? inline_ : spilled_.data(); }
+        Action** data() { return capacity_ ? spilled_ : inline_; }
+        Action* const* data() const { return capacity_ ? spilled_ : inline_; }
         Action*& operator[](std::size_t i) { return data()[i]; }
         void push_back(Action* action);
         void dropNulls();
 
     private:
-        static constexpr std::size_t kInline = 2;
-        Action* inline_[kInline] = {};
-        std::vector<Action*> spilled_;
-        std::size_t size_ = 0;
+        static constexpr std::uint32_t kInline = 2;
+        void take(ActionSlots& other);
+        void clear();
+
+        union {
+            Action* inline_[kInline] = {};
+            Action** spilled_;  // while capacity_ is not 0
+        };
+        std::uint32_t size_ = 0;
+        std::uint32_t capacity_ = 0;
     };
     struct Element {
         Node* target;         // null once the target has left (a hole until compaction)
@@ -88,7 +105,7 @@ private:
     void tidyDeferred();
     // Runs when the outermost call returns.
     void leave();
-    void compactIfSparse();
+    void compact();
     void prefetchAhead(std::size_t element, std::size_t count) const;
 
     // Elements in the order their targets got their first action.

@@ -24,22 +24,24 @@ Sequence* Sequence::create(Array* actions) {
 }
 
 Sequence::~Sequence() {
-    for (FiniteTimeAction* action : actions_) action->release();
+    for (std::uint32_t i = 0; i < count_; ++i) parts_[i].action->release();
+    if (parts_) SmallObjectPool::release(parts_, count_ * sizeof(Part));
 }
 
 bool Sequence::initWithActions(const std::vector<FiniteTimeAction*>& actions) {
-    if (actions.empty()) return false;
-    float total = 0;
+    if (actions.empty() || parts_) return false;
     for (FiniteTimeAction* action : actions) {
         if (!action) return false;
     }
-    for (FiniteTimeAction* action : actions) {
-        action->retain();
-        actions_.push_back(action);
-        starts_.push_back(total);
-        total += action->getDuration();
+    count_ = static_cast<std::uint32_t>(actions.size());
+    parts_ = static_cast<Part*>(SmallObjectPool::allocate(count_ * sizeof(Part)));
+    float total = 0;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        actions[i]->retain();
+        parts_[i] = Part{actions[i], total};
+        total += actions[i]->getDuration();
     }
-    lead_ = actions_.front();
+    lead_ = parts_[0].action;
     return initWithDuration(total);
 }
 
@@ -48,21 +50,21 @@ void Sequence::startWithTarget(Node* target) {
     current_ = 0;
     currentAction_ = nullptr;
     currentStarted_ = false;
-    lead_ = actions_.front();
+    lead_ = parts_[0].action;
 }
 
 void Sequence::stop() {
-    if (currentStarted_ && current_ < actions_.size()) actions_[current_]->stop();
+    if (currentStarted_ && current_ < count_) parts_[current_].action->stop();
     currentStarted_ = false;
     ActionInterval::stop();
 }
 
 void Sequence::update(float t) {
     const float now = t * duration_;
-    while (current_ < actions_.size()) {
+    while (current_ < count_) {
         if (!currentAction_) {
-            currentAction_ = actions_[current_];
-            currentStart_ = starts_[current_];
+            currentAction_ = parts_[current_].action;
+            currentStart_ = parts_[current_].start;
         }
         FiniteTimeAction* action = currentAction_;
         if (!currentStarted_) {
@@ -80,20 +82,20 @@ void Sequence::update(float t) {
         currentStarted_ = false;
         currentAction_ = nullptr;
         ++current_;
-        lead_ = current_ < actions_.size() ? actions_[current_] : nullptr;
+        lead_ = current_ < count_ ? parts_[current_].action : nullptr;
     }
 }
 
 Sequence* Sequence::copy() const {
     std::vector<FiniteTimeAction*> copies;
-    for (FiniteTimeAction* action : actions_) copies.push_back(action->copy());
+    for (std::uint32_t i = 0; i < count_; ++i) copies.push_back(parts_[i].action->copy());
     return create(copies);
 }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
-        FiniteTimeAction* action = (*it)->reverse();
+    for (std::uint32_t i = count_; i-- > 0;) {
+        FiniteTimeAction* action = parts_[i].action->reverse();
         if (!action) return nullptr;
         reversed.push_back(action);
     }

@@ -3,6 +3,7 @@
 // its end (update(1)) before the next one starts, so no call or position is skipped.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/actions/ActionInterval.h"
@@ -27,16 +28,23 @@ public:
     Sequence* copy() const override;
     // The reversed actions in reverse order; null when one has no reverse.
     Sequence* reverse() const override;
-    const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
+    std::size_t getActionCount() const { return count_; }
+    FiniteTimeAction* getActionAt(std::size_t i) const { return parts_[i].action; }
 
 protected:
     Sequence() = default;
 
 private:
-    std::vector<FiniteTimeAction*> actions_;  // retained
-    std::vector<float> starts_;
-    std::size_t current_ = 0;
-    // The lists live apart from the sequence; a frame reads only these.
+    struct Part {
+        FiniteTimeAction* action;  // retained
+        float start;
+    };
+    // From the small-object pool, as the sequence is: no heap block of its own
+    // to make or free with each sequence.
+    Part* parts_ = nullptr;
+    std::uint32_t count_ = 0;
+    std::uint32_t current_ = 0;
+    // The list lives apart from the sequence; a frame reads only these.
     FiniteTimeAction* currentAction_ = nullptr;
     float currentStart_ = 0;
     bool currentStarted_ = false;

@@ -4,6 +4,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/Prefetch.h"
 #include "engine/input/Touch.h"
 #include "engine/nodes/ActionRunner.h"
 #include "engine/nodes/Component.h"
@@ -15,7 +16,50 @@
 namespace engine {
 namespace {
 unsigned int g_nextArrival = 0;
-}
+
+// The children as a walk found them, each retained until its call returns: a
+// call may add or remove children, or drop the last other reference to one.
+// Most nodes have few children, so the copy stays on the stack.
+class RetainedChildren {
+public:
+    explicit RetainedChildren(const std::vector<Node*>& children) : count_(children.size()) {
+        if (count_ > kInline) {
+            spilled_.reset(new Node*[count_]);
+            nodes_ = spilled_.get();
+        }
+        std::copy(children.begin(), children.end(), nodes_);
+        // The children lie apart from each other: fetch ahead so that their
+        // misses overlap. A walk reads all of each child's own fields.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < count_ && i < kAhead; ++i) {
+            prefetchBytes(nodes_[i], sizeof(Node));
+        }
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (i + kAhead < count_) prefetchBytes(nodes_[i + kAhead], sizeof(Node));
+            nodes_[i]->retain();
+        }
+    }
+    RetainedChildren(const RetainedChildren&) = delete;
+    RetainedChildren& operator=(const RetainedChildren&) = delete;
+
+    // Calls f on each child in order, releasing each after its call.
+    template <class F>
+    void each(F f) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            f(nodes_[i]);
+            nodes_[i]->release();
+        }
+    }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    std::size_t count_;
+    Node* inline_[kInline];
+    Node** nodes_ = inline_;
+    std::unique_ptr<Node*[]> spilled_;
+};
+
+}  // namespace
 
 Node* Node::create() {
     Node* node = new Node();
@@ -266,34 +310,24 @@ Point Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
 
 void Node::onEnter() {
     running_ = true;
-    // Children may be added or removed by a child's onEnter; walk a retained copy.
-    std::vector<Node*> copy = getChildren();
-    for (Node* child : copy) child->retain();
-    for (Node* child : copy) {
+    RetainedChildren(getChildren()).each([this](Node* child) {
         if (child->parent_ == this && !child->running_) child->onEnter();
-        child->release();
-    }
+    });
     resumeSchedulerAndActions();
     callScriptHandler("enter");
 }
 
 void Node::onEnterTransitionDidFinish() {
-    std::vector<Node*> copy = getChildren();
-    for (Node* child : copy) child->retain();
-    for (Node* child : copy) {
+    RetainedChildren(getChildren()).each([this](Node* child) {
         if (child->parent_ == this) child->onEnterTransitionDidFinish();
-        child->release();
-    }
+    });
     callScriptHandler("enterTransitionFinish");
 }
 
 void Node::onExitTransitionDidStart() {
-    std::vector<Node*> copy = getChildren();
-    for (Node* child : copy) child->retain();
-    for (Node* child : copy) {
+    RetainedChildren(getChildren()).each([this](Node* child) {
         if (child->parent_ == this) child->onExitTransitionDidStart();
-        child->release();
-    }
+    });
     callScriptHandler("exitTransitionStart");
 }
 
@@ -301,24 +335,16 @@ void Node::onExit() {
     pauseSchedulerAndActions();
     running_ = false;
     callScriptHandler("exit");
-    std::vector<Node*> copy = getChildren();
-    for (Node* child : copy) child->retain();
-    for (Node* child : copy) {
+    RetainedChildren(getChildren()).each([this](Node* child) {
         if (child->parent_ == this && child->running_) child->onExit();
-        child->release();
-    }
+    });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
     callScriptHandler("cleanup");
-    std::vector<Node*> copy = getChildren();
-    for (Node* child : copy) child->retain();
-    for (Node* child : copy) {
-        child->cleanup();
-        child->release();
-    }
+    RetainedChildren(getChildren()).each([](Node* child) { child->cleanup(); });
 }
 
 void Node::registerScriptHandler(int handler) {
@@ -341,13 +367,13 @@ void Node::prefetchAfter(std::size_t i) const {
     const std::size_t count = children_.size();
     if (i == 0) {
         for (std::size_t first = 1; first < 4 && first < count; ++first) {
-            __builtin_prefetch(children_[first]);
+            prefetchBytes(children_[first], kFrameBytes);
         }
     }
-    if (i + 4 < count) __builtin_prefetch(children_[i + 4]);
+    if (i + 4 < count) prefetchBytes(children_[i + 4], kFrameBytes);
     if (i + 2 < count) {
         const std::vector<Node*>& later = children_[i + 2]->children_;
-        if (!later.empty()) __builtin_prefetch(later.data());
+        if (!later.empty()) prefetchBytes(later.data(), later.size() * sizeof(Node*));
     }
 }
 
@@ -431,7 +457,8 @@ void Node::unscheduleUpdate() {
 }
 
 void Node::update(float dt) {
-    for (auto& entry : components_) {
+    if (!components_) return;
+    for (auto& entry : *components_) {
         if (entry.second->isEnabled()) entry.second->update(dt);
     }
 }
@@ -481,26 +508,29 @@ void Node::resumeSchedulerAndActions() {
 }
 
 bool Node::addComponent(Component* component) {
-    if (!component || component->getOwner() || components_.count(component->getName()))
-        return false;
+    if (!component || component->getOwner()) return false;
+    if (!components_) components_.reset(new std::map<std::string, Component*>());
+    if (components_->count(component->getName())) return false;
     component->retain();
     component->setOwner(this);
-    components_[component->getName()] = component;
+    (*components_)[component->getName()] = component;
     component->onEnter();
     scheduleUpdate();
     return true;
 }
 
 Component* Node::getComponent(const std::string& name) const {
-    auto it = components_.find(name);
-    return it == components_.end() ? nullptr : it->second;
+    if (!components_) return nullptr;
+    auto it = components_->find(name);
+    return it == components_->end() ? nullptr : it->second;
 }
 
 bool Node::removeComponent(const std::string& name) {
-    auto it = components_.find(name);
-    if (it == components_.end()) return false;
+    if (!components_) return false;
+    auto it = components_->find(name);
+    if (it == components_->end()) return false;
     Component* component = it->second;
-    components_.erase(it);
+    components_->erase(it);
     component->onExit();
     component->setOwner(nullptr);
     component->release();
@@ -508,7 +538,7 @@ bool Node::removeComponent(const std::string& name) {
 }
 
 void Node::removeAllComponents() {
-    while (!components_.empty()) removeComponent(components_.begin()->first);
+    while (components_ && !components_->empty()) removeComponent(components_->begin()->first);
 }
 
 }  // namespace engine

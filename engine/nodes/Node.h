@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,10 @@ public:
     // Order of arrival among siblings; later is higher.
     unsigned int getOrderOfArrival() const { return orderOfArrival_; }
 
+    // How far into a node a frame reads (its header and the fields a visit
+    // and the actions' steps use), for fetching it ahead.
+    static constexpr std::size_t kFrameBytes = 112;
+
 protected:
     Node();
     void setParent(Node* parent) { parent_ = parent; }
@@ -179,40 +184,44 @@ protected:
     void prefetchAfter(std::size_t child) const;
 
 private:
+    // What a frame reads (the visit and the actions' steps) comes first and
+    // together, so that a scene too large for the cache streams two or three
+    // lines of each node instead of all of them.
+    //
     // Sorted lazily: adding many children stays linear.
     mutable std::vector<Node*> children_;
-    mutable bool childrenUnsorted_ = false;
-    Node* parent_ = nullptr;
-    int zOrder_ = 0;
-    int tag_ = kInvalidTag;
-    unsigned int orderOfArrival_ = 0;
-    void* userData_ = nullptr;
-    Ref* userObject_ = nullptr;
-
     Point position_;
-    Point anchorPoint_;
-    Point anchorInPoints_;
-    Size contentSize_;
-    float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
-    bool visible_ = true;
-    bool ignoreAnchor_ = false;
-    mutable bool transformDirty_ = true;
+    int zOrder_ = 0;
+    float scaleX_ = 1, scaleY_ = 1;
+    Point anchorInPoints_;
     mutable AffineTransform transform_;
-
+    bool visible_ = true;
+    mutable bool childrenUnsorted_ = false;
+    mutable bool transformDirty_ = true;
+    bool ignoreAnchor_ = false;
     bool running_ = false;
-    int scriptHandler_ = 0;
-    int updateScriptHandler_ = 0;
-    Scheduler* scheduler_ = nullptr;
-    ActionRunner* actionManager_ = nullptr;
-    std::map<std::string, Component*> components_;
-
     // What the node knows of its own entries, so that a node with none asks no
     // table at pause, clean-up or destruction. The scheduler may have entries
     // once the node scheduled anything, until it unschedules everything; the
     // pause is kept here and handed over with each new entry.
     bool mayHaveSchedulerEntries_ = false;
     bool paused_ = false;
+
+    Node* parent_ = nullptr;
+    int tag_ = kInvalidTag;
+    unsigned int orderOfArrival_ = 0;
+    void* userData_ = nullptr;
+    Ref* userObject_ = nullptr;
+    Point anchorPoint_;
+    Size contentSize_;
+    int scriptHandler_ = 0;
+    int updateScriptHandler_ = 0;
+    Scheduler* scheduler_ = nullptr;
+    ActionRunner* actionManager_ = nullptr;
+    // Few nodes have components: the map is made with the first.
+    std::unique_ptr<std::map<std::string, Component*>> components_;
+
     // The scheduler's state of this node, so that it looks nothing up for it.
     Scheduler::TargetRecord schedulerRecord_;
     // Kept by the action managers: how many hold actions for this node (each
@@ -220,8 +229,8 @@ private:
     // it finds them with no table look-up.
     friend class ActionManager;
     unsigned int actionHolders_ = 0;
-    const ActionRunner* actionOwner_ = nullptr;
     unsigned int actionElement_ = 0;
+    const ActionRunner* actionOwner_ = nullptr;
 };
 
 }  // namespace engine

@@ -16,28 +16,32 @@ void Scheduler::setScriptHandlerCall(ScriptHandlerCall call) {
 Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() {
-    targets_.forEach([](const void*, Known& known) {
-        if (known.owned) delete known.record;
-    });
+    targets_.forEach([](const void*, TargetRecord*& record) { delete record; });
 }
 
 Scheduler::TargetRecord* Scheduler::recordOf(void* target, TargetRecord* own, bool make) {
-    if (own && own->known) return own;
-    if (Known* found = targets_.find(target)) return found->record;
-    if (!make) return nullptr;
-    TargetRecord* record = own;
-    if (!record) {
-        record = new TargetRecord();
-        record->owned = true;
+    if (own) {
+        if (own->known && own->generation == generation_) return own;
+        // Unknown, or left from before an unscheduleAll, which dropped all
+        // that such a record could hold.
+        own->update = UpdateSlot{};
+        own->paused = false;
+        own->known = make;
+        own->generation = generation_;
+        return make ? own : nullptr;
     }
+    if (TargetRecord** found = targets_.find(target)) return *found;
+    if (!make) return nullptr;
+    auto* record = new TargetRecord();
+    record->owned = true;
     record->known = true;
-    targets_.insert(target, Known{record, record->owned});
+    targets_.insert(target, record);
     return record;
 }
 
 void Scheduler::forget(void* target, TargetRecord* record) {
-    targets_.erase(target);
     if (record->owned) {
+        targets_.erase(target);
         delete record;
         return;
     }
@@ -78,9 +82,11 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     timer->waitingForDelay = delay > 0;
     TimerTargetList::iterator* owner = timersByTarget_.find(target);
     if (!owner) {
-        timerTargets_.push_back(TimerTarget{target, {}});
+        timerTargets_.push_back(TimerTarget{target, record, {}});
         owner = timersByTarget_.insert(target, std::prev(timerTargets_.end())).first;
     }
+    (*owner)->record = record;
+    (*owner)->allDead = false;
     (*owner)->timers.push_back(std::move(timer));
 }
 
@@ -169,7 +175,7 @@ Scheduler::Callback Scheduler::dropUpdate(TargetRecord& state) {
     UpdateBucket& bucket = *slot.bucket;
     if (bucket.dead == bucket.entries.size()) {
         updates_.erase(priority);
-    } else if (bucket.dead * 2 >= bucket.entries.size()) {
+    } else if (bucket.dead * 8 >= bucket.entries.size() * 7) {
         compact(bucket);
     }
     return gone;
@@ -191,40 +197,61 @@ void Scheduler::unscheduleAllForTarget(void* target, TargetRecord* record) {
     }
     if (TimerTargetList::iterator* owner = timersByTarget_.find(target)) {
         for (auto& timer : (*owner)->timers) timer->dead = true;
+        (*owner)->allDead = true;
         timerDied(**owner);
     }
 }
 
 void Scheduler::unscheduleAll() {
-    std::vector<void*> targets;
-    targets_.forEach([this, &targets](const void* target, Known& known) {
-        const TargetRecord* state = known.record;
-        if (state->update.bucket && entryAt(state->update).priority != kPrioritySystem) {
-            targets.push_back(const_cast<void*>(target));
+    // Destroyed last: what a callback holds may call back in, or be the last
+    // reference to a target whose record is still to be dropped.
+    std::vector<Callback> gone;
+    // The updates to drop, found through the buckets: a target's own record
+    // is in no table.
+    std::vector<std::pair<void*, TargetRecord*>> dropping;
+    auto collect = [&dropping](const UpdateBucket& bucket) {
+        for (const Update& entry : bucket.entries) {
+            if (!entry.dead && entry.priority != kPrioritySystem) {
+                dropping.emplace_back(entry.target, entry.state);
+            }
         }
-    });
-    for (void* target : targets) unscheduleUpdate(target);
-    targets.clear();
+    };
+    for (auto& bucket : updates_) collect(bucket.second);
+    collect(pendingUpdates_);
+    for (auto& [target, state] : dropping) {
+        if (!state->update.bucket) continue;
+        gone.push_back(dropUpdate(*state));
+        if (!state->paused) forget(target, state);
+    }
+    std::vector<void*> targets;
     for (auto& owner : timerTargets_) targets.push_back(owner.target);
     for (void* target : targets) {
         TimerTarget& owner = **timersByTarget_.find(target);
         for (auto& timer : owner.timers) timer->dead = true;
+        owner.allDead = true;
         timerDied(owner);
     }
     for (auto& entry : scriptEntries_) entry.timer.dead = true;
     scriptEntriesDead_ = true;
-    // Nothing stays paused; what is left are the engine's own updates.
-    targets.clear();
-    targets_.forEach([this, &targets](const void* target, Known& known) {
-        TargetRecord* state = known.record;
-        state->paused = false;
-        if (state->update.bucket) {
-            entryAt(state->update).paused = false;
-        } else {
-            targets.push_back(const_cast<void*>(target));
+    // Nothing stays paused; what is left are the engine's own updates. Every
+    // other record is stale from now on and starts afresh when next asked.
+    ++generation_;
+    auto keep = [this](UpdateBucket& bucket) {
+        for (Update& entry : bucket.entries) {
+            if (entry.dead) continue;
+            entry.paused = false;
+            entry.state->paused = false;
+            entry.state->generation = generation_;
         }
+    };
+    auto system = updates_.find(kPrioritySystem);
+    if (system != updates_.end()) keep(system->second);
+    keep(pendingUpdates_);
+    targets.clear();
+    targets_.forEach([&targets](const void* target, TargetRecord*& record) {
+        if (!record->update.bucket) targets.push_back(const_cast<void*>(target));
     });
-    for (void* target : targets) forget(target, targets_.find(target)->record);
+    for (void* target : targets) forget(target, *targets_.find(target));
     if (!ticking_) purgeAfterTick();
 }
 
@@ -245,9 +272,10 @@ void Scheduler::resumeTarget(void* target, TargetRecord* record) {
     entryAt(state->update).paused = false;
 }
 
-bool Scheduler::isTargetPaused(void* target) const {
-    const Known* known = targets_.find(target);
-    return known && known->record->paused;
+bool Scheduler::isTargetPaused(void* target, const TargetRecord* record) const {
+    if (record) return record->known && record->generation == generation_ && record->paused;
+    TargetRecord* const* found = targets_.find(target);
+    return found && (*found)->paused;
 }
 
 unsigned int Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
@@ -286,7 +314,7 @@ void Scheduler::update(float dt) {
     }
     auto owner = timerTargets_.begin();
     for (std::size_t i = 0; i < targetCount; ++i, ++owner) {
-        if (isTargetPaused(owner->target)) continue;
+        if (owner->allDead || isTargetPaused(owner->target, owner->record)) continue;
         std::size_t timerCount = owner->timers.size();
         for (std::size_t t = 0; t < timerCount; ++t) {
             Timer* timer = owner->timers[t].get();

@@ -28,9 +28,9 @@ public:
     static constexpr int kPrioritySystem = INT32_MIN;
 
     // What a target may keep for the scheduler (a node keeps one): the calls
-    // given it find the target's state there instead of in the scheduler's
-    // table. It must outlive the target's entries, and a target passes the
-    // same one to every call or to none.
+    // given it find the target's state there, and the target never enters the
+    // scheduler's table. It must outlive the target's entries, and a target
+    // passes the same one to every call or to none.
     class TargetRecord;
 
     Scheduler();
@@ -66,7 +66,7 @@ public:
     // Pauses the target's updates and timers, present and future, until resumed.
     void pauseTarget(void* target, TargetRecord* record = nullptr);
     void resumeTarget(void* target, TargetRecord* record = nullptr);
-    bool isTargetPaused(void* target) const;
+    bool isTargetPaused(void* target, const TargetRecord* record = nullptr) const;
 
     // Returns the entry id (counting up from 1) for unscheduleScriptEntry. The handler
     // is called with the elapsed seconds, through the installed script call (without
@@ -100,7 +100,8 @@ private:
     };
     // One priority's updates in scheduling order, in one array: a tick walks it
     // straight through. Dead entries are squeezed out after a tick, or once they
-    // are half of it.
+    // are seven in eight of it: a squeeze writes each moved target's record, so
+    // a scene ending node by node between ticks squeezes rarely.
     struct UpdateBucket {
         std::vector<Update> entries;
         std::size_t dead = 0;
@@ -121,9 +122,12 @@ public:
     private:
         friend class Scheduler;
         UpdateSlot update;  // bucket null: no per-frame update
+        // Valid while `known` and made since the last unscheduleAll: that one
+        // forgets every target's state without a walk over the targets.
+        unsigned int generation = 0;
         bool paused = false;
-        bool known = false;  // in the table
-        bool owned = false;  // made by the scheduler, for a target without one
+        bool known = false;
+        bool owned = false;  // made by the scheduler (and in its table), for a target without one
     };
 
 private:
@@ -141,8 +145,11 @@ private:
     };
     struct TimerTarget {
         void* target;
+        // The target's own record, or null for one without: then the table.
+        const TargetRecord* record;
         std::vector<std::unique_ptr<Timer>> timers;
         bool hasDead = false;
+        bool allDead = false;  // its record may be gone with the target
     };
     using TimerTargetList = std::list<TimerTarget>;
     struct ScriptEntry {
@@ -152,8 +159,8 @@ private:
         Timer timer;
     };
 
-    // The target's record, made (and entered in the table) when asked; null
-    // when it has none.
+    // The target's record (its own one, or one made and entered in the table
+    // when asked); null when it has none.
     TargetRecord* recordOf(void* target, TargetRecord* own, bool make);
     // Out of the table; an owned record is destroyed.
     void forget(void* target, TargetRecord* record);
@@ -172,13 +179,9 @@ private:
 
     // Buckets by priority (map nodes do not move, so slots may point at them).
     std::map<int, UpdateBucket> updates_;
-    // The records of targets, and whether each is ours: a target's own record
-    // may be gone with it by the time the scheduler is.
-    struct Known {
-        TargetRecord* record = nullptr;
-        bool owned = false;
-    };
-    PointerMap<Known> targets_;
+    // The records made for targets without one of their own.
+    PointerMap<TargetRecord*> targets_;
+    unsigned int generation_ = 0;
     std::size_t updateCount_ = 0;
     // Updates scheduled during a tick, until it ends.
     UpdateBucket pendingUpdates_;

@@ -205,9 +205,9 @@ TEST_F(SchedulerTest, UpdatesLeftAfterManyRemovalsKeepTheirOrderAndTheirPauses) 
     EXPECT_EQ(scheduler->updateCount(), 4u);
 }
 
-// Half the targets keep their own record: every call, with the record or
-// without it, sees the same state, across squeezes and after the scheduler
-// forgot a target.
+// Half the targets keep their own record and hand it to every call: they
+// follow the same rules, across squeezes and after the scheduler forgot a
+// target.
 TEST_F(SchedulerTest, TargetsKeepingTheirOwnRecordFollowTheSameRules) {
     std::vector<int> targets(10);
     std::vector<Scheduler::TargetRecord> records(10);
@@ -217,11 +217,11 @@ TEST_F(SchedulerTest, TargetsKeepingTheirOwnRecordFollowTheSameRules) {
     }
     for (int i : {0, 2, 3, 5, 6, 8}) scheduler->unscheduleUpdate(&targets[i], own(i));
     scheduler->pauseTarget(&targets[7], own(7));
-    EXPECT_TRUE(scheduler->isTargetPaused(&targets[7]));
+    EXPECT_TRUE(scheduler->isTargetPaused(&targets[7], own(7)));
     scheduler->update(0.25f);
     EXPECT_EQ(calls, (Calls{"1", "4", "9"}));
     calls.clear();
-    scheduler->resumeTarget(&targets[7]);
+    scheduler->resumeTarget(&targets[7], own(7));
     scheduler->unscheduleAllForTarget(&targets[1], own(1));
     scheduler->scheduleUpdate(&targets[3], 0, false, mark("3 again"), own(3));
     scheduler->pauseTarget(&targets[5], own(5));
@@ -229,12 +229,35 @@ TEST_F(SchedulerTest, TargetsKeepingTheirOwnRecordFollowTheSameRules) {
     EXPECT_EQ(calls, (Calls{"4", "7", "9", "3 again"}));
     calls.clear();
     scheduler->unscheduleAll();
-    EXPECT_FALSE(scheduler->isTargetPaused(&targets[5]));
+    EXPECT_FALSE(scheduler->isTargetPaused(&targets[5], own(5)));
     scheduler->scheduleUpdate(&targets[5], 0, false, mark("5"), own(5));
     scheduler->scheduleUpdate(&targets[9], 0, false, mark("9 again"), own(9));
     scheduler->update(0.25f);
     EXPECT_EQ(calls, (Calls{"5", "9 again"}));
     EXPECT_EQ(scheduler->updateCount(), 2u);
+}
+
+// A target's own record that holds only a pause (its timers' or one set
+// ahead of any entry) is in no table; unscheduleAll still lifts that pause.
+TEST_F(SchedulerTest, AnOwnRecordsPauseHoldsItsTimersAndUnscheduleAllLiftsIt) {
+    Scheduler::TargetRecord record;
+    scheduler->pauseTarget(&a, &record);
+    scheduler->schedule(mark("timer"), &a, 0, Scheduler::kRepeatForever, 0, false, "t", &record);
+    scheduler->update(0.25f);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(scheduler->isTargetPaused(&a, &record));
+    scheduler->resumeTarget(&a, &record);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"timer"}));
+    calls.clear();
+    scheduler->unscheduleAllForTarget(&a, &record);
+    Scheduler::TargetRecord other;
+    scheduler->pauseTarget(&b, &other);
+    scheduler->unscheduleAll();
+    EXPECT_FALSE(scheduler->isTargetPaused(&b, &other));
+    scheduler->scheduleUpdate(&b, 0, false, mark("b"), &other);
+    scheduler->update(0.25f);
+    EXPECT_EQ(calls, (Calls{"b"}));
 }
 
 TEST_F(SchedulerTest, AnUpdateRemovedAndScheduledAgainInATickRunsItsNewCallbackFromTheNext) {
