@@ -1,5 +1,6 @@
 #include "app/DesktopWindow.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
 #include <jni.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/EGLView.h"
+#include "engine/renderer/ShaderCache.h"
 
 // The phone's entry points: the window's input takes the same way as the phone's.
 extern "C" {
@@ -167,9 +169,13 @@ engine::EGLView* createView(int width, int height) {
                             "no display (DISPLAY and WAYLAND_DISPLAY are unset): headless");
         return nullptr;
     }
-    // EGL with an ES 2 context, as the phone has; mouse and fingers kept apart.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    // An ES 2 context, as the phone has, through GLX where it gives one: Mesa's
+    // software GLX shows a frame through the server's shared memory, its EGL
+    // down the X socket, a copy of every frame more. SDL takes EGL where GLX
+    // has no ES profile; SDL_VIDEO_X11_FORCE_EGL=1 asks for it anyway.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
+    // Mouse and fingers kept apart.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -202,16 +208,21 @@ engine::EGLView* createView(int width, int height) {
     }
     // The loop keeps the frame rate itself.
     SDL_GL_SetSwapInterval(0);
-    engine::EGLView* created =
-        engine::EGLView::adoptCurrent(static_cast<float>(width), static_cast<float>(height));
+    engine::EGLView* created = engine::EGLView::adoptCurrent(
+        static_cast<float>(width), static_cast<float>(height), [] { SDL_GL_SwapWindow(window); });
     if (!created) {
+        SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
         window = nullptr;
         return nullptr;
     }
+    // The built-in programs wait for a current context EGL knows of; a GLX one
+    // is not, so they are built now.
+    const bool egl = eglGetCurrentContext() != EGL_NO_CONTEXT;
+    if (!egl) engine::ShaderCache::getInstance()->loadDefaultShaders();
     created->setFrameZoom(options.scale);
-    engine::platformLog(engine::LogPriority::Info, "qev", "window %dx%d (surface %dx%d)",
-                        windowWidth, windowHeight, width, height);
+    engine::platformLog(engine::LogPriority::Info, "qev", "window %dx%d (surface %dx%d, %s)",
+                        windowWidth, windowHeight, width, height, egl ? "EGL" : "GLX");
     return created;
 }
 

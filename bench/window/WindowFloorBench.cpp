@@ -1,13 +1,15 @@
 // The floor of a frame on the desktop: a 640x960 frame of full-surface quads
 // (a background and a few overlapping translucent ones, textured, blended, as
 // a scene of sprites draws), then shown as qevdesktop shows it: swapped to an
-// SDL2 window with an ES 2 context on EGL, or, with --headless, finished in a
+// SDL2 window with an ES 2 context on GLX where it has one (on EGL otherwise,
+// or with SDL_VIDEO_X11_FORCE_EGL=1), or, with --headless, finished in a
 // pbuffer on Mesa's surfaceless platform. Each frame's time is logged in the
 // shape of qevdesktop's own count, so window_frame.py reads both alike:
 //
 //   bench/window/window_frame.py build
 //
 //   window_floor_bench [--headless] [--frames N] [--size WxH]
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
         // As qevdesktop's window is made, and with no session bus started for it.
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no video");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
         SDL_GLContext context = SDL_GL_CreateContext(window);
         if (!context || SDL_GL_MakeCurrent(window, context) != 0) return fail("no context");
         SDL_GL_SetSwapInterval(0);
+        std::fprintf(stderr, "window_floor_bench: window %dx%d (%s)\n", width, height,
+                     eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX");
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, compile(GL_VERTEX_SHADER, kVertex));
