@@ -150,6 +150,28 @@ std::string onKey(const SDL_KeyboardEvent& key) {
     return std::string();
 }
 
+// The window with its ES 2 context current, or null (SDL's error set).
+SDL_Window* makeWindow(int width, int height, SDL_GLContext* context) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* made = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!made) return nullptr;
+    *context = SDL_GL_CreateContext(made);
+    if (*context && SDL_GL_MakeCurrent(made, *context) == 0) return made;
+    if (*context) SDL_GL_DeleteContext(*context);
+    *context = nullptr;
+    SDL_DestroyWindow(made);
+    return nullptr;
+}
+
 }  // namespace
 
 void configure(const Options& given) {
@@ -186,24 +208,22 @@ engine::EGLView* createView(int width, int height) {
             SDL_GetError());
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const int windowWidth = std::max(1, static_cast<int>(std::lround(width * options.scale)));
     const int windowHeight = std::max(1, static_cast<int>(std::lround(height * options.scale)));
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              windowWidth, windowHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || SDL_GL_MakeCurrent(window, context) != 0) {
+    SDL_GLContext context = nullptr;
+    window = makeWindow(windowWidth, windowHeight, &context);
+    if (!window) {
+        // A server without GLX: SDL takes EGL only when its video starts so.
+        engine::platformLog(engine::LogPriority::Debug, "qev", "no GL window (SDL: %s): EGL next",
+                            SDL_GetError());
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            window = makeWindow(windowWidth, windowHeight, &context);
+        }
+    }
+    if (!window) {
         std::fprintf(stderr, "qevdesktop: no window (SDL: %s): headless\n", SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
         return nullptr;
     }
     // The loop keeps the frame rate itself.
