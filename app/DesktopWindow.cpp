@@ -1,5 +1,6 @@
 #include "app/DesktopWindow.h"
 
+#include <EGL/egl.h>
 #include <SDL.h>
 #include <jni.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/platform/EGLView.h"
+#include "engine/renderer/ShaderCache.h"
 
 // The phone's entry points: the window's input takes the same way as the phone's.
 extern "C" {
@@ -148,6 +150,28 @@ std::string onKey(const SDL_KeyboardEvent& key) {
     return std::string();
 }
 
+// The window with its ES 2 context current, or null (SDL's error set).
+SDL_Window* makeWindow(int width, int height, SDL_GLContext* context) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* made = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!made) return nullptr;
+    *context = SDL_GL_CreateContext(made);
+    if (*context && SDL_GL_MakeCurrent(made, *context) == 0) return made;
+    if (*context) SDL_GL_DeleteContext(*context);
+    *context = nullptr;
+    SDL_DestroyWindow(made);
+    return nullptr;
+}
+
 }  // namespace
 
 void configure(const Options& given) {
@@ -167,9 +191,13 @@ engine::EGLView* createView(int width, int height) {
                             "no display (DISPLAY and WAYLAND_DISPLAY are unset): headless");
         return nullptr;
     }
-    // EGL with an ES 2 context, as the phone has; mouse and fingers kept apart.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    // An ES 2 context, as the phone has, through GLX where it gives one: Mesa's
+    // software GLX shows a frame through the server's shared memory, its EGL
+    // down the X socket, a copy of every frame more. SDL takes EGL where GLX
+    // has no ES profile; SDL_VIDEO_X11_FORCE_EGL=1 asks for it anyway.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
+    // Mouse and fingers kept apart.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -180,38 +208,41 @@ engine::EGLView* createView(int width, int height) {
             SDL_GetError());
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const int windowWidth = std::max(1, static_cast<int>(std::lround(width * options.scale)));
     const int windowHeight = std::max(1, static_cast<int>(std::lround(height * options.scale)));
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              windowWidth, windowHeight,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || SDL_GL_MakeCurrent(window, context) != 0) {
+    SDL_GLContext context = nullptr;
+    window = makeWindow(windowWidth, windowHeight, &context);
+    if (!window) {
+        // A server without GLX: SDL takes EGL only when its video starts so.
+        engine::platformLog(engine::LogPriority::Debug, "qev", "no GL window (SDL: %s): EGL next",
+                            SDL_GetError());
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            window = makeWindow(windowWidth, windowHeight, &context);
+        }
+    }
+    if (!window) {
         std::fprintf(stderr, "qevdesktop: no window (SDL: %s): headless\n", SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
         return nullptr;
     }
     // The loop keeps the frame rate itself.
     SDL_GL_SetSwapInterval(0);
-    engine::EGLView* created =
-        engine::EGLView::adoptCurrent(static_cast<float>(width), static_cast<float>(height));
+    engine::EGLView* created = engine::EGLView::adoptCurrent(
+        static_cast<float>(width), static_cast<float>(height), [] { SDL_GL_SwapWindow(window); });
     if (!created) {
+        SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
         window = nullptr;
         return nullptr;
     }
+    // The built-in programs wait for a current context EGL knows of; a GLX one
+    // is not, so they are built now.
+    const bool egl = eglGetCurrentContext() != EGL_NO_CONTEXT;
+    if (!egl) engine::ShaderCache::getInstance()->loadDefaultShaders();
     created->setFrameZoom(options.scale);
-    engine::platformLog(engine::LogPriority::Info, "qev", "window %dx%d (surface %dx%d)",
-                        windowWidth, windowHeight, width, height);
+    engine::platformLog(engine::LogPriority::Info, "qev", "window %dx%d (surface %dx%d, %s)",
+                        windowWidth, windowHeight, width, height, egl ? "EGL" : "GLX");
     return created;
 }
 

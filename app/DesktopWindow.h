@@ -1,4 +1,4 @@
-// qevdesktop's window: an SDL2 window with an OpenGL ES 2 context on EGL, its
+// qevdesktop's window: an SDL2 window with an OpenGL ES 2 context (GLX or EGL), its
 // events turned into the calls the phone's Java side makes (touches, the back
 // key, pause and resume, the surface's new size, quit), and the system's
 // message boxes. Without a display, or asked not to, there is none and the

@@ -1,13 +1,15 @@
 // The floor of a frame on the desktop: a 640x960 frame of full-surface quads
 // (a background and a few overlapping translucent ones, textured, blended, as
 // a scene of sprites draws), then shown as qevdesktop shows it: swapped to an
-// SDL2 window with an ES 2 context on EGL, or, with --headless, finished in a
+// SDL2 window with an ES 2 context on GLX where it has one (on EGL otherwise,
+// or with SDL_VIDEO_X11_FORCE_EGL=1), or, with --headless, finished in a
 // pbuffer on Mesa's surfaceless platform. Each frame's time is logged in the
 // shape of qevdesktop's own count, so window_frame.py reads both alike:
 //
 //   bench/window/window_frame.py build
 //
 //   window_floor_bench [--headless] [--frames N] [--size WxH]
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
@@ -49,6 +51,26 @@ int fail(const char* what) {
     return 1;
 }
 
+// As qevdesktop makes its window: an ES 2 context, current.
+SDL_Window* makeWindow(int width, int height, SDL_GLContext* context) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* made =
+        SDL_CreateWindow("window_floor_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!made) return nullptr;
+    *context = SDL_GL_CreateContext(made);
+    if (*context && SDL_GL_MakeCurrent(made, *context) == 0) return made;
+    SDL_DestroyWindow(made);
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,24 +99,22 @@ int main(int argc, char** argv) {
         // As qevdesktop's window is made, and with no session bus started for it.
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("no video");
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window =
-            SDL_CreateWindow("window_floor_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        SDL_GLContext context = nullptr;
+        window = makeWindow(width, height, &context);
+        if (!window) {
+            // As qevdesktop: a server without GLX gets EGL.
+            SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_OVERRIDE);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                window = makeWindow(width, height, &context);
+        }
         if (!window) return fail("no window");
-        SDL_GLContext context = SDL_GL_CreateContext(window);
-        if (!context || SDL_GL_MakeCurrent(window, context) != 0) return fail("no context");
         SDL_GL_SetSwapInterval(0);
+        std::fprintf(stderr, "window_floor_bench: window %dx%d (%s)\n", width, height,
+                     eglGetCurrentContext() != EGL_NO_CONTEXT ? "EGL" : "GLX");
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, compile(GL_VERTEX_SHADER, kVertex));

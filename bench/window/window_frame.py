@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """The demo's frame time in a window on Xvfb beside the same frames headless
 (a pbuffer), from the loop's own count of each frame's work (QEV_LOG=qev=debug;
-QEV_FRAME_FINISH=1 counts a pbuffer's frame to its last pixel), and the floor of a window: window_floor_bench drawing and swapping the same
-way in both. Prints one line per run and the ratios.
+QEV_FRAME_FINISH=1 counts a pbuffer's frame to its last pixel), and the floor
+of a window: window_floor_bench drawing and swapping the same way in both.
+The window is shown as qevdesktop shows it (GLX where it has an ES profile);
+the rows "on EGL" force SDL's EGL path (SDL_VIDEO_X11_FORCE_EGL=1), whose
+frames go down the X socket, for comparison. Prints one line per run and the
+ratios.
 
     window_frame.py BUILD [FRAMES [ROUNDS]] [--json FILE]
         (BUILD: the build folder, e.g. build; 600 frames, 5 rounds)
@@ -30,14 +34,20 @@ from make_releases import stage_release  # noqa: E402
 
 WORK = re.compile(r"frame work over (\d+) frames .*median ([\d.]+) ms, 90th percentile ([\d.]+) ms, "
                   r"mean ([\d.]+) ms")
+# What the window's context is on, as qevdesktop and the floor say it.
+BINDING = re.compile(r"window \d+x\d+ \((?:surface \d+x\d+, )?(GLX|EGL)\)")
 
 
-def measured(name, args, env):
-    run = subprocess.run(args, env=env, capture_output=True, text=True, timeout=600,
+def measured(name, args, env, extra):
+    run = subprocess.run(args, env=dict(env, **extra.get("env", {})), capture_output=True, text=True, timeout=600,
                          start_new_session=True)
     found = WORK.search(run.stderr)
     if run.returncode != 0 or not found:
         sys.exit("%s failed (status %d):\n%s" % (name, run.returncode, run.stderr[-3000:]))
+    binding = BINDING.search(run.stdout + run.stderr)
+    expect = extra.get("expect")
+    if expect and (not binding or binding[1] != expect):
+        sys.exit("%s: the window is not on %s:\n%s" % (name, expect, run.stderr[-3000:]))
     frames, median, p90, mean = int(found[1]), float(found[2]), float(found[3]), float(found[4])
     print("%-28s %6d frames  median %7.3f ms  p90 %7.3f ms  mean %7.3f ms" % (
         name, frames, median, p90, mean))
@@ -73,12 +83,17 @@ def main():
             app = [os.path.join(build, "bin", "qevdesktop"), "--game", game, "--offline",
                    "--frames", frames, "--mute", "--writable", work + "/writable"]
             floor = [os.path.join(build, "bin", "window_floor_bench"), "--frames", frames]
-            runs = [("qevdesktop, window", app), ("qevdesktop --headless", app + ["--headless"]),
-                    ("floor, window", floor), ("floor, pbuffer", floor + ["--headless"])]
+            egl = {"env": {"SDL_VIDEO_X11_FORCE_EGL": "1"}, "expect": "EGL"}
+            glx = {"expect": "GLX"}
+            runs = [("qevdesktop, window", app, glx),
+                    ("qevdesktop --headless", app + ["--headless"], {}),
+                    ("qevdesktop, window on EGL", app, egl),
+                    ("floor, window", floor, glx), ("floor, pbuffer", floor + ["--headless"], {}),
+                    ("floor, window on EGL", floor, egl)]
             # Taken in turns, so that the machine's load falls on all alike.
             for _ in range(rounds):
-                for name, args in runs:
-                    medians.setdefault(name, []).append(measured(name, args, env))
+                for name, args, extra in runs:
+                    medians.setdefault(name, []).append(measured(name, args, env, extra))
     finally:
         x.stop()
     if json_out:
@@ -96,6 +111,9 @@ def main():
         window / headless, floor_window / floor_headless))
     print("window over headless: %.3f ms (the app), %.3f ms (the floor)" % (
         window - headless, floor_window - floor_headless))
+    print("window on EGL / headless: %.2f (the app), %.2f (the floor)" % (
+        middle["qevdesktop, window on EGL"] / headless,
+        middle["floor, window on EGL"] / floor_headless))
 
 
 if __name__ == "__main__":

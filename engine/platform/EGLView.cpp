@@ -58,19 +58,28 @@ EGLView* EGLView::create(float frameWidth, float frameHeight) {
     return view;
 }
 
-EGLView* EGLView::adoptCurrent(float frameWidth, float frameHeight) {
+EGLView* EGLView::adoptCurrent(float frameWidth, float frameHeight, std::function<void()> present) {
     auto* view = new EGLView();
     view->GLView::setFrameSize(frameWidth, frameHeight);
     view->window_ = true;
+    view->present_ = std::move(present);
+    view->context_ = eglGetCurrentContext();
+    if (view->context_ == EGL_NO_CONTEXT) {
+        // Made through GLX, say: the window library presents it, and EGL has
+        // nothing to hold.
+        view->foreign_ = true;
+        view->autorelease();
+        return view;
+    }
     view->display_ = eglGetCurrentDisplay();
     view->surface_ = eglGetCurrentSurface(EGL_DRAW);
-    view->context_ = eglGetCurrentContext();
     EGLint id = 0, count = 0;
-    if (view->context_ == EGL_NO_CONTEXT || view->surface_ == EGL_NO_SURFACE ||
+    if (view->surface_ == EGL_NO_SURFACE ||
         !eglQueryContext(view->display_, view->context_, EGL_CONFIG_ID, &id)) {
-        failed("eglGetCurrentContext (no window context current)");
+        failed("eglGetCurrentSurface (no window surface current)");
         view->context_ = EGL_NO_CONTEXT;
         view->surface_ = EGL_NO_SURFACE;
+        view->display_ = EGL_NO_DISPLAY;
         view->release();
         return nullptr;
     }
@@ -166,6 +175,7 @@ bool EGLView::createSurface() {
 }
 
 bool EGLView::makeCurrent() {
+    if (foreign_) return true;
     if (!eglMakeCurrent(display_, surface_, surface_, context_)) return failed("eglMakeCurrent");
     return true;
 }
@@ -201,7 +211,11 @@ void EGLView::setFrameSize(float width, float height) {
 
 void EGLView::swapBuffers() {
     drawBeforeSwap();
-    if (surface_ != EGL_NO_SURFACE) eglSwapBuffers(display_, surface_);
+    if (present_) {
+        present_();
+    } else if (surface_ != EGL_NO_SURFACE) {
+        eglSwapBuffers(display_, surface_);
+    }
 }
 
 void EGLView::end() {
@@ -209,6 +223,7 @@ void EGLView::end() {
 }
 
 bool EGLView::recreateContext() {
+    if (foreign_) return false;
     destroySurfaceAndContext();
     return createContext() && createSurface() && makeCurrent();
 }

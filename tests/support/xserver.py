@@ -8,12 +8,14 @@ import subprocess
 
 
 class Xvfb:
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, arguments=()):
+        """`arguments`: more of Xvfb's, e.g. ("-extension", "GLX") for a server
+        without GLX."""
         read, write = os.pipe()
         # -displayfd: the server writes its number once it accepts clients.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+             "-nolisten", "tcp"] + list(arguments), pass_fds=(write,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
         number = ""

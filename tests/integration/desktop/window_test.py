@@ -369,10 +369,32 @@ end)
         self.fail("no dialog named %r on %s" % (title, self.x.display))
 
     def test_the_window_and_the_screenshot_show_the_game(self):
-        shot = os.path.join(self.work.name, "frame.png")
+        # GLX is the window's own choice (its frames go through shared memory);
+        # EGL is asked for, or taken on a server without GLX.
+        cases = [("GLX", None, None), ("EGL", {"SDL_VIDEO_X11_FORCE_EGL": "1"}, None),
+                 ("EGL", None, ("-extension", "GLX"))]
+        for binding, env, server in cases:
+            with self.subTest(binding=binding, env=env, server=server):
+                for earlier in self.runs:
+                    earlier.stop()
+                if not server:
+                    self.shows_the_game(binding, env)
+                    continue
+                self.x = Xvfb(arguments=server)
+                try:
+                    self.shows_the_game(binding, env)
+                finally:
+                    for earlier in self.runs:
+                        earlier.stop()
+                    self.x.stop()
+                    del self.x
+
+    def shows_the_game(self, binding, env):
+        shot = os.path.join(self.work.name, "frame-%d.png" % len(self.runs))
         run, window = self.start("--size", "320x480", "--scale", "2",
-                                 "--screenshot", shot + "@20")
-        run.wait_for(r"I/lua: game ready")
+                                 "--screenshot", shot + "@20", env=env)
+        self.assertTrue(any(re.search(r"I/qev: window 640x960 \(surface 320x480, %s\)" % binding, l)
+                            for l in run.lines), "\n".join(run.lines[-20:]))
         # The frame as the game sees it: the surface's size, whatever the window's.
         for _ in range(200):
             if os.path.exists(shot):
@@ -383,7 +405,7 @@ end)
         self.assertEqual(frame.size, (320, 480))
         self.assertEqual(frame.getpixel((160, 240)), RED)
         self.assertEqual(frame.getpixel((20, 20)), BLUE)
-        seen = os.path.join(self.work.name, "window.png")
+        seen = os.path.join(self.work.name, "window-%d.png" % len(self.runs))
         self.x.capture(window, seen)
         screen = Image.open(seen).convert("RGB")
         self.assertEqual(screen.size, (640, 960))
