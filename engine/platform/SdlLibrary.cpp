@@ -57,3 +57,8 @@ QEV_LAZY_FORWARD(sdl(), -1, int, SDL_GL_MakeCurrent, (SDL_Window * window, SDL_G
 QEV_LAZY_FORWARD_VOID(sdl(), SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, int* h),
                       (window, w, h))
 QEV_LAZY_FORWARD(sdl(), -1, int, SDL_GL_SetSwapInterval, (int interval), (interval))
+QEV_LAZY_FORWARD_VOID(sdl(), SDL_GL_SwapWindow, (SDL_Window * window), (window))
+QEV_LAZY_FORWARD_VOID(sdl(), SDL_GL_DeleteContext, (SDL_GLContext context), (context))
+QEV_LAZY_FORWARD(sdl(), SDL_FALSE, SDL_bool, SDL_SetHintWithPriority,
+                 (const char* name, const char* value, SDL_HintPriority priority),
+                 (name, value, priority))
