@@ -583,8 +583,13 @@ print("tone played")
         def heard(height, timeout=60):
             """Whether the mix holds samples of `height`, waited for."""
             for _ in range(int(timeout / 0.05)):
-                with open(mix, "rb") as f:
-                    data = f.read()
+                # The driver makes the file when the first sound opens the
+                # device, which can come after the window.
+                try:
+                    with open(mix, "rb") as f:
+                        data = f.read()
+                except FileNotFoundError:
+                    data = b""
                 samples = struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2])
                 if height in samples:
                     return samples
