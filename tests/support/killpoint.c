@@ -97,28 +97,32 @@ static mode_t modeOf(int flags, va_list arguments) {
     return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
 }
 
-int open(const char* path, int flags, ...) {
-    static int (*real)(const char*, int, ...);
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    const int fd = real(path, flags, mode);
+typedef int (*OpenFunction)(const char*, int, ...);
+
+static int openWatched(OpenFunction* real, const char* name, const char* path, int flags,
+                       mode_t mode) {
+    if (!*real) *real = (OpenFunction)dlsym(RTLD_NEXT, name);
+    const int fd = (*real)(path, flags, mode);
     watchFd(fd, path);
     return fd;
 }
 
-int open64(const char* path, int flags, ...) {
-    static int (*real)(const char*, int, ...);
-    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open64");
+int open(const char* path, int flags, ...) {
+    static OpenFunction real;
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    const int fd = real(path, flags, mode);
-    watchFd(fd, path);
-    return fd;
+    return openWatched(&real, "open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static OpenFunction real;
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return openWatched(&real, "open64", path, flags, mode);
 }
 
 int close(int fd) {

@@ -485,14 +485,7 @@ print(string.format("button %dx%d, speed %s", size.width, size.height,
                  ("config/game.json", config, "button 300x120, speed 7")]
         for name, change, seen in cases:
             with self.subTest(name):
-                at = len(run.lines)
-                # Written beside and renamed into place, as editors and exporters save.
-                staged = os.path.join(self.work.name, "staged")
-                change(staged)
-                os.replace(staged, os.path.join(self.game, name))
-                _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
-                run.wait_for(r"I/lua: %s$" % seen, after=at)
-                self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
+                self.save_and_reload(run, name, change, r"I/lua: %s$" % seen)
         self.frames_after(shots)
         shown = os.path.join(self.work.name, "reloaded.png")
         self.x.capture(window, shown)
@@ -546,13 +539,7 @@ print(string.format("label %d wide, mono %d wide", label:getContentSize().width,
                  ("shader/graysprite.fsh", shader, None)]
         for name, change, seen in cases:
             with self.subTest(name):
-                at = len(run.lines)
-                staged = os.path.join(self.work.name, "staged")
-                change(staged)
-                os.replace(staged, os.path.join(self.game, name))
-                _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
-                run.wait_for(seen or r"I/lua: game ready", after=at)
-                self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
+                self.save_and_reload(run, name, change, seen or r"I/lua: game ready")
         self.frames_after(shots)
         self.assertEqual(self.pixel(window, 160, 380), green)
         self.close(run, window)
@@ -597,14 +584,22 @@ print("tone played")
             return None
 
         self.assertIsNotNone(heard(5000), "the first tone never reached the mix")
-        at = len(run.lines)
-        staged = os.path.join(self.work.name, "staged.wav")
-        tone(staged, 7000)
-        os.replace(staged, os.path.join(self.game, "sound_ios", "tone.wav"))
-        _, at = run.wait_for(r"I/qev: sound_ios/tone\.wav changed: reloading$", after=at)
-        run.wait_for(r"I/lua: tone played", after=at)
+        self.save_and_reload(run, "sound_ios/tone.wav", lambda path: tone(path, 7000),
+                             r"I/lua: tone played")
         self.assertIsNotNone(heard(7000), "the saved tone was not played after the reload")
         self.close(run, window)
+
+    def save_and_reload(self, run, name, change, seen):
+        """Saves the game's file `name` with `change(path)`, written beside and
+        renamed into place as editors and exporters save, and waits for the
+        reload and then the line `seen`, with no Lua error on the way."""
+        at = len(run.lines)
+        staged = os.path.join(self.work.name, "staged")
+        change(staged)
+        os.replace(staged, os.path.join(self.game, name))
+        _, at = run.wait_for(r"I/qev: %s changed: reloading$" % re.escape(name), after=at)
+        run.wait_for(seen, after=at)
+        self.assertFalse([l for l in run.lines[at:] if "[LUA ERROR]" in l])
 
     def pixel(self, window, x, y):
         shown = os.path.join(self.work.name, "pixel.png")
